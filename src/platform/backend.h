@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/key_codes.h"
+#include "platform/video.h"
+
+namespace morva {
+
+struct DateTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// Unwinds to the dispatcher to end the program with a status: the window was
+// closed, or a headless script was used up.
+struct EndProgram {
+  int status = 0;
+};
+
+// What the program needs from the machine it shows its screens on. The
+// program owns the Video memory and hands it to Present; the backend only
+// reads it. Call order: the program draws into Video, then ReadKey calls
+// Present and PollKey in turn until a key is returned or the screen polls
+// again; Delay calls TimeOfDay and Pause in turn.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the current video memory (the window) or notes it for a snapshot
+  // (headless).
+  virtual void Present(const Video& video) = 0;
+
+  // The next key waiting, or 0 when none. A window with no key waiting waits
+  // a few milliseconds for one, so that polling loops stay cheap. May throw
+  // EndProgram.
+  virtual KeyCode PollKey() = 0;
+
+  // Seconds since local midnight, with fractions.
+  virtual double TimeOfDay() = 0;
+
+  // Lets up to the given number of seconds pass while a Delay waits: the
+  // window sleeps, a headless session advances its virtual clock.
+  virtual void Pause(double seconds) = 0;
+
+  virtual DateTime Now() = 0;
+
+  virtual void Bell() = 0;
+};
+
+}  // namespace morva

@@ -1,0 +1,148 @@
+#include "platform/graphics_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/glyphs.h"
+#include "platform/palette.h"
+
+namespace morva {
+
+namespace {
+TextScreen::Page EmptyCells() {
+  TextScreen::Page cells;
+  cells.fill(Cell{0, MakeAttribute(7, 0)});
+  return cells;
+}
+}  // namespace
+
+GraphicsScreen::GraphicsScreen()
+    : pixels_(kWidth * kHeight, 0),
+      cells_(EmptyCells()),
+      saved_{pixels_, cells_, 0} {}
+
+void GraphicsScreen::Clear() {
+  std::fill(pixels_.begin(), pixels_.end(), 0);
+  cells_ = EmptyCells();
+  viewport_ = Viewport{};
+  bg_ = 0;
+  fg_ = 15;
+  row_ = 1;
+  column_ = 1;
+}
+
+void GraphicsScreen::SetPixel(int x, int y, int colour) {
+  if (!InViewport(x, y) || x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+  pixels_[y * kWidth + x] = static_cast<std::uint8_t>(colour & 15);
+}
+
+void GraphicsScreen::Line(int x1, int y1, int x2, int y2, int colour, std::uint16_t style) {
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  int bit = 15;
+  for (;;) {
+    if ((style >> bit) & 1) SetPixel(x1, y1, colour);
+    bit = bit == 0 ? 15 : bit - 1;
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * error;
+    if (e2 >= dy) {
+      error += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      error += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void GraphicsScreen::Rectangle(int x1, int y1, int x2, int y2, int colour, bool filled) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (filled) {
+    for (int y = y1; y <= y2; ++y) {
+      for (int x = x1; x <= x2; ++x) SetPixel(x, y, colour);
+    }
+    return;
+  }
+  Line(x1, y1, x2, y1, colour);
+  Line(x1, y2, x2, y2, colour);
+  Line(x1, y1, x1, y2, colour);
+  Line(x2, y1, x2, y2, colour);
+}
+
+void GraphicsScreen::SetViewport(int x1, int y1, int x2, int y2, int fill, int border) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (border >= 0) {
+    viewport_ = Viewport{};
+    Rectangle(x1 - 1, y1 - 1, x2 + 1, y2 + 1, border, false);
+  }
+  viewport_ = Viewport{std::max(x1, 0), std::max(y1, 0), std::min(x2, kWidth - 1),
+                       std::min(y2, kHeight - 1)};
+  if (fill >= 0) Rectangle(x1, y1, x2, y2, fill, true);
+}
+
+void GraphicsScreen::SetColor(int fg, int bg) {
+  fg_ = fg & 15;
+  bg_ = bg & 15;
+}
+
+void GraphicsScreen::Locate(int row, int column) {
+  row_ = std::clamp(row, 1, TextScreen::kRows);
+  column_ = std::clamp(column, 1, TextScreen::kColumns);
+}
+
+void GraphicsScreen::Print(std::string_view text) {
+  for (char c : text) {
+    if (column_ > TextScreen::kColumns) {
+      column_ = 1;
+      row_ = std::min(row_ + 1, TextScreen::kRows);
+    }
+    DrawCell(row_, column_, static_cast<std::uint8_t>(c));
+    ++column_;
+  }
+}
+
+void GraphicsScreen::PrintLine(std::string_view text) {
+  Print(text);
+  column_ = 1;
+  row_ = std::min(row_ + 1, TextScreen::kRows);
+}
+
+void GraphicsScreen::DrawCell(int row, int column, std::uint8_t ch) {
+  const Glyph& glyph = Cp437Glyph(ch);
+  const int x0 = (column - 1) * kCellWidth;
+  const int y0 = (row - 1) * kCellHeight;
+  for (int r = 0; r < kCellHeight; ++r) {
+    for (int c = 0; c < kCellWidth; ++c) {
+      const bool on = (glyph[r] >> (7 - c)) & 1;
+      pixels_[(y0 + r) * kWidth + x0 + c] = static_cast<std::uint8_t>(on ? fg_ : 0);
+    }
+  }
+  cells_[(row - 1) * TextScreen::kColumns + (column - 1)] = Cell{ch, MakeAttribute(fg_, bg_)};
+}
+
+const Cell& GraphicsScreen::CellAt(int row, int column) const {
+  row = std::clamp(row, 1, TextScreen::kRows);
+  column = std::clamp(column, 1, TextScreen::kColumns);
+  return cells_[(row - 1) * TextScreen::kColumns + (column - 1)];
+}
+
+void GraphicsScreen::SavePage() { saved_ = Page{pixels_, cells_, bg_}; }
+
+void GraphicsScreen::RestorePage() {
+  pixels_ = saved_.pixels;
+  cells_ = saved_.cells;
+  bg_ = saved_.bg;
+}
+
+std::uint32_t GraphicsScreen::DisplayRgb(int x, int y) const {
+  const int colour = pixels_[y * kWidth + x];
+  return kEgaPalette[colour == 0 ? bg_ : colour];
+}
+
+}  // namespace morva
