@@ -1,0 +1,114 @@
+#include "design/number_format.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace morva {
+
+namespace {
+
+// Writes a value rounded to `digits` significant digits in the general
+// number format; `exponent_letter` is 'E' for 32-bit values, 'D' for 64-bit.
+std::string FormatGeneral(double value, int digits, char exponent_letter) {
+  if (value == 0.0) return "0";
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, std::fabs(value));
+  // buffer: d.ddddde[+-]xx
+  std::string mantissa;
+  const char* p = buffer;
+  for (; *p && *p != 'e'; ++p) {
+    if (*p != '.') mantissa += *p;
+  }
+  const int exponent = std::atoi(p + 1);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  const int significant = static_cast<int>(mantissa.size());
+
+  std::string out = value < 0 ? "-" : "";
+  const bool fixed =
+      exponent >= 0 ? exponent + 1 <= digits : (-exponent - 1) + significant <= digits;
+  if (fixed) {
+    if (exponent >= 0) {
+      if (significant <= exponent + 1) {
+        out += mantissa + std::string(exponent + 1 - significant, '0');
+      } else {
+        out += mantissa.substr(0, exponent + 1) + "." + mantissa.substr(exponent + 1);
+      }
+    } else {
+      out += "." + std::string(-exponent - 1, '0') + mantissa;
+    }
+    return out;
+  }
+  out += mantissa.substr(0, 1);
+  if (significant > 1) out += "." + mantissa.substr(1);
+  char exponent_text[16];
+  std::snprintf(exponent_text, sizeof exponent_text, "%c%c%02d", exponent_letter,
+                exponent < 0 ? '-' : '+', std::abs(exponent));
+  return out + exponent_text;
+}
+
+}  // namespace
+
+std::string NumberText(float value) {
+  return FormatGeneral(value, 7, 'E');
+}
+
+std::string NumberText64(double value) {
+  return FormatGeneral(value, 15, 'D');
+}
+
+std::string GeneralNumber(float value) {
+  const std::string text = NumberText(value);
+  return (value < 0 ? "" : " ") + text + " ";
+}
+
+std::string FixedField(double value, int before, int after) {
+  char buffer[512];
+  if (std::isfinite(value)) {
+    std::snprintf(buffer, sizeof buffer, "%.*f", after, value);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-Inf" : "Inf");
+  }
+  const std::string text = buffer;
+  const std::size_t width = static_cast<std::size_t>(after > 0 ? before + 1 + after : before);
+  if (text.size() > width) return "%" + text;
+  return std::string(width - text.size(), ' ') + text;
+}
+
+float ReadTypedNumber(const std::string& text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  std::string number;
+  if (i < n && text[i] == '-') number += text[i++];
+  bool digits = false;
+  bool point = false;
+  while (i < n &&
+         (std::isdigit(static_cast<unsigned char>(text[i])) || (text[i] == '.' && !point))) {
+    if (text[i] == '.') {
+      point = true;
+    } else {
+      digits = true;
+    }
+    number += text[i++];
+  }
+  if (!digits) return 0;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < n && text[j] == '-') exponent += text[j++];
+    const std::size_t first_digit = j;
+    while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) exponent += text[j++];
+    if (j > first_digit) number += exponent;
+  }
+  const double value = std::strtod(number.c_str(), nullptr);
+  // A number beyond single precision reads as no number at all.
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return 0;
+  return static_cast<float>(value);
+}
+
+}  // namespace morva
