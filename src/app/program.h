@@ -48,7 +48,7 @@ struct Program {
   std::string design_extension;  // ".MRV"
   std::string directory_mask;    // "*.MRV"
   EscMode esc_mode = EscMode::EscToMainMenu;
-  float last_field_value = 0;    // the value last handed back by NumberField
+  float last_field_value = 0;  // the value last handed back by NumberField
 
   // The failure the error screen shows, and the dialogue it came from.
   int error_code = 0;

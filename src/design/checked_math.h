@@ -23,7 +23,9 @@ inline double Log(double x) {
 }
 
 // Common logarithm, as LOG(x)/LOG(10).
-inline double Log10(double x) { return Log(x) / std::log(10.0); }
+inline double Log10(double x) {
+  return Log(x) / std::log(10.0);
+}
 
 // Square root; a negative argument raises 5.
 inline double Sqrt(double x) {

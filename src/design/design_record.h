@@ -13,15 +13,15 @@ inline constexpr float kPassiveLoop = 1;  // Type I, lag-lead filter
 // degrees); KV is held in rad/s/V.
 struct DesignRecord {
   // Entered by the user.
-  float BW = 0;  // wanted, then actual, 3 dB loop bandwidth (Hz)
-  float W3 = 0;  // 2*PI*BW (rad/s)
-  float DF = 0;  // wanted, then actual, damping factor
-  float KV = 0;  // VCO tuning sensitivity (rad/s/V; typed in Hz/V)
-  float KD = 0;  // phase-detector sensitivity (V/rad)
-  float KA = 0;  // optional gain after the detector
-  float KO = 0;  // op-amp open-loop gain (1 for the passive loop)
-  float N = 0;   // frequency division ratio
-  float FR = 0;  // reference frequency (Hz)
+  float BW = 0;             // wanted, then actual, 3 dB loop bandwidth (Hz)
+  float W3 = 0;             // 2*PI*BW (rad/s)
+  float DF = 0;             // wanted, then actual, damping factor
+  float KV = 0;             // VCO tuning sensitivity (rad/s/V; typed in Hz/V)
+  float KD = 0;             // phase-detector sensitivity (V/rad)
+  float KA = 0;             // optional gain after the detector
+  float KO = 0;             // op-amp open-loop gain (1 for the passive loop)
+  float N = 0;              // frequency division ratio
+  float FR = 0;             // reference frequency (Hz)
   float loop_type = 0;      // kActiveLoop or kPassiveLoop
   float detector_type = 0;  // 1..6
 
@@ -39,22 +39,22 @@ struct DesignRecord {
   float gain_margin_hi = 0;  // 20*log10(K*T2) (dB)
 
   // Analysis of the components and figures of merit.
-  float FN = 0;  // natural frequency (Hz)
-  float F1 = 0;  // first pole of the loop filter (Hz)
-  float F2 = 0;  // first zero of the loop filter (Hz)
-  float F3 = 0;  // actual 3 dB loop bandwidth (Hz)
-  float FX = 0;  // 0 dB gain frequency of the open loop (Hz)
-  float WX = 0;  // 2*PI*FX (rad/s)
-  float noise_bandwidth = 0;    // Hz
-  float vco_noise = 0;          // error response at F3/10 (dB)
-  float FL = 0;                 // lock-in range (Hz)
-  float TL = 0;                 // lock-in time (s)
-  float FT = 0;                 // tracking range (Hz)
-  float FP = 0;                 // pull-in range (Hz)
-  float TP = 0;                 // pull-in time (s)
-  float ref_suppression = 0;    // open-loop gain at FR (dB)
-  float noise_n_bw_fr = 0;      // added noise figure (dB)
-  float phase_margin = 0;       // degrees
+  float FN = 0;               // natural frequency (Hz)
+  float F1 = 0;               // first pole of the loop filter (Hz)
+  float F2 = 0;               // first zero of the loop filter (Hz)
+  float F3 = 0;               // actual 3 dB loop bandwidth (Hz)
+  float FX = 0;               // 0 dB gain frequency of the open loop (Hz)
+  float WX = 0;               // 2*PI*FX (rad/s)
+  float noise_bandwidth = 0;  // Hz
+  float vco_noise = 0;        // error response at F3/10 (dB)
+  float FL = 0;               // lock-in range (Hz)
+  float TL = 0;               // lock-in time (s)
+  float FT = 0;               // tracking range (Hz)
+  float FP = 0;               // pull-in range (Hz)
+  float TP = 0;               // pull-in time (s)
+  float ref_suppression = 0;  // open-loop gain at FR (dB)
+  float noise_n_bw_fr = 0;    // added noise figure (dB)
+  float phase_margin = 0;     // degrees
 };
 
 // The two flags that travel with the record.

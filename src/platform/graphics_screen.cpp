@@ -17,9 +17,7 @@ TextScreen::Page EmptyCells() {
 }  // namespace
 
 GraphicsScreen::GraphicsScreen()
-    : pixels_(kWidth * kHeight, 0),
-      cells_(EmptyCells()),
-      saved_{pixels_, cells_, 0} {}
+    : pixels_(kWidth * kHeight, 0), cells_(EmptyCells()), saved_{pixels_, cells_, 0} {}
 
 void GraphicsScreen::Clear() {
   std::fill(pixels_.begin(), pixels_.end(), 0);
@@ -132,7 +130,9 @@ const Cell& GraphicsScreen::CellAt(int row, int column) const {
   return cells_[(row - 1) * TextScreen::kColumns + (column - 1)];
 }
 
-void GraphicsScreen::SavePage() { saved_ = Page{pixels_, cells_, bg_}; }
+void GraphicsScreen::SavePage() {
+  saved_ = Page{pixels_, cells_, bg_};
+}
 
 void GraphicsScreen::RestorePage() {
   pixels_ = saved_.pixels;

@@ -18,7 +18,11 @@ inline constexpr std::array<std::uint32_t, 16> kEgaPalette = {
 constexpr std::uint8_t MakeAttribute(int fg, int bg) {
   return static_cast<std::uint8_t>((fg & 15) | ((bg & 7) << 4));
 }
-constexpr int AttributeForeground(std::uint8_t attr) { return attr & 15; }
-constexpr int AttributeBackground(std::uint8_t attr) { return (attr >> 4) & 7; }
+constexpr int AttributeForeground(std::uint8_t attr) {
+  return attr & 15;
+}
+constexpr int AttributeBackground(std::uint8_t attr) {
+  return (attr >> 4) & 7;
+}
 
 }  // namespace morva

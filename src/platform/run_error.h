@@ -31,6 +31,8 @@ constexpr int kDiskFull = 61;
 constexpr int kDeviceIoError = 57;
 }  // namespace err
 
-[[noreturn]] inline void Fail(int code) { throw RunError{code}; }
+[[noreturn]] inline void Fail(int code) {
+  throw RunError{code};
+}
 
 }  // namespace morva

@@ -5,7 +5,9 @@
 namespace morva {
 
 namespace {
-Cell BlankCell(int fg, int bg) { return Cell{' ', MakeAttribute(fg, bg)}; }
+Cell BlankCell(int fg, int bg) {
+  return Cell{' ', MakeAttribute(fg, bg)};
+}
 }  // namespace
 
 TextScreen::TextScreen() {
