@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/program.h"
+
+namespace morva {
+
+// Shows the help page of a topic over the current screen, waits for its exit
+// key and puts the screen back. Topics without a page show nothing.
+void ShowHelp(Program& program, int topic);
+
+}  // namespace morva

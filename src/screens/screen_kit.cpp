@@ -1,0 +1,78 @@
+#include "screens/screen_kit.h"
+
+namespace morva {
+
+KeyCode ReadKey(Program& program) {
+  program.backend->Present(program.video);
+  return program.backend->PollKey();
+}
+
+KeyCode WaitKey(Program& program) {
+  for (;;) {
+    if (const KeyCode k = ReadKey(program); k != key::kNone) return k;
+  }
+}
+
+void Beep(Program& program) {
+  program.backend->Bell();
+}
+
+void FrameBox(TextScreen& screen, int row, int column, int height, int width, int frame_background,
+              int frame_foreground, int interior) {
+  const int h = height - height % 2;
+  const int w = width - width % 2;
+  const int top = row - h / 2 - 1;
+  const int bottom = row + h / 2 + 1;
+  const int left = column - w / 2 - 2;
+  const int right = column + w / 2 + 2;
+
+  screen.SetColor(frame_foreground, frame_background);
+  screen.PutChar(top, left, 201);
+  screen.PutChar(top, right, 187);
+  screen.PutChar(bottom, left, 200);
+  screen.PutChar(bottom, right, 188);
+  for (int i = 0; i < w + 3; ++i) {
+    screen.PutChar(top, left + 1 + i, 205);
+    screen.PutChar(bottom, left + 1 + i, 205);
+  }
+  for (int r = row - h / 2; r <= row + h / 2; ++r) {
+    screen.SetColor(frame_foreground, frame_background);
+    screen.PutChar(r, left, 186);
+    screen.PutChar(r, right, 186);
+    screen.SetColor(interior, frame_background);
+    screen.PutChar(r, left + 1, ' ');
+    screen.PutChar(r, right - 1, ' ');
+    screen.SetColor(interior, interior);
+    for (int c = column - w / 2; c <= column + w / 2; ++c) screen.PutChar(r, c, ' ');
+  }
+  screen.SetColor(interior, interior);
+}
+
+std::string LineInput(Program& program, std::size_t max_length) {
+  TextScreen& screen = program.video.Text();
+  const int row = screen.Row();
+  const int column = screen.Column();
+  std::string text;
+  screen.ShowCursor(true);
+  for (;;) {
+    const KeyCode k = WaitKey(program);
+    if (k == key::kEnter) break;
+    if (k == key::kBackspace) {
+      if (text.empty()) continue;
+      text.pop_back();
+      screen.PutChar(row, column + static_cast<int>(text.size()), ' ');
+    } else if (k >= 32 && k <= 255 && text.size() < max_length) {
+      text += static_cast<char>(k);
+      screen.PutChar(row, column + static_cast<int>(text.size()) - 1, static_cast<std::uint8_t>(k));
+    } else {
+      continue;
+    }
+    screen.Locate(row, column + static_cast<int>(text.size()));
+  }
+  screen.ShowCursor(false);
+  screen.Locate(row, column);
+  screen.NewLine();
+  return text;
+}
+
+}  // namespace morva

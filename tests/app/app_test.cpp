@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "app/delay.h"
+#include "app/dispatcher.h"
+#include "app/error_screen.h"
+#include "app/title_screen.h"
+#include "platform/run_error.h"
+#include "support/fake_backend.h"
+
+namespace morva {
+namespace {
+
+using testing::FakeBackend;
+using testing::Fixture;
+
+std::string RowText(const TextScreen& t, int row, int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s += static_cast<char>(t.At(row, c).ch);
+  return s;
+}
+
+TEST(Delay, WaitsTheRequestedTime) {
+  const struct {
+    double start;
+    float seconds;
+  } cases[] = {{100, 2}, {86399, 2}, {86399.9, 1}, {0, 0}};
+  for (const auto& c : cases) {
+    FakeBackend b;
+    b.clock = c.start;
+    Delay(b, c.seconds);
+    EXPECT_NEAR(b.paused, c.seconds, 1e-9) << "start " << c.start;
+  }
+}
+
+TEST(ErrorScreen, CodeWithMessageWaitsForEnterThenTitle) {
+  Fixture f;
+  f.program.record.R1 = 15000;
+  f.program.error_code = 11;
+  f.backend.Type("xyz");
+  f.backend.Keys({key::kEnter});
+  EXPECT_EQ(ErrorScreen(f.program), Screen::Title);
+  EXPECT_EQ(f.program.record.R1, 15000);
+  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+}
+
+TEST(ErrorScreen, ShowsNumberMessageAndPrompt) {
+  Fixture g;
+  g.program.error_code = 11;
+  try {
+    ErrorScreen(g.program);
+  } catch (const EndProgram&) {
+  }
+  const TextScreen& u = g.program.video.Text();
+  EXPECT_EQ(RowText(u, 10, 33, 43), "Error #  11");
+  EXPECT_EQ(u.At(10, 33).attr, MakeAttribute(14, 0));
+  EXPECT_EQ(RowText(u, 12, 22, 57), "          Division by Zero          ");
+  EXPECT_EQ(u.At(12, 32).attr, MakeAttribute(12, 0));
+  EXPECT_EQ(RowText(u, 14, 28, 50), "<CR> to Restart Program");
+  EXPECT_EQ(u.At(14, 28).attr, MakeAttribute(10, 0));
+}
+
+TEST(ErrorScreen, CodeWithoutMessageShowsOnlyNumberAndPrompt) {
+  Fixture g;
+  g.program.error_code = 25;
+  try {
+    ErrorScreen(g.program);
+  } catch (const EndProgram&) {
+  }
+  const TextScreen& u = g.program.video.Text();
+  EXPECT_EQ(RowText(u, 10, 33, 43), "Error #  25");
+  EXPECT_EQ(RowText(u, 12, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(RowText(u, 14, 28, 50), "<CR> to Restart Program");
+}
+
+TEST(ErrorScreen, FileDialogueCodesGoBackAfterTwoSeconds) {
+  const struct {
+    int code;
+    Screen dialogue;
+    Screen next;
+  } cases[] = {
+      {52, Screen::LoadDesignFile, Screen::LoadDesignFile},
+      {52, Screen::SaveDesignFile, Screen::SaveDesignFile},
+      {64, Screen::SaveDesignFile, Screen::SaveDesignFile},
+      {64, Screen::LoadDesignFile, Screen::LoadDesignFile},
+      {53, Screen::LoadDesignFile, Screen::LoadDesignFile},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.program.error_code = c.code;
+    f.program.error_dialogue = c.dialogue;
+    EXPECT_EQ(ErrorScreen(f.program), c.next) << "code " << c.code;
+    EXPECT_NEAR(f.backend.paused, 2.0, 1e-9) << "code " << c.code;
+  }
+}
+
+TEST(ErrorMessages, EveryCodeOfTheTable) {
+  const std::pair<int, const char*> cases[] = {
+      {1, "    Device Name or Type Missing     "},
+      {2, "Incorrect Data Entry or Missing Data"},
+      {5, "       Illegal Function Call        "},
+      {6, "              Overflow              "},
+      {7, "           Out of Memory            "},
+      {9, "       Subscript out of Range       "},
+      {11, "          Division by Zero          "},
+      {14, "        Out of String Space         "},
+      {40, "         Variable Required          "},
+      {52, "         No Name Specified          "},
+      {53, "          File not Found            "},
+      {64, "         No Name Specified          "},
+      {75, "       Path/File Access Error       "},
+      {76, "          Path not Found            "},
+      {62, ""},
+      {25, ""},
+      {0, ""},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(ErrorMessage(code), text) << "code " << code;
+}
+
+TEST(Menus, LoopTypeKeys) {
+  const struct {
+    KeyCode key;
+    Screen next;
+    float loop;
+  } cases[] = {{'1', Screen::NewDesignEntry, 0},
+               {'2', Screen::NewDesignEntry, 1},
+               {key::kEsc, Screen::Title, 7}};
+  for (const auto& c : cases) {
+    Fixture f;
+    f.program.record.loop_type = 7;
+    f.backend.Keys({'x', key::kF1, c.key});
+    EXPECT_EQ(LoopTypeMenu(f.program), c.next);
+    EXPECT_EQ(f.program.record.loop_type, c.loop);
+  }
+}
+
+TEST(Menus, SelectionMethodTakesBothCases) {
+  const std::pair<KeyCode, Screen> cases[] = {{'m', Screen::OldDesignEntry},
+                                              {'M', Screen::OldDesignEntry},
+                                              {'s', Screen::LoadDesignFile},
+                                              {'S', Screen::LoadDesignFile},
+                                              {key::kEsc, Screen::Restart}};
+  for (const auto& [k, next] : cases) {
+    Fixture f;
+    f.backend.Keys({'q', k});
+    EXPECT_EQ(SelectionMethodMenu(f.program), next) << "key " << k;
+  }
+}
+
+TEST(Menus, LoopTypeMenuLayout) {
+  Fixture f;
+  try {
+    LoopTypeMenu(f.program);
+  } catch (const EndProgram&) {
+  }
+  const TextScreen& t = f.program.video.Text();
+  EXPECT_EQ(RowText(t, 8, 29, 50), " Enter 2nd Order Type ");
+  EXPECT_EQ(t.At(8, 29).attr, MakeAttribute(14, 0));
+  EXPECT_EQ(RowText(t, 11, 32, 47), "1 Type II Active");
+  EXPECT_EQ(t.At(11, 32).attr, MakeAttribute(15, 3));
+  EXPECT_EQ(t.At(11, 34).attr, MakeAttribute(0, 3));
+  EXPECT_EQ(RowText(t, 13, 34, 48), "Type  I Passive");
+  EXPECT_EQ(RowText(t, 16, 32, 47), " ESC  Main Menu ");
+  EXPECT_EQ(t.At(1, 1).attr, MakeAttribute(1, 1));
+  EXPECT_EQ(t.At(8, 18).ch, 201);
+  EXPECT_EQ(t.At(16, 62).ch, 188);
+}
+
+TEST(Dispatcher, TitleKeysAndMenusComeBackToTheTitle) {
+  Fixture f;
+  f.program.record.KD = 0.796f;
+  f.backend.Keys({key::kF4, 'a', key::kUp, key::kF1, key::kEsc, key::kEsc});
+  EXPECT_EQ(RunScreens(f.program, Screen::Title), 0);
+  EXPECT_EQ(f.program.record.KD, 0.796f);
+  EXPECT_EQ(f.program.video.Mode(), Video::kTextMode);
+  EXPECT_EQ(f.backend.KeysLeft(), 0u);
+}
+
+// Fails with a run-time error when it polls for the key value -1.
+struct FailingBackend : FakeBackend {
+  KeyCode PollKey() override {
+    const KeyCode k = FakeBackend::PollKey();
+    if (k == -1) Fail(err::kDivisionByZero);
+    return k;
+  }
+};
+
+TEST(Dispatcher, RunErrorGoesToErrorScreenAndKeepsTheRecord) {
+  FailingBackend backend;
+  Program program(backend, Options{});
+  StartUp(program);
+  program.record.KD = 0.796f;
+  backend.Keys({key::kF1, -1, key::kEnter, key::kEsc});
+  EXPECT_EQ(RunScreens(program, Screen::Title), 0);
+  EXPECT_EQ(program.error_code, err::kDivisionByZero);
+  EXPECT_EQ(program.record.KD, 0.796f);
+  EXPECT_EQ(backend.KeysLeft(), 0u);
+}
+
+TEST(Dispatcher, RestartClearsTheRecord) {
+  Fixture f;
+  f.program.record.KD = 0.796f;
+  f.program.flags.loaded_from_file = 1;
+  f.backend.Keys({key::kF2, key::kEsc, key::kEsc});
+  EXPECT_EQ(RunScreens(f.program, Screen::Title), 0);
+  EXPECT_EQ(f.program.record.KD, 0);
+  EXPECT_EQ(f.program.flags.loaded_from_file, 0);
+  EXPECT_EQ(f.program.plot.magnitude_range, 120);
+}
+
+}  // namespace
+}  // namespace morva
