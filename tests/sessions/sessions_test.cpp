@@ -1,0 +1,126 @@
+// Scripted sessions against the built program: each NAME.script here is
+// replayed headlessly, and every expected snapshot NAME/SNAP.txt or
+// NAME/SNAP.col must equal the one the session writes. The first line of a
+// script may say "# status: N" for a session that must end with status N.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct RunResult {
+  int status = -1;
+  long peak_rss_kb = 0;
+};
+
+// Runs the program with the given arguments in `dir`, standard output and
+// error to files there.
+RunResult RunMorva(const fs::path& dir, const std::vector<std::string>& args,
+                   const char* asan_options = nullptr) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (asan_options) setenv("ASAN_OPTIONS", asan_options, 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    std::string exe = MORVA_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(126);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  result.peak_rss_kb = usage.ru_maxrss;
+  return result;
+}
+
+fs::path FreshDir(const std::string& name) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("morva-session-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+int ExpectedStatus(const std::string& script) {
+  const std::string mark = "# status: ";
+  if (script.rfind(mark, 0) == 0) return std::atoi(script.c_str() + mark.size());
+  return 0;
+}
+
+TEST(Sessions, EveryScriptMatchesItsSnapshots) {
+  const fs::path here = fs::path(MORVA_SOURCE_DIR) / "tests" / "sessions";
+  int scripts = 0;
+  for (const auto& entry : fs::directory_iterator(here)) {
+    if (entry.path().extension() != ".script") continue;
+    ++scripts;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE("session " + name);
+    const fs::path dir = FreshDir(name);
+    const std::string script = ReadFile(entry.path());
+    const RunResult run = RunMorva(dir, {"--headless", "--script", entry.path().string(), "--out",
+                                         dir.string(), "--now", "2026-12-24 10:30:00"});
+    EXPECT_EQ(run.status, ExpectedStatus(script)) << ReadFile(dir / "stderr.txt");
+    const fs::path expected = here / name;
+    if (fs::is_directory(expected)) {
+      for (const auto& snap : fs::directory_iterator(expected)) {
+        const fs::path got = dir / snap.path().filename();
+        ASSERT_TRUE(fs::exists(got)) << got;
+        EXPECT_EQ(ReadFile(got), ReadFile(snap.path())) << "snapshot " << snap.path().filename();
+      }
+    }
+    fs::remove_all(dir);
+  }
+  EXPECT_GT(scripts, 0);
+}
+
+// Going from the title to the loop type menu and back ten thousand times
+// must not need more memory than doing it ten times.
+TEST(Sessions, MemoryStaysFlatAcrossScreens) {
+  auto peak = [](int rounds) {
+    const fs::path dir = FreshDir("memory" + std::to_string(rounds));
+    std::ofstream script(dir / "loop.script");
+    for (int i = 0; i < rounds; ++i) script << "F1 Esc\n";
+    script << "Esc\n";
+    script.close();
+    // Freed memory must be reused at once for the peak to mean anything
+    // under the address sanitizer.
+    const RunResult run = RunMorva(dir, {"--headless", "--script", "loop.script"},
+                                   "quarantine_size_mb=0:detect_leaks=0");
+    EXPECT_EQ(run.status, 0);
+    fs::remove_all(dir);
+    return run.peak_rss_kb;
+  };
+  const long few = peak(10);
+  const long many = peak(10000);
+  EXPECT_LT(many - few, 512) << "peak " << few << " kB after 10 rounds, " << many
+                             << " kB after 10000";
+}
+
+}  // namespace
