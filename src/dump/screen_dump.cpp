@@ -1,0 +1,80 @@
+#include "dump/screen_dump.h"
+
+#include "platform/run_error.h"
+
+namespace morva {
+
+namespace {
+
+// Lets a dump write into a channel that its caller keeps open.
+class BorrowedChannel : public PrinterChannel {
+ public:
+  explicit BorrowedChannel(PrinterChannel& target) : target_(target) {}
+  void Send(std::uint8_t byte) override { target_.Send(byte); }
+  using PrinterChannel::Send;
+
+ private:
+  PrinterChannel& target_;
+};
+
+}  // namespace
+
+DumpSettings DefaultDumpSettings() {
+  DumpSettings s;
+  s.PrinterKind = 0;
+  s.PrinterPort = 0;
+  s.PrinterMode = 0;
+  s.XScale = 1;
+  s.YScale = 1;
+  s.InvertDots = 0;
+  s.RotateImage = 0;
+  s.NoFormFeed = 0;
+  s.ScreenMaxX = GraphicsScreen::kWidth - 1;
+  s.ScreenMaxY = GraphicsScreen::kHeight - 1;
+  return s;
+}
+
+bool IsGraphicsMode(const Video& video) {
+  switch (video.Mode()) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 7:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void SendToPrinter(PrinterChannel& channel, std::string_view bytes) {
+  for (char c : bytes) channel.Send(static_cast<std::uint8_t>(c));
+}
+
+void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open) {
+  if (!IsGraphicsMode(video)) return;
+  // Checked before the channel opens, so that a refused dump leaves no trace
+  // on the printer.
+  ComputeDumpGeometry(settings);
+  const std::unique_ptr<PrinterChannel> channel = open();
+  GraphicsScreen& screen = video.Graphics();
+  screen.ResetViewport();
+  EncodeScreen(screen, settings, *channel);
+}
+
+void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths) {
+  if (!IsGraphicsMode(video)) return;
+  if (settings.PrinterPort != 0 && settings.PrinterPort != 1) Fail(err::kDumpNoSuchPort);
+  const std::string& path = settings.PrinterPort == 0 ? paths.lpt1 : paths.lpt2;
+  ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
+    return std::make_unique<FilePrinterChannel>(path);
+  });
+}
+
+void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel) {
+  ScreenDump(video, settings, [&channel]() -> std::unique_ptr<PrinterChannel> {
+    return std::make_unique<BorrowedChannel>(channel);
+  });
+}
+
+}  // namespace morva

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "dump/dump_settings.h"
+#include "platform/graphics_screen.h"
+#include "platform/printer.h"
+#include "platform/video.h"
+
+namespace morva {
+
+// Error codes of a dump refused before any byte is sent.
+namespace err {
+// XScale or YScale zero, below zero or not a number (Illegal Function Call).
+constexpr int kDumpBadScale = 5;
+// A printed image wider or taller than 32767 dots: the printers' counts
+// cannot carry it (Overflow).
+constexpr int kDumpTooLarge = 6;
+// A PrinterPort other than 0 (LPT1) and 1 (LPT2): there is no such printer.
+// No message line, so the error screen goes back to the title.
+constexpr int kDumpNoSuchPort = 68;
+}  // namespace err
+
+// Settings for a dump when no DISPLAY.CFG is there: kind 0 (8-dot ESC/P,
+// density K) on LPT1, one dot per pixel, upright, the full screen, form feed.
+DumpSettings DefaultDumpSettings();
+
+// True unless the display is in a text mode (PC modes 0, 1, 2, 3 and 7).
+bool IsGraphicsMode(const Video& video);
+
+// Writes the bytes to the printer channel in order, one write per byte.
+void SendToPrinter(PrinterChannel& channel, std::string_view bytes);
+inline void SendToPrinter(PrinterChannel& channel, std::uint8_t byte) {
+  channel.Send(byte);
+}
+
+// Opens the printer channel of one dump, once the settings have been checked.
+using ChannelOpener = std::function<std::unique_ptr<PrinterChannel>()>;
+
+// Copies the graphics screen to the printer on the port the settings name
+// (PrinterPort 0: paths.lpt1, 1: paths.lpt2), in the byte stream of the
+// printer kind. In a text mode nothing is sent and nothing fails. Another
+// port, a bad scale or an oversized image raise their RunError before
+// anything is opened or sent; a failing write ends the dump at that byte with
+// the channel's RunError. The picture is never changed; the viewport is left
+// reset to the whole screen.
+void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths);
+// The same, with the channel made by `open` whatever the port says.
+void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open);
+// The same, into a channel that the caller owns and keeps open.
+void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel);
+
+// The size of the printed image: W dots across, H dot rows, and the screen
+// pixels per printed dot in each direction. Raises kDumpBadScale or
+// kDumpTooLarge. An extent below zero (a ScreenMaxX or ScreenMaxY below -1)
+// prints nothing in that direction.
+struct DumpGeometry {
+  int W = 0;
+  int H = 0;
+  float xstep = 1;
+  float ystep = 1;
+};
+DumpGeometry ComputeDumpGeometry(const DumpSettings& settings);
+
+// The encoder that runs for the settings: PrinterKind 0..5, any other kind
+// runs 0; kind 1 with a mode outside 4..8 runs kind 5. `mode` is the index
+// into that kind's table, a mode below 0 or past the table counting as 0.
+struct EncoderChoice {
+  int kind = 0;
+  int mode = 0;
+};
+EncoderChoice ChooseEncoder(const DumpSettings& settings);
+
+// Sends the whole byte stream of the chosen printer kind for the screen's
+// picture, reading pixels by absolute screen coordinates.
+void EncodeScreen(const GraphicsScreen& screen, const DumpSettings& settings,
+                  PrinterChannel& channel);
+
+// The dot rule of one dump. u runs across the printed image and v down it,
+// in screen pixels; a rotated image reads x = ScreenMaxX - v, y = u.
+struct DotRule {
+  const GraphicsScreen* screen = nullptr;
+  int screen_max_x = 639;
+  bool rotate = false;
+  bool invert = false;
+  float xstep = 1;
+  float ystep = 1;
+};
+DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& settings);
+// Whether a dot is printed at (u, v): colours 1..15 print, colour 0 and
+// positions outside the screen do not; InvertDots reverses that.
+bool DotAt(const DotRule& rule, int u, int v);
+// 8 dots side by side on row v from position u0 on, first dot in bit 7.
+std::uint8_t RowByte(const DotRule& rule, int v, float u0);
+// 8 dots of column u, printed rows r to r + 7, top dot in bit 7.
+std::uint8_t ColumnByte(const DotRule& rule, int u, int r);
+
+}  // namespace morva
