@@ -1,0 +1,138 @@
+#include "platform/script/script_backend.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <tuple>
+#include <utility>
+
+#include "platform/snapshot.h"
+
+namespace morva {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and
+// back.
+long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(long z, int& y, int& m, int& d) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int DaysInMonth(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+// The real local date and time, with the fraction of the second.
+std::pair<DateTime, double> LocalNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const auto since = now.time_since_epoch();
+  const double fraction =
+      std::chrono::duration<double>(since - std::chrono::floor<std::chrono::seconds>(since))
+          .count();
+  return {DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec},
+          fraction};
+}
+
+}  // namespace
+
+std::optional<DateTime> ParseDateTime(std::string_view text) {
+  // Exactly "YYYY-MM-DD HH:MM:SS".
+  static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  DateTime dt{number(0, 4),  number(5, 2),  number(8, 2),
+              number(11, 2), number(14, 2), number(17, 2)};
+  if (dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > DaysInMonth(dt.year, dt.month) ||
+      dt.hour > 23 || dt.minute > 59 || dt.second > 59) {
+    return std::nullopt;
+  }
+  return dt;
+}
+
+ScriptBackend::ScriptBackend(Script script, std::string out_dir, std::optional<DateTime> now)
+    : script_(std::move(script)), out_dir_(std::move(out_dir)) {
+  double fraction = 0;
+  if (!now) std::tie(now, fraction) = LocalNow();
+  start_day_ = DaysFromCivil(now->year, now->month, now->day);
+  start_sod_s_ = now->hour * 3600.0 + now->minute * 60.0 + now->second + fraction;
+}
+
+void ScriptBackend::Present(const Video& video) {
+  if (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) last_ = video;
+}
+
+void ScriptBackend::WriteDueSnapshots() {
+  while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) {
+    const ScriptStep& step = script_[next_++];
+    std::string error;
+    if (!WriteSnapshot(last_, out_dir_, step.name, error)) {
+      std::fprintf(stderr, "morva: cannot write snapshot %s: %s\n", step.name.c_str(),
+                   error.c_str());
+      throw EndProgram{2};
+    }
+  }
+}
+
+KeyCode ScriptBackend::PollKey() {
+  WriteDueSnapshots();
+  if (next_ >= script_.size()) throw EndProgram{0};
+  return script_[next_++].key;
+}
+
+double ScriptBackend::TimeOfDay() {
+  return std::fmod(start_sod_s_ + elapsed_s_, kSecondsPerDay);
+}
+
+void ScriptBackend::Pause(double seconds) {
+  if (std::isfinite(seconds) && seconds > 0) elapsed_s_ += seconds;
+}
+
+DateTime ScriptBackend::Now() {
+  const double total = start_sod_s_ + elapsed_s_;
+  const double days = std::floor(total / kSecondsPerDay);
+  const long sod = static_cast<long>(std::floor(total - days * kSecondsPerDay));
+  DateTime dt;
+  CivilFromDays(start_day_ + static_cast<long>(days), dt.year, dt.month, dt.day);
+  dt.hour = static_cast<int>(sod / 3600);
+  dt.minute = static_cast<int>(sod / 60 % 60);
+  dt.second = static_cast<int>(sod % 60);
+  return dt;
+}
+
+}  // namespace morva
