@@ -1,14 +1,47 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/engine_errors.h"
+#include "cli/engine_options.h"
+#include "cli/engine_output.h"
+#include "design/design_runs.h"
+#include "platform/run_error.h"
 
 namespace morva {
-int RunAnalyzeCommand(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
-  err << "morva: analyze is not available yet\n";
-  return 2;
+namespace {
+
+int RunDesignCommand(EngineCommand command, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err) {
+  const std::optional<EngineOptions> options = ParseEngineOptions(command, args, err);
+  if (!options) return 2;
+  DesignRecord record;
+  DesignFlags flags;
+  try {
+    StoreInputs(*options, record);
+    const DesignRun run = command == EngineCommand::Analyze
+                              ? RunOldDesign(record, flags)
+                              : RunNewDesign(record, flags, record.R2, options->adjust_gains);
+    if (options->json) {
+      WriteDesignJson(out, record, run);
+    } else {
+      WriteDesignTable(out, record, run);
+    }
+  } catch (const RunError& failure) {
+    err << BatchErrorLine(failure.code) << "\n";
+    return 3;
+  }
+  return 0;
 }
-int RunSynthesizeCommand(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
-  err << "morva: analyze is not available yet\n";
-  return 2;
+
+}  // namespace
+
+int RunAnalyzeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return RunDesignCommand(EngineCommand::Analyze, args, out, err);
 }
+
+int RunSynthesizeCommand(const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err) {
+  return RunDesignCommand(EngineCommand::Synthesize, args, out, err);
+}
+
 }  // namespace morva

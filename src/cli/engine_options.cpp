@@ -1,0 +1,150 @@
+#include "cli/engine_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <set>
+
+#include "design/checked_math.h"
+#include "design/constants.h"
+
+namespace morva {
+namespace {
+
+struct NumberOption {
+  const char* name;
+  double EngineOptions::*field;
+  bool analyze;     // taken by analyze
+  bool synthesize;  // taken by synthesize
+  bool required;
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--detector", &EngineOptions::detector_type, true, true, true},
+    {"--r1", &EngineOptions::R1, true, false, true},
+    {"--c1", &EngineOptions::C1, true, false, true},
+    {"--r2", &EngineOptions::R2, true, true, false},
+    {"--bw", &EngineOptions::BW, false, true, true},
+    {"--df", &EngineOptions::DF, false, true, true},
+    {"--kv", &EngineOptions::KV_hz_per_v, true, true, true},
+    {"--kd", &EngineOptions::KD, true, true, true},
+    {"--ka", &EngineOptions::KA, true, true, true},
+    {"--ko", &EngineOptions::KO, true, true, false},
+    {"--n", &EngineOptions::N, true, true, true},
+    {"--fr", &EngineOptions::FR, true, true, true},
+};
+
+bool Takes(const NumberOption& option, EngineCommand command) {
+  return command == EngineCommand::Analyze ? option.analyze : option.synthesize;
+}
+
+bool Required(const NumberOption& option, EngineCommand command) {
+  // analyze needs R2 as a component; synthesize falls back to 1000 ohms.
+  if (option.field == &EngineOptions::R2) return command == EngineCommand::Analyze;
+  return option.required;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+  std::string_view view = text;
+  // A plus sign may lead, as in a typed exponent; it may not stand before a minus.
+  if (view.starts_with('+')) {
+    view.remove_prefix(1);
+    if (view.starts_with('-')) return std::nullopt;
+  }
+  double value = 0;
+  const char* end = view.data() + view.size();
+  const auto result = std::from_chars(view.data(), end, value);
+  if (view.empty() || result.ec != std::errc{} || result.ptr != end || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
+                                                const std::vector<std::string>& args,
+                                                std::ostream& err) {
+  EngineOptions options;
+  options.command = command;
+  std::set<std::string> given;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--json") {
+      options.json = true;
+      continue;
+    }
+    if (word == "--adjust-gains" && command == EngineCommand::Synthesize) {
+      options.adjust_gains = true;
+      continue;
+    }
+    const NumberOption* number = nullptr;
+    for (const NumberOption& option : kNumberOptions) {
+      if (word == option.name && Takes(option, command)) number = &option;
+    }
+    const bool takes_value = number != nullptr || word == "--loop" || word == "--save";
+    if (!takes_value) {
+      err << "morva: unknown option " << word << "\n";
+      return std::nullopt;
+    }
+    if (i + 1 >= args.size()) {
+      err << "morva: option " << word << " needs a value\n";
+      return std::nullopt;
+    }
+    const std::string& value = args[++i];
+    given.insert(word);
+    if (word == "--loop") {
+      if (value == "active") {
+        options.loop_type = kActiveLoop;
+      } else if (value == "passive") {
+        options.loop_type = kPassiveLoop;
+      } else {
+        err << "morva: option --loop: '" << value << "' is not active or passive\n";
+        return std::nullopt;
+      }
+    } else if (word == "--save") {
+      options.save_name = value;
+    } else {
+      const std::optional<double> parsed = ParseNumber(value);
+      if (!parsed) {
+        err << "morva: option " << word << ": '" << value << "' is not a number\n";
+        return std::nullopt;
+      }
+      options.*(number->field) = *parsed;
+    }
+  }
+  if (!given.contains("--loop")) {
+    err << "morva: missing option --loop\n";
+    return std::nullopt;
+  }
+  for (const NumberOption& option : kNumberOptions) {
+    if (Takes(option, command) && Required(option, command) && !given.contains(option.name)) {
+      err << "morva: missing option " << option.name << "\n";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+void StoreInputs(const EngineOptions& o, DesignRecord& r) {
+  using checked::Store;
+  r.loop_type = o.loop_type;
+  r.detector_type = Store(o.detector_type);
+  r.KV = Store(Store(o.KV_hz_per_v) * 2.0 * PI);
+  r.KD = Store(o.KD);
+  r.KA = Store(o.KA);
+  r.KO = Store(o.KO);
+  r.N = Store(o.N);
+  r.FR = Store(o.FR);
+  r.R2 = Store(o.R2);
+  if (o.command == EngineCommand::Analyze) {
+    r.R1 = Store(o.R1);
+    r.C1 = Store(o.C1);
+  } else {
+    r.BW = Store(o.BW);
+    r.W3 = Store(2.0 * PI * r.BW);
+    r.DF = Store(o.DF);
+  }
+}
+
+}  // namespace morva

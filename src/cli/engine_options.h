@@ -1,0 +1,53 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/design_record.h"
+
+// The options of `morva analyze` and `morva synthesize`, parsed once so that
+// other commands built on the same design roads can reuse them. Values are
+// kept as typed (64-bit, KV in Hz/V); StoreInputs rounds them into the
+// record as the entry screens do. Any number is accepted, zero and negative
+// ones included, as a design file can hold them.
+namespace morva {
+
+enum class EngineCommand { Analyze, Synthesize };
+
+struct EngineOptions {
+  EngineCommand command = EngineCommand::Analyze;
+  float loop_type = kActiveLoop;
+  double detector_type = 1;
+  // analyze: the components. synthesize: R2 only (1000 ohms by default).
+  double R1 = 0;
+  double C1 = 0;
+  double R2 = 1000;
+  // synthesize: the wanted loop.
+  double BW = 0;
+  double DF = 0;
+  double KV_hz_per_v = 0;
+  double KD = 0;
+  double KA = 0;
+  double KO = 1;
+  double N = 0;
+  double FR = 0;
+  bool adjust_gains = false;  // synthesize only
+  bool json = false;
+  std::optional<std::string> save_name;
+};
+
+// Parses the words after the command name. On bad input (an unknown option,
+// a missing option or value, a text that is not a number) writes one line
+// naming the option to `err` and returns nothing.
+std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
+                                                const std::vector<std::string>& args,
+                                                std::ostream& err);
+
+// Puts the inputs into the record as new or old design entry stores them
+// (KV times 2*PI, W3 = 2*PI*BW for synthesize). A value too large for 32
+// bits raises error 6.
+void StoreInputs(const EngineOptions& options, DesignRecord& record);
+
+}  // namespace morva

@@ -1,0 +1,149 @@
+#include "design/warnings.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "design/analysis.h"
+#include "design/checked_math.h"
+#include "design/synthesis.h"
+#include "platform/run_error.h"
+
+namespace morva {
+
+using checked::Log10;
+using checked::Store;
+
+namespace {
+
+constexpr float kMarginLimit = 20;
+
+bool Reaches20dB(const DesignRecord& record, int code, MarginStage stage, float gain) {
+  try {
+    return RecomputedMargin(record, code, stage, gain) >= kMarginLimit;
+  } catch (const RunError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string WarningText(int code) {
+  switch (code) {
+    case kLowMarginWarning:
+      return "Gain Margin LO < 20dB";
+    case kHighMarginWarning:
+      return "Gain Margin HI < 20dB";
+    case kPullInWarning:
+      return "4*DF*WN*K < 2*WN^2";
+    default:
+      return {};
+  }
+}
+
+float AdjustmentFactor(float margin_db) {
+  return Store(checked::Pow(10.0, 1.0 - static_cast<double>(margin_db) / 20.0));
+}
+
+float RecomputedMargin(const DesignRecord& record, int code, MarginStage stage, float gain) {
+  DesignRecord r = record;
+  if (code == kLowMarginWarning) {
+    r.KO = gain;
+  } else {
+    r.KA = gain;
+  }
+  if (stage == MarginStage::Synthesis) {
+    SynthesizeTimeConstants(r);
+  } else {
+    LoopTimeConstants(r);
+  }
+  const double product = code == kLowMarginWarning ? static_cast<double>(r.KO) * r.T1
+                                                   : static_cast<double>(r.K) * r.T2;
+  return Store(20.0 * Log10(product));
+}
+
+float AdjustedGain(const DesignRecord& record, const GainWarning& warning, MarginStage stage) {
+  const float gain = warning.code == kLowMarginWarning ? record.KO : record.KA;
+  const float product = Store(static_cast<double>(gain) * warning.factor);
+  if (!(gain > 0) || !(product > gain) || !std::isfinite(product)) return product;
+
+  // The margin grows with the gain, so the 32-bit values that reach 20 dB
+  // form one upper range; for positive floats the bit patterns are ordered
+  // like the values, so a bisection over them finds the first one.
+  auto passes = [&](uint32_t bits) {
+    return Reaches20dB(record, warning.code, stage, std::bit_cast<float>(bits));
+  };
+  uint32_t fail_bits = std::bit_cast<uint32_t>(gain);
+  uint32_t pass_bits = std::bit_cast<uint32_t>(product);
+  if (passes(fail_bits)) return product;
+  if (!passes(pass_bits)) {
+    fail_bits = pass_bits;
+    float upper = product;
+    bool found = false;
+    for (int step = 0; step < 64 && !found; ++step) {
+      upper = step < 8 ? std::nextafter(upper, INFINITY) : upper * 2.0f;
+      if (!std::isfinite(upper)) break;
+      pass_bits = std::bit_cast<uint32_t>(upper);
+      found = passes(pass_bits);
+      if (!found) fail_bits = pass_bits;
+    }
+    if (!found) return product;
+  }
+  while (pass_bits - fail_bits > 1) {
+    const uint32_t mid = fail_bits + (pass_bits - fail_bits) / 2;
+    if (passes(mid)) {
+      pass_bits = mid;
+    } else {
+      fail_bits = mid;
+    }
+  }
+  return std::bit_cast<float>(pass_bits);
+}
+
+void ApplyGainAdjustment(DesignRecord& record, const GainWarning& warning, MarginStage stage) {
+  const float gain = AdjustedGain(record, warning, stage);
+  if (warning.code == kLowMarginWarning) {
+    record.KO = gain;
+  } else {
+    record.KA = gain;
+  }
+}
+
+std::optional<GainWarning> PlotLowMarginTest(DesignRecord& r, const DesignFlags& flags) {
+  if (flags.loaded_from_file == 1) return std::nullopt;
+  r.gain_margin_lo = Store(20.0 * Log10(static_cast<double>(r.KO) * r.T1));
+  if (r.loop_type == kActiveLoop && flags.warning_answer != 1 && r.gain_margin_lo < kMarginLimit) {
+    return GainWarning{kLowMarginWarning, AdjustmentFactor(r.gain_margin_lo)};
+  }
+  return std::nullopt;
+}
+
+std::optional<GainWarning> PlotHighMarginTest(DesignRecord& r, const DesignFlags& flags) {
+  if (flags.loaded_from_file == 1) return std::nullopt;
+  r.gain_margin_hi = Store(20.0 * Log10(static_cast<double>(r.K) * r.T2));
+  if (r.gain_margin_hi < kMarginLimit) {
+    return GainWarning{kHighMarginWarning, AdjustmentFactor(r.gain_margin_hi)};
+  }
+  return std::nullopt;
+}
+
+bool PlotMarginWarnings(DesignRecord& r, DesignFlags& flags, const WarningAnswer& answer) {
+  bool adjusted = false;
+  if (const auto low = PlotLowMarginTest(r, flags)) {
+    flags.warning_answer = answer(low->code);
+    if (flags.warning_answer == kAnswerF10) {
+      ApplyGainAdjustment(r, *low, MarginStage::Analysis);
+      adjusted = true;
+    }
+  }
+  if (const auto high = PlotHighMarginTest(r, flags)) {
+    flags.warning_answer = answer(high->code);
+    if (flags.warning_answer == kAnswerF10) {
+      ApplyGainAdjustment(r, *high, MarginStage::Analysis);
+      adjusted = true;
+    }
+  }
+  return adjusted;
+}
+
+}  // namespace morva
