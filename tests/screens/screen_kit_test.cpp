@@ -188,11 +188,12 @@ TEST(NumberField, ShowsTypedTextAndTestValue) {
 TEST(NumberField, ThousandsOfKeysAndOverlongTextDoNotBreakTheScreen) {
   Fixture f;
   for (int i = 0; i < 5000; ++i) f.backend.Keys({'9'});
-  f.backend.Keys({key::kEnter});
+  f.backend.Keys({key::kEnter, '1', key::kEnter});
   const FieldResult r = NumberField(f.program, Field());
-  // So many digits are beyond single precision: no value, Enter beeps.
+  // So many digits are beyond single precision: no value, Enter beeps and
+  // empties the field.
   EXPECT_EQ(f.backend.bells, 1);
-  (void)r;
+  EXPECT_EQ(r.value, 1);
 }
 
 }  // namespace
