@@ -1,0 +1,203 @@
+// The key script grammar: key names, quoted text, comments, snapshots and the
+// errors that refuse a script before it runs.
+
+#include "platform/script/script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace morva {
+namespace {
+
+std::vector<KeyCode> KeysOf(const Script& script) {
+  std::vector<KeyCode> keys;
+  for (const ScriptStep& step : script) {
+    EXPECT_EQ(step.kind, ScriptStep::Kind::Key);
+    keys.push_back(step.key);
+  }
+  return keys;
+}
+
+TEST(ScriptGrammar, EveryKeyNameGivesItsCode) {
+  const struct {
+    const char* name;
+    KeyCode code;
+  } cases[] = {
+      {"Enter", 13},
+      {"Esc", 27},
+      {"Tab", 9},
+      {"Backspace", 8},
+      {"Space", 32},
+      {"F1", 15104},
+      {"F2", 15360},
+      {"F3", 15616},
+      {"F4", 15872},
+      {"F5", 16128},
+      {"F6", 64 * 256},
+      {"F7", 65 * 256},
+      {"F8", 66 * 256},
+      {"F9", 67 * 256},
+      {"F10", 17408},
+      {"Shift+F1", 21504},
+      {"Shift+F2", 85 * 256},
+      {"Shift+F3", 86 * 256},
+      {"Shift+F4", 87 * 256},
+      {"Shift+F5", 88 * 256},
+      {"Shift+F6", 89 * 256},
+      {"Shift+F7", 90 * 256},
+      {"Shift+F8", 91 * 256},
+      {"Shift+F9", 92 * 256},
+      {"Shift+F10", 93 * 256},
+      {"Up", 18432},
+      {"Down", 20480},
+      {"Left", 19200},
+      {"Right", 19712},
+      {"PgUp", 18688},
+      {"PgDn", 20736},
+      {"Home", 71 * 256},
+      {"End", 79 * 256},
+      {"Ins", 82 * 256},
+      {"Del", 83 * 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedScript parsed = ParseScript(c.name);
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    EXPECT_EQ(KeysOf(parsed.script), std::vector<KeyCode>{c.code});
+  }
+}
+
+TEST(ScriptGrammar, QuotedTextTypesEachCharacter) {
+  const struct {
+    const char* text;
+    std::vector<KeyCode> keys;
+  } cases[] = {
+      {R"("1")", {'1'}},
+      {R"("m")", {'m'}},
+      {R"("a b")", {'a', ' ', 'b'}},
+      {R"("  ")", {' ', ' '}},
+      {R"("")", {}},
+      {R"("\"")", {'"'}},
+      {R"("\\")", {'\\'}},
+      {R"("a\\\"b")", {'a', '\\', '"', 'b'}},
+      {R"("# not a comment")",
+       {'#', ' ', 'n', 'o', 't', ' ', 'a', ' ', 'c', 'o', 'm', 'm', 'e', 'n', 't'}},
+      {R"("snap:x")", {'s', 'n', 'a', 'p', ':', 'x'}},
+      {R"("Esc")", {'E', 's', 'c'}},
+      // UTF-8 text is typed as its code page 437 characters.
+      {"\"\xC3\xA9\"", {130}},      // e acute
+      {"\"\xE2\x95\x94\"", {201}},  // double-line corner
+      {"\"\xE2\x98\xBA\"", {1}},    // smiling face
+      {R"("4.7E-8" Enter)", {'4', '.', '7', 'E', '-', '8', 13}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedScript parsed = ParseScript(c.text);
+    ASSERT_FALSE(parsed.error) << parsed.error->message << " '" << parsed.error->token << "'";
+    EXPECT_EQ(KeysOf(parsed.script), c.keys);
+  }
+}
+
+TEST(ScriptGrammar, CommentsBlanksAndLines) {
+  const ParsedScript parsed = ParseScript(
+      "# a session\n"
+      "F1   snap:looptype# comment right after\n"
+      "\t\r\n"
+      "Esc#no blank needed\r\n"
+      "\n"
+      "\"x\" \"y\"   # two texts\n"
+      "Enter");
+  ASSERT_FALSE(parsed.error);
+  const Script expected = {
+      {ScriptStep::Kind::Key, 15104, "", 2}, {ScriptStep::Kind::Snap, 0, "looptype", 2},
+      {ScriptStep::Kind::Key, 27, "", 4},    {ScriptStep::Kind::Key, 'x', "", 6},
+      {ScriptStep::Kind::Key, 'y', "", 6},   {ScriptStep::Kind::Key, 13, "", 7},
+  };
+  EXPECT_EQ(parsed.script, expected);
+  EXPECT_TRUE(ParseScript("").script.empty());
+  EXPECT_FALSE(ParseScript("   # only a comment").error);
+}
+
+TEST(ScriptGrammar, SnapshotNames) {
+  const struct {
+    const char* text;
+    const char* name;  // nullptr: refused
+  } cases[] = {
+      {"snap:title", "title"}, {"snap:loop-type_2.a", "loop-type_2.a"},
+      {"snap:A9", "A9"},       {"snap:", nullptr},
+      {"snap:a/b", nullptr},   {"snap:..", nullptr},
+      {"snap:.", nullptr},     {"snap:a\"b\"", nullptr},
+      {"snap:a:b", nullptr},   {"Snap:x", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedScript parsed = ParseScript(c.text);
+    if (!c.name) {
+      ASSERT_TRUE(parsed.error);
+      EXPECT_EQ(parsed.error->token, c.text);
+      continue;
+    }
+    ASSERT_FALSE(parsed.error);
+    ASSERT_EQ(parsed.script.size(), 1u);
+    EXPECT_EQ(parsed.script[0].kind, ScriptStep::Kind::Snap);
+    EXPECT_EQ(parsed.script[0].name, c.name);
+  }
+}
+
+TEST(ScriptGrammar, BadTokensAreRefusedWithLineAndToken) {
+  const struct {
+    const char* text;
+    int line;
+    const char* token;
+    const char* message;
+  } cases[] = {
+      {"Entr", 1, "Entr", "unknown token"},
+      {"Enter\n\n  enter", 3, "enter", "unknown token"},
+      {"F11", 1, "F11", "unknown token"},
+      {"F0", 1, "F0", "unknown token"},
+      {"F01", 1, "F01", "unknown token"},
+      {"f1", 1, "f1", "unknown token"},
+      {"Shift+F11", 1, "Shift+F11", "unknown token"},
+      {"shift+F1", 1, "shift+F1", "unknown token"},
+      {"Shift+Enter", 1, "Shift+Enter", "unknown token"},
+      {"1", 1, "1", "unknown token"},
+      {"Esc\r\nPageUp", 2, "PageUp", "unknown token"},
+      {"\"abc", 1, "\"abc", "unterminated quote"},
+      {"Esc\n\"abc\r\nEnter \"d\"", 2, "\"abc", "unterminated quote"},
+      {"\"ab\\\"", 1, "\"ab\\\"", "unterminated quote"},
+      {"\"a\\n\"", 1, "\"a\\n", "backslash"},
+      {"\"a\\", 1, "\"a\\", "backslash"},
+      {"\"ab\"cd", 1, "\"ab\"cd", "stand apart"},
+      {"ab\"cd\"", 1, "ab\"cd\"", "stand apart"},
+      {"\n\"\xE2\x82\xAC\"", 2, "\"\xE2\x82\xAC\"", "code page 437"},  // euro sign
+      {"\"\xFF\"", 1, "\"\xFF\"", "code page 437"},                    // not UTF-8
+      {"\"\xC3\"", 1, "\"\xC3\"", "code page 437"},                    // cut short
+      {"\"\xC0\xA0\"", 1, "\"\xC0\xA0\"", "code page 437"},            // overlong
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedScript parsed = ParseScript(c.text);
+    ASSERT_TRUE(parsed.error);
+    EXPECT_EQ(parsed.error->line, c.line);
+    EXPECT_EQ(parsed.error->token, c.token);
+    EXPECT_NE(parsed.error->message.find(c.message), std::string::npos) << parsed.error->message;
+    EXPECT_TRUE(parsed.script.empty()) << "a refused script runs nothing";
+  }
+}
+
+TEST(ScriptGrammar, ErrorLineNamesFileLineAndToken) {
+  EXPECT_EQ(DescribeScriptError("keys.txt", ScriptError{3, "Entr", "unknown token"}),
+            "keys.txt:3: unknown token 'Entr'");
+  const ParsedScript missing = LoadScript("no-such-dir/no-such-script.txt");
+  ASSERT_TRUE(missing.error);
+  EXPECT_EQ(missing.error->line, 0);
+  EXPECT_EQ(DescribeScriptError("no-such-dir/no-such-script.txt", *missing.error),
+            "no-such-dir/no-such-script.txt: cannot read the script file");
+  const ParsedScript directory = LoadScript(".");
+  EXPECT_TRUE(directory.error);
+}
+
+}  // namespace
+}  // namespace morva

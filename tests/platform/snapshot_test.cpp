@@ -1,0 +1,193 @@
+// The snapshot files: the exact text and colour listing of a text screen and
+// of a graphics screen, and the picture read back from the PNG.
+
+#include "platform/snapshot.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png_writer.h"
+
+namespace morva {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last line ends with a newline";
+  return lines;
+}
+
+// Code points in a UTF-8 line.
+std::size_t Characters(const std::string& line) {
+  std::size_t n = 0;
+  for (char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Blanks(int n) {
+  return std::string(n, ' ');
+}
+
+// A text screen with a few cells of known character and colour.
+Video TextFixture() {
+  Video video;
+  TextScreen& t = video.Text();
+  t.SetColor(14, 1);
+  t.Locate(1, 1);
+  t.Print("Hi");
+  t.SetColor(15, 11);  // background 11 is kept as 3
+  t.PutChar(25, 80, 201);
+  t.SetColor(4, 7);
+  t.PutChar(2, 1, 0);  // code 0 lists as a blank
+  t.PutChar(2, 2, 130);
+  return video;
+}
+
+// A graphics screen with cell text, a line and a lone pixel.
+Video GraphicsFixture() {
+  Video video;
+  video.SetGraphicsMode();
+  GraphicsScreen& g = video.Graphics();
+  g.SetColor(14, 1);  // a blue display background
+  g.Locate(2, 3);
+  g.Print("A");
+  g.SetPixel(0, 0, 4);
+  g.Line(0, 349, 639, 349, 10);
+  return video;
+}
+
+TEST(SnapshotText, TextScreenListsEveryCell) {
+  const std::vector<std::string> lines = Lines(SnapshotText(TextFixture()));
+  ASSERT_EQ(lines.size(), 25u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(Characters(lines[i]), 80u) << "line " << i + 1;
+  }
+  EXPECT_EQ(lines[0], "Hi" + Blanks(78));
+  EXPECT_EQ(lines[1], " \xC3\xA9" + Blanks(78));
+  EXPECT_EQ(lines[2], Blanks(80));
+  EXPECT_EQ(lines[24], Blanks(79) + "\xE2\x95\x94");
+}
+
+TEST(SnapshotText, TextScreenColoursAreForegroundThenBackground) {
+  const std::vector<std::string> lines = Lines(SnapshotColours(TextFixture()));
+  ASSERT_EQ(lines.size(), 25u);
+  std::string row1 = "E1E1";
+  for (int i = 2; i < 80; ++i) row1 += "70";
+  EXPECT_EQ(lines[0], row1);
+  EXPECT_EQ(lines[1].substr(0, 6), "474770");
+  EXPECT_EQ(lines[24].substr(156), "70F3");
+  for (const std::string& line : lines) EXPECT_EQ(line.size(), 160u);
+}
+
+TEST(SnapshotText, GraphicsScreenListsOnlyCellText) {
+  const Video video = GraphicsFixture();
+  const std::vector<std::string> text = Lines(SnapshotText(video));
+  ASSERT_EQ(text.size(), 25u);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(text[i], i == 1 ? "  A" + Blanks(77) : Blanks(80)) << "line " << i + 1;
+  }
+  const std::vector<std::string> colours = Lines(SnapshotColours(video));
+  ASSERT_EQ(colours.size(), 25u);
+  EXPECT_EQ(colours[1].substr(0, 8), "7070E170");
+  EXPECT_EQ(colours[0], [] {
+    std::string s;
+    for (int i = 0; i < 80; ++i) s += "70";
+    return s;
+  }());
+}
+
+// Reads a PNG back as 0xRRGGBB pixels.
+std::vector<std::uint32_t> ReadPng(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  std::vector<std::uint32_t> pixels(rgb.size() / 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = (rgb[i * 3] << 16) | (rgb[i * 3 + 1] << 8) | rgb[i * 3 + 2];
+  }
+  return pixels;
+}
+
+class SnapshotFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("morva-snapshot-" + std::to_string(getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(SnapshotFiles, WritesTextColoursAndPictureOfEitherMode) {
+  const struct {
+    const char* name;
+    Video video;
+  } cases[] = {{"text", TextFixture()}, {"graphics", GraphicsFixture()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ASSERT_TRUE(WriteSnapshot(c.video, dir_.string(), c.name, error)) << error;
+    const fs::path stem = dir_ / c.name;
+    EXPECT_EQ(Read(stem.string() + ".txt"), SnapshotText(c.video));
+    EXPECT_EQ(Read(stem.string() + ".col"), SnapshotColours(c.video));
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> picture = ReadPng(stem.string() + ".png", width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 350);
+    EXPECT_EQ(picture, RenderPicture(c.video));
+  }
+}
+
+TEST_F(SnapshotFiles, PictureUsesTheEgaColours) {
+  std::string error;
+  ASSERT_TRUE(WriteSnapshot(GraphicsFixture(), dir_.string(), "g", error)) << error;
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint32_t> p = ReadPng((dir_ / "g.png").string(), width, height);
+  ASSERT_EQ(p.size(), 640u * 350u);
+  EXPECT_EQ(p[0], 0xAA0000u) << "red pixel";
+  EXPECT_EQ(p[1], 0x0000AAu) << "colour 0 shows blue on a blue display background";
+  EXPECT_EQ(p[349 * 640 + 320], 0x55FF55u) << "light green line";
+}
+
+TEST_F(SnapshotFiles, UnwritableFolderIsReportedWithItsPath) {
+  std::string error;
+  EXPECT_FALSE(WriteSnapshot(Video{}, (dir_ / "none").string(), "x", error));
+  EXPECT_NE(error.find("x.txt"), std::string::npos) << error;
+  EXPECT_FALSE(WritePng((dir_ / "none" / "y.png").string(), 2, 1, {0, 0}, error));
+  EXPECT_NE(error.find("y.png"), std::string::npos) << error;
+  EXPECT_FALSE(WritePng((dir_ / "z.png").string(), 2, 2, {0, 0}, error)) << "too few pixels";
+  EXPECT_FALSE(fs::exists(dir_ / "z.png"));
+}
+
+}  // namespace
+}  // namespace morva
