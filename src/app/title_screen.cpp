@@ -1,9 +1,6 @@
 #include "app/title_screen.h"
 
-#if __has_include("gtext/graphics_text.h")
 #include "gtext/graphics_text.h"
-#define MORVA_HAVE_GTEXT 1
-#endif
 #include "screens/screen_kit.h"
 
 #include <string>
@@ -43,22 +40,6 @@ constexpr MenuLabel kMenuLabels[] = {
     {"Old Design", -1, 0, 260, 240},          {"F3", 8, 15, 220, 260},
     {"Circuit Description", -1, 0, 260, 260}, {"Esc to Quit", -1, 4, 260, 280},
 };
-
-#ifndef MORVA_HAVE_GTEXT
-// Until the raster-font facility is in, the title is drawn without its texts.
-struct GraphicsText {
-  void SetFontCapacity(int, int) {}
-  int RegisterFontFile(const std::string&) { return 0; }
-  int LoadFontSet(const std::string&) { return 0; }
-  void UseFont(int) {}
-  void SetTextInk(int) {}
-  int DrawFontText(GraphicsScreen&, float, float, std::string_view) { return 0; }
-  void ForgetFontFiles() {}
-};
-std::string FindFontFile(const std::string& name) {
-  return name;
-}
-#endif
 
 void DrawLabel(GraphicsText& text, GraphicsScreen& g, int colour, float x, float y,
                const char* label) {

@@ -7,7 +7,6 @@
 // centre it, or "morva: error N" for a code whose table has no message.
 namespace morva {
 
-std::string ErrorMessage(int code);  // trimmed; empty when there is none
 std::string BatchErrorLine(int code);
 
 }  // namespace morva
