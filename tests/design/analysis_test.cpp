@@ -1,0 +1,196 @@
+#include "design/analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "design/design_fixture.h"
+#include "design/synthesis.h"
+#include "platform/run_error.h"
+
+namespace morva {
+namespace {
+
+using testing::StandardTestComponents;
+using testing::WantedTestLoop;
+
+int ErrorCode(auto&& step) {
+  try {
+    step();
+  } catch (const RunError& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
+bool SameRecord(const DesignRecord& a, const DesignRecord& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(Analysis, SynthesizedComponentsGiveBackTheWantedLoop) {
+  for (float loop_type : {kActiveLoop, kPassiveLoop}) {
+    SCOPED_TRACE(loop_type);
+    DesignRecord r = WantedTestLoop(loop_type);
+    SynthesizeTimeConstants(r);
+    r.R2 = 1000;
+    ComputeComponents(r);
+    AnalyzeComponents(r);
+    EXPECT_NEAR(r.DF, 0.707, 1e-6);
+    EXPECT_NEAR(r.F3, 10000, 1e-2);
+    EXPECT_EQ(r.BW, r.F3);
+    EXPECT_EQ(r.WN, 30530.064f);
+  }
+}
+
+TEST(Analysis, RunningTwiceGivesTheSameRecord) {
+  for (float loop_type : {kActiveLoop, kPassiveLoop}) {
+    DesignRecord r = StandardTestComponents(loop_type, 5);
+    DesignFlags flags;
+    AnalyzeComponents(r);
+    VcoNoise(r);
+    ComputeFigures(r, flags);
+    const DesignRecord first = r;
+    AnalyzeComponents(r);
+    VcoNoise(r);
+    ComputeFigures(r, flags);
+    EXPECT_TRUE(SameRecord(first, r)) << "loop type " << loop_type;
+  }
+}
+
+TEST(Analysis, PassiveLoopForcesUnitOpAmpGain) {
+  DesignRecord r = StandardTestComponents(kPassiveLoop, 1);
+  ASSERT_EQ(r.KO, 100000.0f);
+  AnalyzeComponents(r);
+  EXPECT_EQ(r.KO, 1.0f);
+  EXPECT_FLOAT_EQ(r.T1, (15000.0f + 1000.0f) * 0.047e-6f);
+}
+
+TEST(Analysis, FaultsRaiseTheirCodesAndKeepWhatWasStored) {
+  struct Case {
+    const char* name;
+    float loop_type;
+    void (*spoil)(DesignRecord&);
+    int code;
+    bool f1_written;  // F1 comes before the failing step
+  };
+  const Case cases[] = {
+      {"R1 = 0", kActiveLoop, [](DesignRecord& r) { r.R1 = 0; }, err::kDivisionByZero, false},
+      {"C1 = 0", kActiveLoop, [](DesignRecord& r) { r.C1 = 0; }, err::kDivisionByZero, false},
+      {"R2 = 0", kActiveLoop, [](DesignRecord& r) { r.R2 = 0; }, err::kDivisionByZero, true},
+      {"N = 0", kActiveLoop, [](DesignRecord& r) { r.N = 0; }, err::kDivisionByZero, false},
+      {"KA = 0", kActiveLoop, [](DesignRecord& r) { r.KA = 0; }, err::kDivisionByZero, true},
+      {"negative K, active", kActiveLoop, [](DesignRecord& r) { r.KA = -10; },
+       err::kIllegalFunctionCall, true},
+      {"negative K, passive", kPassiveLoop, [](DesignRecord& r) { r.KA = -10; },
+       err::kIllegalFunctionCall, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesignRecord r = StandardTestComponents(c.loop_type, 1);
+    c.spoil(r);
+    r.F1 = -1;
+    r.DF = -1;
+    EXPECT_EQ(ErrorCode([&] { AnalyzeComponents(r); }), c.code);
+    EXPECT_EQ(r.F1 != -1, c.f1_written);
+    EXPECT_EQ(r.DF, -1.0f);
+  }
+}
+
+TEST(Analysis, VcoNoiseNeedsABandwidth) {
+  DesignRecord r = StandardTestComponents(kActiveLoop, 1);
+  AnalyzeComponents(r);
+  r.W3 = 0;
+  EXPECT_EQ(ErrorCode([&] { VcoNoise(r); }), err::kIllegalFunctionCall);
+}
+
+TEST(Analysis, TrackingExponentAtTheDampingBandEdges) {
+  struct Case {
+    float DF;
+    double expected;
+  };
+  const Case cases[] = {
+      {1.0001f, 0.99993},
+      {1.00001f, 0},
+      {1.0f, 0},
+      {0.99995f, 0},
+      {0.9999f, 0},
+      {0.9998f, 0.99987},
+      {0.70064f, 0.78017},
+      {0.6998f, 0.77949},
+      {2.0f, 1.0 / std::sqrt(3.0) * 2.0 * std::atan(std::sqrt(3.0) / 2.0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(TrackingExponent(c.DF), c.expected, 1e-5) << "DF " << c.DF;
+  }
+}
+
+TEST(Figures, DigitalTrackingRangeJumpsByAboutEAtTheBandEdges) {
+  // FT = KL*WN*exp(K(DF))/(2*PI) for a digital detector; DF is given
+  // directly so the band edges are hit exactly.
+  auto tracking = [](float DF) {
+    DesignRecord r = StandardTestComponents(kActiveLoop, 6);
+    AnalyzeComponents(r);
+    r.DF = DF;
+    DesignFlags flags;
+    ComputeFigures(r, flags);
+    return r.FT / r.WN;  // KL = 2*PI cancels the 2*PI of FT
+  };
+  EXPECT_NEAR(tracking(1.0f), 1.0, 1e-6);
+  EXPECT_NEAR(tracking(1.0001f), std::exp(0.99993), 1e-4);
+  EXPECT_NEAR(tracking(0.9998f), std::exp(0.99987), 1e-4);
+  EXPECT_NEAR(tracking(0.99995f), 1.0, 1e-6);
+}
+
+TEST(Figures, FailedPullInTestReportsTheWarningAndComputesNothingMore) {
+  // A weak loop: 4*DF*WN*K < 2*WN^2.
+  DesignRecord r = StandardTestComponents(kActiveLoop, 1);
+  r.KA = 0.001f;
+  AnalyzeComponents(r);
+  r.ref_suppression = 111;
+  r.FL = 222;
+  DesignFlags flags;
+  EXPECT_TRUE(ComputeFigures(r, flags).pull_in_warning);
+  EXPECT_EQ(r.ref_suppression, 111.0f);
+  EXPECT_EQ(r.FL, 222.0f);
+
+  flags.loaded_from_file = 1;
+  EXPECT_EQ(ErrorCode([&] { ComputeFigures(r, flags); }), err::kIllegalFunctionCall);
+  EXPECT_NE(r.ref_suppression, 111.0f) << "figures before the pull-in range are stored";
+}
+
+TEST(Figures, DetectorOutsideTheSixKeepsTheFormerDetectorFigures) {
+  for (float detector : {0.0f, 7.0f, 2.5f}) {
+    DesignRecord r = StandardTestComponents(kActiveLoop, detector);
+    AnalyzeComponents(r);
+    r.FL = 1;
+    r.TL = 2;
+    r.FT = 3;
+    r.FP = 4;
+    r.TP = 5;
+    DesignFlags flags;
+    EXPECT_FALSE(ComputeFigures(r, flags).pull_in_warning);
+    EXPECT_EQ(r.FL + r.TL + r.FT + r.FP + r.TP, 15.0f) << "detector " << detector;
+    EXPECT_NEAR(r.phase_margin, 65.146, 1e-3);
+  }
+}
+
+TEST(Figures, PassiveLoopHasNoLowMargin) {
+  DesignRecord r = StandardTestComponents(kPassiveLoop, 5);
+  AnalyzeComponents(r);
+  r.gain_margin_lo = 99;
+  DesignFlags flags;
+  ComputeFigures(r, flags);
+  EXPECT_EQ(r.gain_margin_lo, 0.0f);
+}
+
+TEST(Figures, ZeroReferenceFrequencyDividesByZero) {
+  DesignRecord r = StandardTestComponents(kActiveLoop, 1);
+  r.FR = 0;
+  AnalyzeComponents(r);
+  DesignFlags flags;
+  EXPECT_EQ(ErrorCode([&] { ComputeFigures(r, flags); }), err::kDivisionByZero);
+}
+
+}  // namespace
+}  // namespace morva
