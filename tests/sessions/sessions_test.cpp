@@ -101,13 +101,19 @@ TEST(Sessions, EveryScriptMatchesItsSnapshots) {
 }
 
 // Going from the title to the loop type menu and back ten thousand times
-// must not need more memory than doing it ten times.
+// must not need more memory than doing it ten times. Both scripts are
+// equally long (the shorter session quits on the title after its tenth
+// round), so that only the screens are compared, not the script.
 TEST(Sessions, MemoryStaysFlatAcrossScreens) {
+  constexpr int kRounds = 10000;
   auto peak = [](int rounds) {
     const fs::path dir = FreshDir("memory" + std::to_string(rounds));
     std::ofstream script(dir / "loop.script");
-    for (int i = 0; i < rounds; ++i) script << "F1 Esc\n";
-    script << "Esc\n";
+    for (int i = 0; i < kRounds; ++i) {
+      if (i == rounds) script << "Esc\n";
+      script << "F1 Esc\n";
+    }
+    if (rounds == kRounds) script << "Esc\n";
     script.close();
     // Freed memory must be reused at once for the peak to mean anything
     // under the address sanitizer.
@@ -118,9 +124,9 @@ TEST(Sessions, MemoryStaysFlatAcrossScreens) {
     return run.peak_rss_kb;
   };
   const long few = peak(10);
-  const long many = peak(10000);
-  EXPECT_LT(many - few, 512) << "peak " << few << " kB after 10 rounds, " << many
-                             << " kB after 10000";
+  const long many = peak(kRounds);
+  EXPECT_LT(many - few, 300) << "peak " << few << " kB after 10 rounds, " << many << " kB after "
+                             << kRounds;
 }
 
 }  // namespace
