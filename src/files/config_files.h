@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+
+#include "dump/dump_settings.h"
+
+namespace morva {
+
+// The settings MORVA uses when "DISPLAY.CFG" is missing, unreadable or too
+// short: an HP LaserJet (PCL raster graphics, kind 3) on LPT1 at 100 dpi,
+// the full 639x349 screen at scale 1, upright, dark dots on white, a form
+// feed after the picture. The data/DISPLAY.CFG shipped with the program
+// holds the same numbers.
+DumpSettings DefaultDumpSettings();
+
+// The plot settings when "MORVA.CFG" is missing, unreadable or too short:
+// blue plot background (1), white grid (7), closed-loop curve unscaled (0);
+// items 1 to 3, index 0 unused. The same as data/MORVA.CFG.
+std::array<float, 4> DefaultProgramConfig();
+
+// Reads the ten screen-dump settings: numbers as single-precision values,
+// the eight integer settings rounded to the nearest integer (an exact half
+// to the even neighbour; beyond the 16-bit range they stay at its end), the
+// two scales as read. A missing, unreadable or too short file, or one whose
+// first ten fields are not all numbers, gives DefaultDumpSettings and no
+// error. Values out of their meaningful range are kept as read. The name is
+// matched ignoring case when no file has it exactly.
+void ReadDisplayConfig(DumpSettings& settings, const std::filesystem::path& file = "DISPLAY.CFG");
+
+// Reads the three plot settings into items 1 to 3 as single-precision
+// values, with the same fallback to DefaultProgramConfig.
+void ReadProgramConfig(std::array<float, 4>& config,
+                       const std::filesystem::path& file = "MORVA.CFG");
+
+// Rounds to the nearest integer, an exact half to the even neighbour, kept
+// within the 16-bit range.
+std::int16_t RoundToInt16(float value);
+
+}  // namespace morva

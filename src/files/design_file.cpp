@@ -1,0 +1,185 @@
+#include "files/design_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <string_view>
+
+#include "design/analysis.h"
+#include "design/checked_math.h"
+#include "design/constants.h"
+#include "design/number_format.h"
+#include "files/file_names.h"
+#include "files/number_fields.h"
+#include "platform/run_error.h"
+
+namespace morva {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kExtension = ".MRV";
+constexpr std::string_view kForbidden = "*?\"<>|";
+
+// The run-time error of a failed file operation while saving.
+[[noreturn]] void FailSaving(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+    case ENOTDIR:
+      Fail(err::kPathNotFound);
+    case ENOSPC:
+    case EDQUOT:
+      Fail(err::kDiskFull);
+    case EIO:
+      Fail(err::kDeviceIoError);
+    case ENAMETOOLONG:
+      Fail(err::kBadFileNameDialogue);
+    default:
+      Fail(err::kPathFileAccess);
+  }
+}
+
+fs::path DirectoryOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+long SystemWrite(int fd, const char* bytes, std::size_t count) {
+  return static_cast<long>(::write(fd, bytes, count));
+}
+
+}  // namespace
+
+fs::path DesignFileName(const std::string& typed_name) {
+  std::string text = typed_name;
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) Fail(err::kBadFileNameDialogue);
+    if (c == '\\') c = '/';  // a DOS path typed out of habit
+  }
+  const std::size_t slash = text.rfind('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = text.substr(name_start);
+  if (name.empty() || name.find_first_of(kForbidden) != std::string::npos) {
+    Fail(err::kBadFileNameDialogue);
+  }
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return fs::path(text.substr(0, name_start) + name + std::string(kExtension));
+}
+
+DesignFileValues CollectDesignValues(const DesignRecord& r) {
+  return {r.R1, r.C1, r.R2,        r.KA,           r.KD, r.KO, r.KV / (2.0 * PI),
+          r.FR, r.N,  r.loop_type, r.detector_type};
+}
+
+std::string DesignFileText(const DesignFileValues& values) {
+  std::string text;
+  for (double v : values) text += NumberText64(v) + "\r\n";
+  return text;
+}
+
+DesignFileValues ParseDesignFile(std::istream& in) {
+  NumberFieldReader reader(in);
+  DesignFileValues values{};
+  for (double& v : values) {
+    const NumberFieldResult field = reader.Next();
+    if (field.status == FieldStatus::kEndOfFile) Fail(err::kInputPastEnd);
+    if (field.status == FieldStatus::kNotANumber) Fail(err::kIncorrectData);
+    v = field.value;
+  }
+  return values;
+}
+
+void StoreDesignValues(const DesignFileValues& v, DesignRecord& record) {
+  using checked::Store;
+  // Every value is converted before the first one is stored.
+  const float r1 = Store(v[0]), c1 = Store(v[1]), r2 = Store(v[2]), ka = Store(v[3]),
+              kd = Store(v[4]), ko = Store(v[5]), kv = Store(v[6] * 2.0 * PI), fr = Store(v[7]),
+              n = Store(v[8]), loop_type = Store(v[9]), detector_type = Store(v[10]);
+  record.R1 = r1;
+  record.C1 = c1;
+  record.R2 = r2;
+  record.KA = ka;
+  record.KD = kd;
+  record.KO = ko;
+  record.KV = kv;
+  record.FR = fr;
+  record.N = n;
+  record.loop_type = loop_type;
+  record.detector_type = detector_type;
+}
+
+void ReplaceFile(const fs::path& path, std::string_view bytes, const WriteCall& write_call) {
+  const fs::path dir = DirectoryOf(path);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) FailSaving(errno);
+  if (!S_ISDIR(st.st_mode)) Fail(err::kPathNotFound);
+
+  struct stat old {};
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  if (replacing && (S_ISDIR(old.st_mode) || ::access(path.c_str(), W_OK) != 0)) {
+    Fail(err::kPathFileAccess);
+  }
+
+  // The new file is hidden beside the old one until it is complete.
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = dir / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                  std::to_string(attempt) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt >= 1000)) FailSaving(errno);
+  }
+  const auto give_up = [&](int errno_value) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    FailSaving(errno_value);
+  };
+  if (replacing) ::fchmod(fd, old.st_mode & 07777);
+
+  const WriteCall& write_bytes = write_call ? write_call : WriteCall(SystemWrite);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const long n = write_bytes(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) give_up(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) give_up(errno);
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    FailSaving(e);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    FailSaving(e == ENOENT ? EACCES : e);
+  }
+}
+
+fs::path WriteDesignFile(const DesignRecord& record, const std::string& typed_name) {
+  const fs::path file = DesignFileName(typed_name);
+  ReplaceFile(file, DesignFileText(CollectDesignValues(record)));
+  return file;
+}
+
+void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string& typed_name) {
+  const fs::path file = DesignFileName(typed_name);
+  std::error_code ec;
+  if (!fs::is_directory(DirectoryOf(file), ec)) Fail(err::kPathNotFound);
+  const auto found = FindFileIgnoringCase(file);
+  if (!found) Fail(err::kFileNotFound);
+  if (fs::is_directory(*found, ec)) Fail(err::kPathFileAccess);
+  std::ifstream in(*found, std::ios::binary);
+  if (!in) Fail(err::kPathFileAccess);
+  const DesignFileValues values = ParseDesignFile(in);
+  StoreDesignValues(values, record);
+  AnalyzeComponents(record);
+  flags.loaded_from_file = 1;
+}
+
+}  // namespace morva

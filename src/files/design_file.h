@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "design/design_record.h"
+
+namespace morva {
+
+// The 11 numbers of a design file in file order: R1, C1, R2, KA, KD, KO, KV
+// (Hz/V), FR, N, loop type, detector type.
+using DesignFileValues = std::array<double, 11>;
+
+// The file a typed name stands for: the name part upper-cased with ".MRV"
+// appended ("test" -> "TEST.MRV"). A directory part is kept as typed, since
+// on this machine directory names have a case of their own. A name that is
+// empty or holds a character no design-file name may have (* ? " < > | or a
+// control character) raises 64, which takes the dialogue back to its name
+// prompt.
+std::filesystem::path DesignFileName(const std::string& typed_name);
+
+// The values saved for a design: each one widened to 64 bits, KV divided by
+// 2*PI back to Hz/V.
+DesignFileValues CollectDesignValues(const DesignRecord& record);
+
+// The file's bytes: one number per line ended by CR LF, each in the general
+// number format with 15 significant digits, no leading blank, "D" exponents
+// (.796000003814697, 4.70000003360838D-08, 15000).
+std::string DesignFileText(const DesignFileValues& values);
+
+// Reads 11 numbers, one per line or several to a line separated by commas;
+// nothing after the eleventh is read. A file that ends early raises 62, a
+// field that is not a number raises 2.
+DesignFileValues ParseDesignFile(std::istream& in);
+
+// Stores the values into the record (KV multiplied by 2*PI). A value too
+// large for the record raises 6 and leaves the record as it was.
+void StoreDesignValues(const DesignFileValues& values, DesignRecord& record);
+
+// Saves the design under the typed name and returns the file name written.
+// The new file is written beside the old one and renamed over it, so a save
+// that fails half-way leaves the old file as it was. Raises 64 for a bad
+// name, 76 when the directory does not exist, 75 when the file cannot be
+// created or replaced (also a write-protected design file), 61 when the disk
+// is full, 57 for a device fault.
+std::filesystem::path WriteDesignFile(const DesignRecord& record, const std::string& typed_name);
+
+// Loads a design as the load dialogue does: finds the file (the exact
+// upper-cased name, else a name matching it ignoring case in the same
+// directory), reads all 11 numbers before anything in the record changes,
+// stores them, analyses the components and sets the loaded-from-file flag.
+// Raises 64 for a bad name, 76 when the directory does not exist, 53 when
+// no file matches, 75 when it cannot be read, then as ParseDesignFile and
+// StoreDesignValues; errors of the analysis come after the values are
+// stored, as they would for any design.
+void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string& typed_name);
+
+// The system call that writes bytes to a file; tests replace it to make a
+// disk fill up half-way.
+using WriteCall = std::function<long(int fd, const char* bytes, std::size_t count)>;
+
+// Replaces `path` by a file holding `bytes`: a new file in the same
+// directory, written, flushed to the disk and renamed over the old one.
+// Raises the codes listed for WriteDesignFile; a failure removes the new file
+// and leaves the old one untouched.
+void ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
+                 const WriteCall& write_call = {});
+
+}  // namespace morva

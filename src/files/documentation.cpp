@@ -1,0 +1,239 @@
+#include "files/documentation.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "design/checked_math.h"
+#include "design/constants.h"
+#include "design/number_format.h"
+#include "platform/run_error.h"
+
+namespace morva {
+
+namespace {
+
+constexpr std::string_view kPrinterReset =
+    "\x1b"
+    "E";
+constexpr std::string_view kFormFeed = "\f";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Scale factors are applied in single precision, as the record's values are
+// held; a product too large for it is an overflow.
+float Times(float value, float factor) {
+  return checked::Store(static_cast<double>(value) * factor);
+}
+float Over(float value, float divisor) {
+  return checked::Store(static_cast<double>(value) / divisor);
+}
+
+// One report line at a time, sent when it ends.
+class Report {
+ public:
+  explicit Report(PrinterChannel& printer) : printer_(printer) {}
+
+  // Blanks up to column `column`, counted from 1.
+  Report& Column(int column) {
+    while (static_cast<int>(line_.size()) < column - 1) line_ += ' ';
+    return *this;
+  }
+  Report& Text(std::string_view text) {
+    line_ += text;
+    return *this;
+  }
+  void End() {
+    printer_.Send(line_);
+    printer_.Send(kLineEnd);
+    line_.clear();
+  }
+
+  // A line of the figures: its label, the number in a "######.###" field (or
+  // "######.####"), the unit text.
+  void Value(std::string_view label, double number, std::string_view unit, int decimals = 3) {
+    Text(label).Text(FixedField(number, 6, decimals)).Text(unit).End();
+  }
+  void Frequency(std::string_view label, float hz) {
+    if (hz >= 100000.0f) {
+      Value(label, Over(hz, 1000000.0f), " MHZ");
+    } else {
+      Value(label, hz, "  HZ");
+    }
+  }
+  // The filter's pole and zero get a fourth decimal in Hz.
+  void PoleOrZero(std::string_view label, float hz) {
+    if (hz >= 100000.0f) {
+      Value(label, Over(hz, 1000000.0f), " MHZ");
+    } else {
+      Value(label, hz, " HZ", 4);
+    }
+  }
+  void Ratio(std::string_view label, float ratio) {
+    if (ratio >= 100000.0f) {
+      Value(label, Over(ratio, 1000000.0f), " M");
+    } else {
+      Value(label, ratio, "");
+    }
+  }
+  void Resistance(std::string_view label, float ohms) {
+    if (ohms < 1000000.0f) {
+      Value(label, ohms, " Ohms");
+    } else {
+      Value(label, Over(ohms, 1000000.0f), " MOhms");
+    }
+  }
+
+ private:
+  PrinterChannel& printer_;
+  std::string line_;
+};
+
+std::string TwoDigits(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+}  // namespace
+
+void PrintDocumentation(const DesignRecord& record, PrinterChannel& printer, const DateTime& now) {
+  const auto caption = DetectorCaptionOf(record.detector_type);
+  if (!caption) Fail(err::kIllegalFunctionCall);
+  PrintDocumentation(record, *caption, printer, now);
+}
+
+void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
+                        PrinterChannel& printer, const DateTime& now) {
+  if (caption.column < 1) Fail(err::kIllegalFunctionCall);
+  const bool passive = r.loop_type == kPassiveLoop;
+  const float ms_bound = 0.001f;
+
+  Report out(printer);
+  out.Text(kPrinterReset).End();
+  out.End();
+  out.Column(9).Text("MORVA Version 2.00").End();
+  out.End();
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", now.year);
+  out.Column(11).Text("2ND ORDER PLL DESIGN DOCUMENTATION");
+  out.Column(48).Text(TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + year);
+  out.Column(60)
+      .Text(TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second))
+      .End();
+  out.End();
+  out.Column(30).Text(passive ? "TYPE I 2ND ORDER" : "TYPE II 2ND ORDER").End();
+  out.End();
+  out.Column(caption.column).Text(caption.text).Text(LoopCaption(r.loop_type)).End();
+  out.End();
+
+  out.Value("     Damping Factor  DF = ", r.DF, "    ");
+  out.Frequency("     Natural Freq.   FN = ", r.FN);
+  out.Frequency("     0dB Gain Freq   FX = ", r.FX);
+  out.Frequency("     3dB Loop BW     F3 = ", r.F3);
+  out.Frequency("     Lockin Range    FL = ", r.FL);
+  {
+    constexpr std::string_view label = "     Lockin  Time    TL = ";
+    if (r.TL < ms_bound) {
+      out.Value(label, Times(r.TL, 1000000.0f), " uS");
+    } else if (r.TL < 1.0f) {
+      out.Value(label, Times(r.TL, 1000.0f), " mS");
+    } else {
+      out.Value(label, r.TL, "  S");
+    }
+  }
+  out.Frequency("     Tracking Range  FT = ", r.FT);
+  out.Frequency("     Pullin Range    FP = ", r.FP);
+  {
+    constexpr std::string_view label = "     Pullin Time     TP = ";
+    if (r.TP < ms_bound) {
+      out.Value(label, Times(r.TP, 1000000.0f), " uS");
+    } else if (r.TP < 1.0f) {
+      out.Value(label, Times(r.TP, 1000.0f), " mS");
+    } else if (r.TP < 100000.0f) {
+      out.Value(label, r.TP, "  Sec");
+    } else {
+      out.Value(label, Over(r.TP, 1000000.0f), " MegS");
+    }
+  }
+  {
+    // The reference frequency in MHz is worked out in double precision.
+    constexpr std::string_view label = "     Ref. Frequency  FR = ";
+    if (r.FR >= 100000.0f) {
+      out.Value(label, r.FR / 1000000.0, " MHZ");
+    } else {
+      out.Value(label, r.FR, "  HZ");
+    }
+  }
+  out.Value("     Ref. Suppression   = ", r.ref_suppression, " dB");
+  out.Value("     Noise (N,BW,FR)    = ", r.noise_n_bw_fr, " dB");
+  out.Frequency("     Noise Bandwidth    = ", r.noise_bandwidth);
+  out.Value("     Noise VCO          = ", r.vco_noise, " dB @ .1 F3");
+  out.Value("     Phase Margin  @ FX = ", r.phase_margin, " Deg  ");
+  out.Value("     Gain Margin     LO = ", r.gain_margin_lo, " dB  ");
+  out.Value("     Gain Margin     HI = ", r.gain_margin_hi, " dB  ");
+  out.PoleOrZero("     First Pole      F1 = ", r.F1);
+  out.PoleOrZero("     First Zero      F2 = ", r.F2);
+  out.Ratio("     Freq. Division   N = ", r.N);
+  out.Ratio("     DC Gain         KA = ", r.KA);
+  out.Ratio("     O.L. OpAmp Gain KO = ", r.KO);
+  {
+    // The unit is chosen on the held rad/s/V value, so MHZ/V starts at
+    // about 15915.5 Hz/V; both numbers are worked out in double precision.
+    constexpr std::string_view label = "     VCO Tuning      KV = ";
+    if (r.KV >= 100000.0f) {
+      out.Value(label, r.KV / (2.0 * PI * 1000000.0), " MHZ/V");
+    } else {
+      out.Value(label, r.KV / (2.0 * PI), "  HZ/V");
+    }
+  }
+  out.Value("     Phase Detector  KD = ", r.KD, " V/Rad");
+  {
+    constexpr std::string_view label = "                     T1 = ";
+    if (r.T1 < ms_bound) {
+      out.Value(label, Times(r.T1, 1000000.0f), " uS");
+    } else if (r.T1 < 1.0f) {
+      out.Value(label, Times(r.T1, 1000.0f), " mS");
+    } else if (r.T1 < 100000.0f) {
+      out.Value(label, r.T1, "  S");
+    } else {
+      out.Value(label, Over(r.T1, 1000000.0f), " MegS");
+    }
+  }
+  {
+    // T2 has no seconds line: from 1 ms up it stays in mS.
+    constexpr std::string_view label = "                     T2 = ";
+    if (r.T2 < ms_bound) {
+      out.Value(label, Times(r.T2, 1000000.0f), " uS");
+    } else {
+      out.Value(label, Times(r.T2, 1000.0f), " mS");
+    }
+  }
+  out.Resistance("                     R1 = ", r.R1);
+  {
+    constexpr std::string_view label = "                     C1 = ";
+    if (r.C1 < 1E-08f) {
+      out.Value(label, Times(r.C1, 1E+12f), " pF");
+    } else {
+      out.Value(label, Times(r.C1, 1000000.0f), " uF");
+    }
+  }
+  out.Resistance("                     R2 = ", r.R2);
+  out.Text(kFormFeed).End();
+}
+
+std::string DocumentationText(const std::string& printer_bytes) {
+  std::string text;
+  std::size_t start = 0;
+  while (start < printer_bytes.size()) {
+    std::size_t end = printer_bytes.find(kLineEnd, start);
+    if (end == std::string::npos) end = printer_bytes.size();
+    const std::string_view line(printer_bytes.data() + start, end - start);
+    if (line != kPrinterReset && line != kFormFeed) {
+      text += line;
+      text += '\n';
+    }
+    start = end + kLineEnd.size();
+  }
+  return text;
+}
+
+}  // namespace morva
