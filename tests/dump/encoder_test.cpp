@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "dump/screen_dump.h"
+#include "dump_support.h"
+#include "platform/run_error.h"
+
+namespace morva {
+namespace {
+
+using testing::B;
+using testing::Decode;
+using testing::DrawTestPicture;
+using testing::DumpBytes;
+using testing::Settings;
+
+// The full screen, upright or turned, one dot per pixel: the byte counts and
+// command sequences a printer sees.
+struct StreamCase {
+  const char* name;
+  int kind;
+  int mode;
+  int rotate;
+  std::size_t size;
+  std::string start;   // set-up bytes
+  std::string header;  // the first row or band header, straight after them
+  std::string end;     // the last bytes, form feed included
+  std::size_t lines;   // printed rows or bands
+  std::size_t data;    // data bytes in each
+};
+
+TEST(EncoderStream, FullScreenCountsAndCommands) {
+  const StreamCase cases[] = {
+      {"kind 3 mode 3", 3, 3, 0, 30117, B({27, 42, 116, 51, 48, 48, 82, 27, 42, 114, 48, 65}),
+       B({27, 42, 98, 56, 48, 87}), B({27, 42, 114, 66, 12}), 350, 80},
+      {"kind 4 mode 0", 4, 0, 0, 30117, B({27, 42, 114, 50, 52, 48, 48, 83, 27, 42, 114, 65}),
+       B({27, 42, 98, 56, 48, 87}), B({27, 42, 114, 66, 12}), 350, 80},
+      {"kind 3 rotated", 3, 0, 1, 11 + 640 * 50 + 5,
+       B({27, 42, 116, 55, 53, 82, 27, 42, 114, 48, 65}), B({27, 42, 98, 52, 52, 87}),
+       B({27, 42, 114, 66, 12}), 640, 44},
+      {"kind 0 mode 1", 0, 1, 0, 28437, B({27, 65, 8, 27, 50}), B({27, 76, 128, 2}),
+       B({13, 10, 13, 10, 27, 65, 12, 27, 50, 12}), 44, 640},
+      {"kind 5 mode 1", 5, 1, 0, 28433, B({27, 65, 8}), B({27, 76, 128, 2}),
+       B({13, 10, 13, 10, 27, 65, 12, 12}), 44, 640},
+      {"kind 1 mode 7", 1, 7, 0, 28911, B({27, 65, 8}), B({27, 42, 39, 128, 2}),
+       B({13, 10, 27, 64, 12}), 15, 1920},
+      {"kind 2 mode 0", 2, 0, 0, 38528, B({27, 76, 48, 55}), B({27, 59, 48, 54, 52, 48}),
+       B({13, 10, 27, 26, 73, 12}), 15, 2560},
+      {"kind 0 rotated", 0, 0, 1, 5 + 80 * (4 + 350 + 2) + 2 + 5 + 1, B({27, 65, 8, 27, 50}),
+       B({27, 75, 94, 1}), B({13, 10, 13, 10, 27, 65, 12, 27, 50, 12}), 80, 350},
+  };
+  Video video;
+  DrawTestPicture(video);
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumpSettings s = Settings(c.kind, c.mode);
+    s.RotateImage = static_cast<std::int16_t>(c.rotate);
+    const std::string bytes = DumpBytes(video, s);
+    EXPECT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
+    EXPECT_EQ(bytes.substr(c.start.size(), c.header.size()), c.header);
+    ASSERT_GE(bytes.size(), c.end.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - c.end.size()), c.end);
+    std::string why;
+    const auto decoded = Decode(bytes, ChooseEncoder(s), &why);
+    ASSERT_TRUE(decoded) << why;
+    EXPECT_EQ(decoded->lines.size(), c.lines);
+    for (const std::string& line : decoded->lines) ASSERT_EQ(line.size(), c.data);
+  }
+}
+
+// What each PrinterMode selects: the set-up and the first header. Modes past
+// a kind's table and below zero count as 0.
+TEST(EncoderStream, ModeTables) {
+  struct Case {
+    int kind;
+    int mode;
+    std::string prefix;
+  };
+  const std::string k0 = B({27, 65, 8, 27, 50});
+  const std::string w = B({128, 2});
+  const Case cases[] = {
+      {3, 0, "\x1b*t75R\x1b*r0A\x1b*b80W"},
+      {3, 1, "\x1b*t100R\x1b*r0A\x1b*b80W"},
+      {3, 2, "\x1b*t150R\x1b*r0A\x1b*b80W"},
+      {3, 3, "\x1b*t300R\x1b*r0A\x1b*b80W"},
+      {3, 7, "\x1b*t75R\x1b*r0A\x1b*b80W"},
+      {3, -1, "\x1b*t75R\x1b*r0A\x1b*b80W"},
+      {4, 1, "\x1b*r3300S\x1b*rA\x1b*b80W"},
+      {4, 2, "\x1b*r2400S\x1b*rA\x1b*b80W"},
+      {4, 3, "\x1b*r2400S\x1b*rA\x1b*b80W"},
+      {4, -2, "\x1b*r2400S\x1b*rA\x1b*b80W"},
+      {0, 0, k0 + "\x1bK" + w},
+      {0, 2, k0 + "\x1bY" + w},
+      {0, 3, k0 + "\x1bZ" + w},
+      {0, 4, k0 + "\x1bK" + w},
+      {0, -1, k0 + "\x1bK" + w},
+      {5, 3, B({27, 65, 8}) + "\x1bZ" + w},
+      {5, 9, B({27, 65, 8}) + "\x1bK" + w},
+      {1, 4, B({27, 65, 8, 27, 42, 32}) + w},
+      {1, 5, B({27, 65, 8, 27, 42, 33}) + w},
+      {1, 6, B({27, 65, 8, 27, 42, 38}) + w},
+      {1, 8, B({27, 65, 8, 27, 42, 40}) + w},
+      {2, 1, B({27, 76, 48, 55, 27, 29}) + "0640"},
+      {2, 2, B({27, 76, 48, 55, 27, 59}) + "0640"},
+      {2, 5, B({27, 76, 48, 55, 27, 59}) + "0640"},
+  };
+  Video video;
+  DrawTestPicture(video);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " mode " << c.mode);
+    const std::string bytes = DumpBytes(video, Settings(c.kind, c.mode));
+    EXPECT_EQ(bytes.substr(0, c.prefix.size()), c.prefix);
+  }
+}
+
+// Settings that name no encoder of their own run another one byte for byte.
+TEST(EncoderStream, KindsThatRunAnotherEncoder) {
+  struct Case {
+    int kind;
+    int mode;
+    int same_kind;
+    int same_mode;
+  };
+  const Case cases[] = {
+      {6, 0, 0, 0}, {99, 1, 0, 1}, {-1, 3, 0, 3}, {6, 9, 0, 0},  {1, 0, 5, 0},  {1, 1, 5, 1},
+      {1, 2, 5, 2}, {1, 3, 5, 3},  {1, 9, 5, 0},  {1, -1, 5, 0}, {1, -4, 5, 0}, {-300, -2, 0, 0},
+  };
+  Video video;
+  DrawTestPicture(video);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " mode " << c.mode);
+    DumpSettings s = Settings(c.kind, c.mode);
+    s.ScreenMaxX = 300;
+    s.XScale = 1.5f;
+    DumpSettings same = s;
+    same.PrinterKind = static_cast<std::int16_t>(c.same_kind);
+    same.PrinterMode = static_cast<std::int16_t>(c.same_mode);
+    EXPECT_EQ(DumpBytes(video, s), DumpBytes(video, same));
+  }
+}
+
+// RotateImage turns the image only when it is exactly 1.
+TEST(EncoderStream, RotateOnlyForOne) {
+  Video video;
+  DrawTestPicture(video);
+  for (int rotate : {2, -1, 100}) {
+    SCOPED_TRACE(rotate);
+    DumpSettings s = Settings(3, 0);
+    s.RotateImage = static_cast<std::int16_t>(rotate);
+    EXPECT_EQ(DumpBytes(video, s), DumpBytes(video, Settings(3, 0)));
+  }
+}
+
+// The encoders that the dot tests run through, with the rows of each band.
+struct Encoder {
+  int kind;
+  int mode;
+  int band_rows;  // 1 for the laser kinds
+};
+constexpr Encoder kEncoders[] = {
+    {0, 0, 8}, {5, 2, 8}, {1, 4, 24}, {1, 8, 24}, {2, 1, 24}, {3, 0, 1}, {4, 1, 1},
+};
+
+std::string Describe(const DumpSettings& s) {
+  std::ostringstream os;
+  os << "kind " << s.PrinterKind << " mode " << s.PrinterMode << " scales " << s.XScale << "/"
+     << s.YScale << " rotate " << s.RotateImage << " invert " << s.InvertDots << " no-ff "
+     << s.NoFormFeed << " max " << s.ScreenMaxX << "," << s.ScreenMaxY;
+  return os.str();
+}
+
+// Decodes a dump of the settings and checks its layout and every dot.
+void CheckDots(Video& video, const DumpSettings& s, int band_rows) {
+  SCOPED_TRACE(Describe(s));
+  const bool rotate = s.RotateImage == 1;
+  const int across = (rotate ? s.ScreenMaxY : s.ScreenMaxX) + 1;
+  const int down = (rotate ? s.ScreenMaxX : s.ScreenMaxY) + 1;
+  const int W = static_cast<int>(across * s.XScale);
+  const int H = static_cast<int>(down * s.YScale);
+  const EncoderChoice choice = ChooseEncoder(s);
+  std::string why;
+  const auto decoded = Decode(DumpBytes(video, s), choice, &why);
+  ASSERT_TRUE(decoded) << why;
+  EXPECT_EQ(decoded->form_feed, s.NoFormFeed == 0);
+  EXPECT_EQ(decoded->lines.size(), static_cast<std::size_t>((H + band_rows - 1) / band_rows));
+  if (band_rows == 1) {
+    EXPECT_EQ(decoded->bytes_per_row, (W + 7) / 8);
+  } else {
+    EXPECT_EQ(decoded->W, W);
+  }
+  EXPECT_EQ(CompareWithScreen(*decoded, choice, video.Graphics(), s), "");
+}
+
+TEST(EncoderDots, EveryDotMatchesTheScreen) {
+  const std::pair<float, float> scales[] = {{1, 1},    {2, 2},       {0.5f, 0.5f}, {1.5f, 1.5f},
+                                            {2, 0.5f}, {0.5f, 1.5f}, {1.5f, 2}};
+  Video video;
+  DrawTestPicture(video, 7);
+  for (const Encoder& e : kEncoders) {
+    for (int rotate : {0, 1}) {
+      for (const auto& [x, y] : scales) {
+        for (int invert : {0, 1}) {
+          {
+            const int no_ff = (rotate + invert) % 2 == 0 ? 0 : -3;
+            DumpSettings s = Settings(e.kind, e.mode);
+            // Neither a multiple of 8 nor of 24, and part of the screen only.
+            s.ScreenMaxX = 203;
+            s.ScreenMaxY = 117;
+            s.XScale = x;
+            s.YScale = y;
+            s.RotateImage = static_cast<std::int16_t>(rotate);
+            s.InvertDots = static_cast<std::int16_t>(invert);
+            s.NoFormFeed = static_cast<std::int16_t>(no_ff);
+            CheckDots(video, s, e.band_rows);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(EncoderDots, FullScreenMatchesTheScreen) {
+  Video video;
+  DrawTestPicture(video, 11);
+  for (const Encoder& e : kEncoders) {
+    for (int rotate : {0, 1}) {
+      DumpSettings s = Settings(e.kind, e.mode);
+      s.RotateImage = static_cast<std::int16_t>(rotate);
+      CheckDots(video, s, e.band_rows);
+    }
+  }
+}
+
+// A blank screen prints no dot, and every dot when inverted: also the dots
+// past the screen's edge (the last band's spare rows, the laser row's spare
+// bits, a ScreenMaxX beyond the screen).
+TEST(EncoderDots, BlankScreenGivesEmptyOrFullBytes) {
+  Video video;
+  video.SetGraphicsMode();
+  for (const Encoder& e : kEncoders) {
+    for (int rotate : {0, 1}) {
+      for (int invert : {0, 5}) {
+        for (int max_x : {639, 700}) {
+          DumpSettings s = Settings(e.kind, e.mode);
+          s.RotateImage = static_cast<std::int16_t>(rotate);
+          s.InvertDots = static_cast<std::int16_t>(invert);
+          s.ScreenMaxX = static_cast<std::int16_t>(max_x);
+          s.YScale = 2;
+          SCOPED_TRACE(Describe(s));
+          std::string why;
+          const auto decoded = Decode(DumpBytes(video, s), ChooseEncoder(s), &why);
+          ASSERT_TRUE(decoded) << why;
+          ASSERT_FALSE(decoded->lines.empty());
+          const char want = invert ? '\xff' : '\0';
+          for (const std::string& line : decoded->lines) {
+            ASSERT_EQ(line.find_first_not_of(want), std::string::npos);
+          }
+        }
+      }
+    }
+  }
+}
+
+// XScale 2 prints each pixel twice side by side, 0.5 every other column.
+TEST(EncoderDots, ScaledRowsRepeatOrSkipPixels) {
+  Video video;
+  video.SetGraphicsMode();
+  // Pixels 0, 3 and 4 of the top row drawn: 1001 1000 ...
+  for (int x : {0, 3, 4}) video.Graphics().SetPixel(x, 0, 9);
+  struct Case {
+    float xscale;
+    std::string first_bytes;
+  };
+  const Case cases[] = {
+      {1, B({0x98, 0x00})},
+      {2, B({0xC3, 0xC0})},     // 11 00 00 11 | 11 00 00 00
+      {0.5f, B({0xA0, 0x00})},  // pixels 0 2 4 6 ...: 1 0 1 0 0 0 0 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xscale);
+    DumpSettings s = Settings(3, 0);
+    s.XScale = c.xscale;
+    const std::string bytes = DumpBytes(video, s);
+    const std::string header =
+        "\x1b*b" + std::to_string((static_cast<int>(640 * c.xscale) + 7) / 8) + "W";
+    const std::size_t at = bytes.find(header);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.substr(at + header.size(), 2), c.first_bytes);
+  }
+}
+
+TEST(EncoderGeometry, RefusesUnusableScales) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x;
+    float y;
+    int code;
+  };
+  const Case cases[] = {
+      {0, 1, err::kDumpBadScale},     {1, 0, err::kDumpBadScale},   {-1, 1, err::kDumpBadScale},
+      {1, -0.5f, err::kDumpBadScale}, {nan, 1, err::kDumpBadScale}, {1, nan, err::kDumpBadScale},
+      {inf, 1, err::kDumpBadScale},   {52, 1, err::kDumpTooLarge},  {1, 94, err::kDumpTooLarge},
+  };
+  Video video;
+  DrawTestPicture(video);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << " " << c.y);
+    DumpSettings s = Settings(0, 0);
+    s.XScale = c.x;
+    s.YScale = c.y;
+    testing::CaptureChannel channel;
+    try {
+      ScreenDump(video, s, channel);
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code, c.code);
+    }
+    EXPECT_EQ(channel.bytes, "");
+  }
+}
+
+// The largest image the counts can carry still prints; an extent below
+// nothing prints as nothing.
+TEST(EncoderGeometry, Extents) {
+  struct Case {
+    int max_x;
+    int max_y;
+    float xscale;
+    int W;
+    int H;
+  };
+  const Case cases[] = {
+      {639, 349, 51.1875f, 32760, 350},
+      {-1, 349, 1, 0, 350},
+      {-20, -7, 1, 0, 0},
+      {0, 0, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    DumpSettings s = Settings(0, 0);
+    s.ScreenMaxX = static_cast<std::int16_t>(c.max_x);
+    s.ScreenMaxY = static_cast<std::int16_t>(c.max_y);
+    s.XScale = c.xscale;
+    const DumpGeometry g = ComputeDumpGeometry(s);
+    EXPECT_EQ(g.W, c.W) << c.max_x;
+    EXPECT_EQ(g.H, c.H) << c.max_y;
+  }
+  // No dots across: every band and row is empty, the commands still go out.
+  Video video;
+  DrawTestPicture(video);
+  for (const Encoder& e : kEncoders) {
+    DumpSettings s = Settings(e.kind, e.mode);
+    s.ScreenMaxX = -20;
+    SCOPED_TRACE(Describe(s));
+    std::string why;
+    const auto decoded = Decode(DumpBytes(video, s), ChooseEncoder(s), &why);
+    ASSERT_TRUE(decoded) << why;
+    for (const std::string& line : decoded->lines) EXPECT_EQ(line, "");
+  }
+}
+
+}  // namespace
+}  // namespace morva
