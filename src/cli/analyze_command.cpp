@@ -5,6 +5,7 @@
 #include "cli/engine_options.h"
 #include "cli/engine_output.h"
 #include "design/design_runs.h"
+#include "files/design_file.h"
 #include "platform/run_error.h"
 
 namespace morva {
@@ -21,6 +22,7 @@ int RunDesignCommand(EngineCommand command, const std::vector<std::string>& args
     const DesignRun run = command == EngineCommand::Analyze
                               ? RunOldDesign(record, flags)
                               : RunNewDesign(record, flags, record.R2, options->adjust_gains);
+    if (options->save_name) WriteDesignFile(record, *options->save_name);
     if (options->json) {
       WriteDesignJson(out, record, run);
     } else {

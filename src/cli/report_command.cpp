@@ -1,10 +1,94 @@
+// `morva report FILE [--now "YYYY-MM-DD HH:MM:SS"] [--raw]`: loads a design
+// file as the load dialogue does, analyses it as the Bode plot does and
+// prints the documentation report: its text lines, or with --raw the bytes
+// the printer would receive.
+#include <cstdio>
+#include <ctime>
+#include <optional>
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/engine_errors.h"
+#include "design/design_runs.h"
+#include "files/design_file.h"
+#include "files/documentation.h"
+#include "files/memory_channel.h"
+#include "platform/run_error.h"
 
 namespace morva {
-int RunReportCommand(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
-  err << "morva: report is not available yet\n";
-  return 2;
+
+namespace {
+
+std::optional<DateTime> ParseNow(const std::string& text) {
+  DateTime t;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour,
+                  &t.minute, &t.second, &tail) != 6) {
+    return std::nullopt;
+  }
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+      t.second > 59 || t.hour < 0 || t.minute < 0 || t.second < 0 || t.year < 0) {
+    return std::nullopt;
+  }
+  return t;
 }
+
+DateTime LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+}  // namespace
+
+int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::optional<std::string> file;
+  std::optional<DateTime> now;
+  bool raw = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--raw") {
+      raw = true;
+    } else if (word == "--now") {
+      if (i + 1 >= args.size()) {
+        err << "morva: --now needs a value\n";
+        return 2;
+      }
+      now = ParseNow(args[++i]);
+      if (!now) {
+        err << "morva: --now wants \"YYYY-MM-DD HH:MM:SS\", not \"" << args[i] << "\"\n";
+        return 2;
+      }
+    } else if (word.size() > 1 && word[0] == '-') {
+      err << "morva: unknown option " << word << "\n";
+      return 2;
+    } else if (!file) {
+      file = word;
+    } else {
+      err << "morva: report takes one design file, not also " << word << "\n";
+      return 2;
+    }
+  }
+  if (!file) {
+    err << "morva: usage: morva report FILE [--now \"YYYY-MM-DD HH:MM:SS\"] [--raw]\n";
+    return 2;
+  }
+
+  DesignRecord record;
+  DesignFlags flags;
+  MemoryPrinterChannel printer;
+  try {
+    ReadDesignFile(record, flags, *file);
+    RunPlotAnalysis(record, flags, false);
+    PrintDocumentation(record, printer, now ? *now : LocalNow());
+  } catch (const RunError& failure) {
+    err << BatchErrorLine(failure.code) << "\n";
+    return 3;
+  }
+  out << (raw ? printer.bytes : DocumentationText(printer.bytes));
+  return 0;
+}
+
 }  // namespace morva
