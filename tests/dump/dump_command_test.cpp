@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "dump/screen_dump.h"
+#include "dump/screen_picture.h"
+#include "dump_support.h"
+#include "platform/palette.h"
+#include "platform/png_writer.h"
+
+namespace morva {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DrawTestPicture;
+using testing::DumpBytes;
+using testing::Settings;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs the command in a folder of its own, which holds "picture.png": the
+// test picture as a headless snapshot saves it.
+class DumpCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("morva_dump_cmd_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    DrawTestPicture(video_);
+    std::string error;
+    ASSERT_TRUE(WritePng("picture.png", 640, 350, RenderPicture(video_), error)) << error;
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    std::vector<std::string> words = {"dump"};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunBatchCommand(words, out_, err_);
+  }
+
+  fs::path home_;
+  fs::path dir_;
+  Video video_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(DumpCommandTest, BuiltInSettingsWithoutDisplayCfg) {
+  ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, DefaultDumpSettings()));
+  EXPECT_FALSE(fs::exists("LPT1.PRN"));
+}
+
+TEST_F(DumpCommandTest, SettingsFromDisplayCfgOrTheNamedFile) {
+  WriteFile("DISPLAY.CFG", "3,0,3,1,1,0,0,0,639,349\n");
+  WriteFile("other.cfg", "1\n0\n7\n1.5\n2\n1\n1\n1\n300\n200\n");
+  ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, Settings(3, 3)));
+
+  DumpSettings other = Settings(1, 7);
+  other.XScale = 1.5f;
+  other.YScale = 2;
+  other.InvertDots = 1;
+  other.RotateImage = 1;
+  other.NoFormFeed = 1;
+  other.ScreenMaxX = 300;
+  other.ScreenMaxY = 200;
+  ASSERT_EQ(Run({"--config", "other.cfg", "picture.png", "-o", "out.prn"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, other));
+}
+
+// Without -o the bytes go to the printer port the settings name; -o makes a
+// fresh file each time.
+TEST_F(DumpCommandTest, PrinterPortOrOutputFile) {
+  WriteFile("DISPLAY.CFG", "5 1 2 1 1 0 0 0 639 349");
+  DumpSettings s = Settings(5, 2);
+  s.PrinterPort = 1;
+  ASSERT_EQ(Run({"picture.png"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("LPT2.PRN"), DumpBytes(video_, s));
+  EXPECT_FALSE(fs::exists("LPT1.PRN"));
+
+  ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0);
+  ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0);
+  EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, s));
+}
+
+TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
+  std::string error;
+  ASSERT_TRUE(WritePng("small.png", 320, 200, std::vector<std::uint32_t>(320 * 200), error));
+  WriteFile("text.png", "not a picture at all\n");
+  WriteFile("bad_scale.cfg", "0,0,0,0,1,0,0,0,639,349");
+  WriteFile("bad_port.cfg", "0,2,0,1,1,0,0,0,639,349");
+  WriteFile("short.cfg", "0,0,0,1,1");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{}, 2, "usage"},
+      {{"picture.png", "--colour"}, 2, "--colour"},
+      {{"picture.png", "-o"}, 2, "-o"},
+      {{"picture.png", "--config"}, 2, "--config"},
+      {{"picture.png", "picture.png"}, 2, "one picture"},
+      {{"small.png"}, 2, "320x200"},
+      {{"text.png"}, 2, "not a PNG"},
+      {{"missing.png"}, 2, "missing.png"},
+      {{"picture.png", "--config", "none.cfg", "-o", "x"}, 3, "error 53"},
+      {{"picture.png", "--config", "short.cfg", "-o", "x"}, 3, "error 62"},
+      {{"picture.png", "--config", "bad_scale.cfg", "-o", "x"}, 3, "error 5"},
+      {{"picture.png", "--config", "bad_port.cfg"}, 3, "error 68"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run(c.args), c.status);
+    const std::string said = err_.str();
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_FALSE(fs::exists("x"));
+    EXPECT_FALSE(fs::exists("LPT1.PRN"));
+    EXPECT_FALSE(fs::exists("LPT3.PRN"));
+  }
+}
+
+TEST(ScreenPicture, NearestEgaColour) {
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(NearestEgaColour(kEgaPalette[i]), i) << i;
+  const std::pair<std::uint32_t, int> near[] = {
+      {0x0000A0, 1},  {0x101010, 0}, {0x606060, 8}, {0xF0F0F0, 15},
+      {0xFFFF00, 14}, {0xB06000, 6}, {0xC0C0C0, 7}, {0x00FF00, 2},
+  };
+  for (const auto& [rgb, colour] : near)
+    EXPECT_EQ(NearestEgaColour(rgb), colour) << std::hex << rgb;
+}
+
+// A picture in other shades lands on the nearest colours; the screen's
+// viewport does not clip it.
+TEST(ScreenPicture, ReadsOffPaletteShades) {
+  const fs::path path = fs::temp_directory_path() / "morva_dump_shades.png";
+  std::vector<std::uint32_t> pixels(640 * 350, 0x0000A0);
+  pixels[0] = 0xF0F0F0;
+  pixels[640 * 350 - 1] = 0x606060;
+  std::string error;
+  ASSERT_TRUE(WritePng(path.string(), 640, 350, pixels, error)) << error;
+  Video video;
+  video.SetGraphicsMode();
+  video.Graphics().SetViewport(10, 10, 20, 20);
+  ASSERT_TRUE(ReadScreenPicture(path.string(), video.Graphics(), error)) << error;
+  fs::remove(path);
+  EXPECT_EQ(video.Graphics().GetPixel(0, 0), 15);
+  EXPECT_EQ(video.Graphics().GetPixel(639, 349), 8);
+  EXPECT_EQ(video.Graphics().GetPixel(300, 100), 1);
+}
+
+}  // namespace
+}  // namespace morva
