@@ -1,0 +1,79 @@
+// Costs of the design mathematics: one analysis with its figures, one Bode
+// sweep of 481 samples and one step response of 481 samples.
+#include <benchmark/benchmark.h>
+
+#include "design/analysis.h"
+#include "design/constants.h"
+#include "design/design_record.h"
+#include "plots/response_model.h"
+
+namespace {
+
+using namespace morva;
+
+DesignRecord StandardLoop(float detector_type, float DF_override = 0) {
+  DesignRecord r;
+  r.loop_type = kActiveLoop;
+  r.detector_type = detector_type;
+  r.KV = static_cast<float>(5000000.0f * 2.0 * PI);
+  r.KD = 0.796f;
+  r.KA = 10;
+  r.KO = 100000;
+  r.N = 400;
+  r.FR = 500000;
+  r.R1 = 15000;
+  r.C1 = 0.047e-6f;
+  r.R2 = 1000;
+  AnalyzeComponents(r);
+  if (DF_override != 0) r.DF = DF_override;
+  return r;
+}
+
+void BM_AnalysisWithFigures(benchmark::State& state) {
+  DesignRecord r = StandardLoop(6);
+  const DesignFlags flags;
+  for (auto _ : state) {
+    AnalyzeComponents(r);
+    VcoNoise(r);
+    benchmark::DoNotOptimize(ComputeFigures(r, flags));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_AnalysisWithFigures);
+
+void BM_BodeSweep(benchmark::State& state) {
+  const DesignRecord r = StandardLoop(1);
+  for (auto _ : state) {
+    float sum = 0;
+    for (int i = 1; i <= kSweepSamples; ++i) {
+      const float f = SampleFrequency(4, i);
+      const float w = AngularFrequency(f);
+      const FrequencyResponse response = ResponseAt(r, w, 0);
+      const Markers markers = MarkersAt(r, f, w);
+      sum += static_cast<float>(MagnitudeRow(response.filter_db, 161, 120) +
+                                MagnitudeRow(response.open_loop_db, 161, 120) +
+                                MagnitudeRow(response.closed_loop_db, 161, 120) +
+                                MagnitudeRow(response.error_db, 161, 120) +
+                                PhaseMarginRow(response.PHI) + markers.Any());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_BodeSweep);
+
+void BM_StepResponse(benchmark::State& state) {
+  const float DF = static_cast<float>(state.range(0)) / 1000.0f;
+  for (auto _ : state) {
+    int sum = 0;
+    for (int i = 1; i <= kSweepSamples; ++i) {
+      const StepResponse s = StepResponseAt(i, DF);
+      sum += FrequencyStepRow(s.A) + PhaseStepRow(s.B);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_StepResponse)->Arg(707)->Arg(1000)->Arg(2000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
