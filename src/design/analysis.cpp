@@ -105,8 +105,9 @@ FiguresResult ComputeFigures(DesignRecord& r, const DesignFlags& flags) {
   const double wn = r.WN;
   const double k = r.K;
 
-  const double pull_in = 4.0 * df * wn * k - 2.0 * wn * wn;
-  if (flags.loaded_from_file == 0 && pull_in < 0) return FiguresResult{true};
+  const double pull_in_drive = 4.0 * df * wn * k;
+  const double pull_in_limit = 2.0 * wn * wn;
+  if (flags.loaded_from_file == 0 && pull_in_drive < pull_in_limit) return FiguresResult{true};
 
   const double t1 = r.T1;
   const double t2 = r.T2;
@@ -136,7 +137,7 @@ FiguresResult ComputeFigures(DesignRecord& r, const DesignFlags& flags) {
   if (kl == 0.0) return FiguresResult{};
   const float wl = Store(kl * 2.0 * df * wn);
   r.TL = Store(Div(1.0, wn));
-  const float wp = Store(kl * Sqrt(pull_in));
+  const float wp = Store(kl * Sqrt(pull_in_drive - pull_in_limit));
   r.TP = Store(Div(static_cast<double>(wp) * wp, 2.0 * df * wn * wn * wn));
   const float wt = IsDigitalDetector(r.detector_type) ? Store(kl * wn * checked::Exp(k_df))
                                                       : Store(kl * 1.8 * wn * (df + 1.0));
