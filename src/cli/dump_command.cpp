@@ -1,10 +1,8 @@
 // `morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]`: prints a saved
 // screen picture as the screen dump of the plot screens would.
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -12,6 +10,8 @@
 #include "cli/engine_errors.h"
 #include "dump/screen_dump.h"
 #include "dump/screen_picture.h"
+#include "files/config_files.h"
+#include "files/file_names.h"
 #include "platform/run_error.h"
 
 namespace morva {
@@ -55,54 +55,17 @@ std::optional<DumpOptions> ParseDumpOptions(const std::vector<std::string>& args
   return options;
 }
 
-// Reads the ten numbers of a DISPLAY.CFG: number fields separated by blanks,
-// commas or line ends, each taken as a single-precision value; the integer
-// settings round to the nearest (halves to even). A missing file raises 53,
-// a short one 62, an integer setting beyond 16 bits 6.
-DumpSettings ReadDumpSettingsFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(err::kFileNotFound);
-  float values[10];
-  for (float& value : values) {
-    std::string field;
-    char c;
-    while (in.get(c) && (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',')) {
-    }
-    if (!in) Fail(err::kInputPastEnd);
-    do {
-      if (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
-      field.push_back(c == 'D' || c == 'd' ? 'E' : c);
-    } while (in.get(c));
-    char* end = nullptr;
-    const double number = std::strtod(field.c_str(), &end);
-    value = end == field.c_str() ? 0.0f : static_cast<float>(number);
-  }
-  const auto whole = [](float v) {
-    const float r = std::nearbyint(v);
-    if (!(r >= std::numeric_limits<std::int16_t>::min() &&
-          r <= std::numeric_limits<std::int16_t>::max())) {
-      Fail(err::kOverflow);
-    }
-    return static_cast<std::int16_t>(r);
-  };
-  DumpSettings s;
-  s.PrinterKind = whole(values[0]);
-  s.PrinterPort = whole(values[1]);
-  s.PrinterMode = whole(values[2]);
-  s.XScale = values[3];
-  s.YScale = values[4];
-  s.InvertDots = whole(values[5]);
-  s.RotateImage = whole(values[6]);
-  s.NoFormFeed = whole(values[7]);
-  s.ScreenMaxX = whole(values[8]);
-  s.ScreenMaxY = whole(values[9]);
-  return s;
-}
-
+// The settings of the named file, which must be there; without a name those
+// of DISPLAY.CFG in the current folder, or the built-in ones.
 DumpSettings LoadSettings(const DumpOptions& options) {
-  if (options.config) return ReadDumpSettingsFile(*options.config);
-  if (std::filesystem::exists("DISPLAY.CFG")) return ReadDumpSettingsFile("DISPLAY.CFG");
-  return DefaultDumpSettings();
+  DumpSettings settings;
+  if (!options.config) {
+    ReadDisplayConfig(settings);
+  } else {
+    if (!FindFileIgnoringCase(*options.config)) Fail(err::kFileNotFound);
+    ReadDisplayConfig(settings, *options.config);
+  }
+  return settings;
 }
 
 }  // namespace

@@ -19,21 +19,6 @@ class BorrowedChannel : public PrinterChannel {
 
 }  // namespace
 
-DumpSettings DefaultDumpSettings() {
-  DumpSettings s;
-  s.PrinterKind = 0;
-  s.PrinterPort = 0;
-  s.PrinterMode = 0;
-  s.XScale = 1;
-  s.YScale = 1;
-  s.InvertDots = 0;
-  s.RotateImage = 0;
-  s.NoFormFeed = 0;
-  s.ScreenMaxX = GraphicsScreen::kWidth - 1;
-  s.ScreenMaxY = GraphicsScreen::kHeight - 1;
-  return s;
-}
-
 bool IsGraphicsMode(const Video& video) {
   switch (video.Mode()) {
     case 0:

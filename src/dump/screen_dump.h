@@ -24,10 +24,6 @@ constexpr int kDumpTooLarge = 6;
 constexpr int kDumpNoSuchPort = 68;
 }  // namespace err
 
-// Settings for a dump when no DISPLAY.CFG is there: kind 0 (8-dot ESC/P,
-// density K) on LPT1, one dot per pixel, upright, the full screen, form feed.
-DumpSettings DefaultDumpSettings();
-
 // True unless the display is in a text mode (PC modes 0, 1, 2, 3 and 7).
 bool IsGraphicsMode(const Video& video);
 

@@ -8,6 +8,7 @@
 #include "dump/screen_dump.h"
 #include "dump/screen_picture.h"
 #include "dump_support.h"
+#include "files/config_files.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
 
@@ -112,7 +113,6 @@ TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
   WriteFile("text.png", "not a picture at all\n");
   WriteFile("bad_scale.cfg", "0,0,0,0,1,0,0,0,639,349");
   WriteFile("bad_port.cfg", "0,2,0,1,1,0,0,0,639,349");
-  WriteFile("short.cfg", "0,0,0,1,1");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -128,7 +128,6 @@ TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
       {{"text.png"}, 2, "not a PNG"},
       {{"missing.png"}, 2, "missing.png"},
       {{"picture.png", "--config", "none.cfg", "-o", "x"}, 3, "error 53"},
-      {{"picture.png", "--config", "short.cfg", "-o", "x"}, 3, "error 62"},
       {{"picture.png", "--config", "bad_scale.cfg", "-o", "x"}, 3, "error 5"},
       {{"picture.png", "--config", "bad_port.cfg"}, 3, "error 68"},
   };

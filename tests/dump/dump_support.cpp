@@ -29,9 +29,17 @@ void DrawTestPicture(Video& video, std::uint32_t seed) {
 }
 
 DumpSettings Settings(int kind, int mode) {
-  DumpSettings s = DefaultDumpSettings();
+  DumpSettings s;
   s.PrinterKind = static_cast<std::int16_t>(kind);
+  s.PrinterPort = 0;
   s.PrinterMode = static_cast<std::int16_t>(mode);
+  s.XScale = 1;
+  s.YScale = 1;
+  s.InvertDots = 0;
+  s.RotateImage = 0;
+  s.NoFormFeed = 0;
+  s.ScreenMaxX = 639;
+  s.ScreenMaxY = 349;
   return s;
 }
 

@@ -37,7 +37,8 @@ class FailingChannel : public PrinterChannel {
 // screen and a solid block near the top left.
 void DrawTestPicture(Video& video, std::uint32_t seed = 1);
 
-// The built-in settings with the given kind and mode.
+// The full screen upright on LPT1, one dot per pixel, a form feed at the
+// end, with the given printer kind and mode.
 DumpSettings Settings(int kind, int mode);
 
 // The bytes of one dump of the display into a capture channel.
