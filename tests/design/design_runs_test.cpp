@@ -28,7 +28,7 @@ TEST(DesignRuns, PlotTimeTestsFollowTheFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DesignRecord r = StandardTestComponents(kActiveLoop, 1);
-    r.KO = 10;    // LO about -3 dB
+    r.KO = 10;    // LO about -43 dB
     r.KA = 0.5f;  // HI about 3.3 dB
     DesignFlags flags = c.flags;
     const DesignRun run = RunOldDesign(r, flags);
