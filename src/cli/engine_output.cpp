@@ -116,7 +116,7 @@ bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run) {
 }
 
 void WriteDesignJson(std::ostream& out, const DesignRecord& r, const DesignRun& run) {
-  const bool figures = FiguresComputed(r, run);
+  const bool figures = run.figures_computed;
   const bool detector = DetectorFiguresComputed(r, run);
   out << "{\"loop\":\"" << LoopWord(r) << "\",\"detector\":" << FloatText(r.detector_type);
   WriteFields(out, {
@@ -171,7 +171,7 @@ void WriteDesignJson(std::ostream& out, const DesignRecord& r, const DesignRun& 
 }
 
 void WriteDesignTable(std::ostream& out, const DesignRecord& r, const DesignRun& run) {
-  const bool figures = FiguresComputed(r, run);
+  const bool figures = run.figures_computed;
   const bool detector = DetectorFiguresComputed(r, run);
   out << (r.loop_type == kPassiveLoop ? "Passive" : "Active") << " loop, detector "
       << NumberText(r.detector_type) << "\n\n";

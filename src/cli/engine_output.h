@@ -15,9 +15,8 @@ namespace morva {
 // The shortest text that reads back to `value` ("15000", "4.7e-05").
 std::string FloatText(float value);
 
-// Whether the run computed the figure group that ComputeFigures writes
-// after the pull-in test, and the detector figures.
-bool FiguresComputed(const DesignRecord& record, const DesignRun& run);
+// Whether the run computed the detector figures (FL, TL, FT, FP, TP): the
+// pull-in test passed and the detector type is one of the six.
 bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run);
 
 void WriteDesignJson(std::ostream& out, const DesignRecord& record, const DesignRun& run);
