@@ -107,10 +107,6 @@ std::string FloatText(float value) {
   return std::string(buffer, result.ptr);
 }
 
-bool FiguresComputed(const DesignRecord&, const DesignRun& run) {
-  return run.figures_computed;
-}
-
 bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run) {
   return run.figures_computed && DetectorGain(record.detector_type) != 0.0;
 }
