@@ -11,37 +11,33 @@
 namespace morva {
 namespace {
 
+enum class Use { None, Optional, Required };
+
 struct NumberOption {
   const char* name;
   double EngineOptions::*field;
-  bool analyze;     // taken by analyze
-  bool synthesize;  // taken by synthesize
-  bool required;
+  Use analyze;
+  Use synthesize;
 };
 
+// R2 is a component for analyze; synthesize takes 1000 ohms unless told.
 constexpr NumberOption kNumberOptions[] = {
-    {"--detector", &EngineOptions::detector_type, true, true, true},
-    {"--r1", &EngineOptions::R1, true, false, true},
-    {"--c1", &EngineOptions::C1, true, false, true},
-    {"--r2", &EngineOptions::R2, true, true, false},
-    {"--bw", &EngineOptions::BW, false, true, true},
-    {"--df", &EngineOptions::DF, false, true, true},
-    {"--kv", &EngineOptions::KV_hz_per_v, true, true, true},
-    {"--kd", &EngineOptions::KD, true, true, true},
-    {"--ka", &EngineOptions::KA, true, true, true},
-    {"--ko", &EngineOptions::KO, true, true, false},
-    {"--n", &EngineOptions::N, true, true, true},
-    {"--fr", &EngineOptions::FR, true, true, true},
+    {"--detector", &EngineOptions::detector_type, Use::Required, Use::Required},
+    {"--r1", &EngineOptions::R1, Use::Required, Use::None},
+    {"--c1", &EngineOptions::C1, Use::Required, Use::None},
+    {"--r2", &EngineOptions::R2, Use::Required, Use::Optional},
+    {"--bw", &EngineOptions::BW, Use::None, Use::Required},
+    {"--df", &EngineOptions::DF, Use::None, Use::Required},
+    {"--kv", &EngineOptions::KV_hz_per_v, Use::Required, Use::Required},
+    {"--kd", &EngineOptions::KD, Use::Required, Use::Required},
+    {"--ka", &EngineOptions::KA, Use::Required, Use::Required},
+    {"--ko", &EngineOptions::KO, Use::Optional, Use::Optional},
+    {"--n", &EngineOptions::N, Use::Required, Use::Required},
+    {"--fr", &EngineOptions::FR, Use::Required, Use::Required},
 };
 
-bool Takes(const NumberOption& option, EngineCommand command) {
+Use UseIn(const NumberOption& option, EngineCommand command) {
   return command == EngineCommand::Analyze ? option.analyze : option.synthesize;
-}
-
-bool Required(const NumberOption& option, EngineCommand command) {
-  // analyze needs R2 as a component; synthesize falls back to 1000 ohms.
-  if (option.field == &EngineOptions::R2) return command == EngineCommand::Analyze;
-  return option.required;
 }
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -80,7 +76,7 @@ std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
     }
     const NumberOption* number = nullptr;
     for (const NumberOption& option : kNumberOptions) {
-      if (word == option.name && Takes(option, command)) number = &option;
+      if (word == option.name && UseIn(option, command) != Use::None) number = &option;
     }
     const bool takes_value = number != nullptr || word == "--loop" || word == "--save";
     if (!takes_value) {
@@ -118,7 +114,7 @@ std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
     return std::nullopt;
   }
   for (const NumberOption& option : kNumberOptions) {
-    if (Takes(option, command) && Required(option, command) && !given.contains(option.name)) {
+    if (UseIn(option, command) == Use::Required && !given.contains(option.name)) {
       err << "morva: missing option " << option.name << "\n";
       return std::nullopt;
     }
