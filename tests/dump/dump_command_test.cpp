@@ -105,6 +105,11 @@ TEST_F(DumpCommandTest, PrinterPortOrOutputFile) {
   ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0);
   ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0);
   EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, s));
+
+  // With -o the port does not matter, not even one that names no printer.
+  WriteFile("DISPLAY.CFG", "5 9 2 1 1 0 0 0 639 349");
+  ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, s));
 }
 
 TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {

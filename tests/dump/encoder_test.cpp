@@ -15,6 +15,7 @@ using testing::B;
 using testing::Decode;
 using testing::DrawTestPicture;
 using testing::DumpBytes;
+using testing::PrintedDots;
 using testing::Settings;
 
 // The full screen, upright or turned, one dot per pixel: the byte counts and
@@ -262,6 +263,38 @@ TEST(EncoderDots, BlankScreenGivesEmptyOrFullBytes) {
         }
       }
     }
+  }
+}
+
+// Where single pixels land on the paper: a turned image starts with the
+// screen's right-hand column as its first row and its top row along the left.
+TEST(EncoderDots, SinglePixelsLandWhereExpected) {
+  struct Case {
+    int rotate;
+    int x;
+    int y;
+    int row;
+    int column;
+  };
+  const Case cases[] = {
+      {0, 5, 7, 7, 5},   {0, 639, 349, 349, 639}, {1, 639, 0, 0, 0},
+      {1, 0, 0, 639, 0}, {1, 639, 349, 0, 349},   {1, 600, 10, 39, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rotate " << c.rotate << " pixel " << c.x << "," << c.y);
+    Video video;
+    video.SetGraphicsMode();
+    video.Graphics().SetPixel(c.x, c.y, 12);
+    DumpSettings s = Settings(3, 0);
+    s.RotateImage = static_cast<std::int16_t>(c.rotate);
+    std::string why;
+    const auto decoded = Decode(DumpBytes(video, s), ChooseEncoder(s), &why);
+    ASSERT_TRUE(decoded) << why;
+    std::vector<std::pair<int, int>> on;
+    for (const testing::PrintedDot& dot : PrintedDots(*decoded, ChooseEncoder(s))) {
+      if (dot.on) on.emplace_back(dot.r, dot.c);
+    }
+    EXPECT_EQ(on, (std::vector<std::pair<int, int>>{{c.row, c.column}}));
   }
 }
 
