@@ -67,8 +67,15 @@ struct Strike {
   std::array<Cell, 256> cells;  // indexed by code, kFirstChar..kLastChar used
 };
 
+// Where the file is written before it is checked; removed on failure.
+std::string g_temporary;
+
 [[noreturn]] void Die(const std::string& message) {
   std::fprintf(stderr, "fongen: %s\n", message.c_str());
+  if (!g_temporary.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(g_temporary, ignored);
+  }
   std::exit(1);
 }
 
@@ -147,11 +154,12 @@ Strike ReadStrike(FT_Library library, const std::filesystem::path& dir, const ch
     if (!present[code]) continue;
     const Glyph& g = glyphs[code];
     // A raster font knows no bearings: the cell starts at the pen and is as
-    // wide as the advance. Glyphs that overhang the advance on either side
-    // get a wider cell instead of losing pixels.
+    // wide as the advance. A glyph reaching left of the pen moves right into
+    // the cell; one reaching past the advance gets a wider cell. No pixel is
+    // lost either way.
     const int shift = std::max(0, -g.left);
     Cell& cell = s.cells[code];
-    cell.width = std::max(g.advance, g.left + g.width) + shift;
+    cell.width = std::max(g.advance, g.left + shift + g.width);
     cell.pixels.assign(static_cast<std::size_t>(cell.width) * s.height, 0);
     for (int r = 0; r < g.rows; ++r)
       for (int c = 0; c < g.width; ++c)
@@ -545,6 +553,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> file = BuildFile(strikes);
   const std::string out = argv[2];
   const std::string temporary = out + ".part";
+  g_temporary = temporary;
   {
     std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
