@@ -396,5 +396,25 @@ TEST(EncoderGeometry, Extents) {
   }
 }
 
+// Tiny scales step far past the screen between dots; the dump still keeps
+// to the command set and prints only what lies on the screen.
+TEST(EncoderGeometry, TinyScales) {
+  const std::pair<float, float> scales[] = {
+      {0.002f, 1}, {1, 0.003f}, {1e-6f, 1e-30f}, {0.01f, 0.02f}};
+  Video video;
+  DrawTestPicture(video);
+  for (const Encoder& e : kEncoders) {
+    for (const auto& [x, y] : scales) {
+      for (int rotate : {0, 1}) {
+        DumpSettings s = Settings(e.kind, e.mode);
+        s.XScale = x;
+        s.YScale = y;
+        s.RotateImage = static_cast<std::int16_t>(rotate);
+        CheckDots(video, s, e.band_rows);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morva
