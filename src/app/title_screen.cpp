@@ -1,5 +1,6 @@
 #include "app/title_screen.h"
 
+#include "files/config_files.h"
 #include "gtext/graphics_text.h"
 #include "screens/screen_kit.h"
 
@@ -20,6 +21,8 @@ void StartUp(Program& program) {
   program.plot.vertical_offset = 161;
   program.plot.plot_mode = 0;
   program.esc_mode = EscMode::EscToMainMenu;
+  ReadDisplayConfig(program.dump);
+  ReadProgramConfig(program.config);
 }
 
 namespace {

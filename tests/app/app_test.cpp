@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/config_files.h"
 
 #include "app/delay.h"
 #include "app/dispatcher.h"
@@ -205,6 +211,69 @@ TEST(Dispatcher, RestartClearsTheRecord) {
   EXPECT_EQ(f.program.record.KD, 0);
   EXPECT_EQ(f.program.flags.loaded_from_file, 0);
   EXPECT_EQ(f.program.plot.magnitude_range, 120);
+}
+
+}  // namespace
+}  // namespace morva
+
+namespace morva {
+namespace {
+
+// Runs a test in a fresh current directory, and goes back afterwards.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("morva-app-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void Write(const char* name, const char* text) { std::ofstream(name) << text; }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(InTempDir, StartUpReadsBothFilesAndRestartReadsThemAgain) {
+  Write("DISPLAY.CFG", "0,1,2,1.5,1,0,0,1,639,349\n");
+  Write("MORVA.CFG", "1\n7\n0\n");
+  Fixture f;
+  StartUp(f.program);
+  EXPECT_EQ(f.program.dump.PrinterPort, 1);
+  EXPECT_EQ(f.program.dump.XScale, 1.5f);
+  EXPECT_EQ(f.program.config[2], 7);
+
+  Write("MORVA.CFG", "2, 14, 1\n");
+  f.program.record.R1 = 15000;
+  EXPECT_EQ(RunScreen(f.program, Screen::Restart), Screen::Title);
+  EXPECT_EQ(f.program.config[1], 2);
+  EXPECT_EQ(f.program.config[2], 14);
+  EXPECT_EQ(f.program.config[3], 1);
+  EXPECT_EQ(f.program.record.R1, 0);
+}
+
+TEST_F(InTempDir, MissingOrShortFilesLeaveDefaultsAndTheConstants) {
+  Write("MORVA.CFG", "3\n");
+  Fixture f;
+  StartUp(f.program);
+  Fixture defaults;
+  ReadDisplayConfig(defaults.program.dump, "no such file");
+  ReadProgramConfig(defaults.program.config, "no such file");
+  EXPECT_EQ(f.program.config, defaults.program.config);
+  EXPECT_EQ(f.program.dump.PrinterKind, defaults.program.dump.PrinterKind);
+  EXPECT_EQ(f.program.dump.ScreenMaxX, defaults.program.dump.ScreenMaxX);
+  EXPECT_EQ(f.program.plot.magnitude_range, 120);
+  EXPECT_EQ(f.program.plot.vertical_offset, 161);
+  EXPECT_EQ(f.program.design_extension, ".MRV");
+  EXPECT_EQ(f.program.directory_mask, "*.MRV");
 }
 
 }  // namespace
