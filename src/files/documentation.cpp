@@ -1,6 +1,8 @@
 #include "files/documentation.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "design/checked_math.h"
@@ -27,6 +29,42 @@ float Over(float value, float divisor) {
   return checked::Store(static_cast<double>(value) / divisor);
 }
 
+// A value held in single precision in a fixed field: rounded from the seven
+// significant digits a single holds, so that 35708.7 prints as 35708.700 and
+// not with the binary noise beyond them (35708.699). Too wide a value is
+// printed whole after a "%".
+std::string SingleField(float value, int before, int after) {
+  if (!std::isfinite(value)) return FixedField(value, before, after);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6e", std::fabs(static_cast<double>(value)));
+  // text: d.dddddde[+-]xx; the value is mantissa * 10^scale.
+  unsigned long long mantissa = 0;
+  const char* p = text;
+  for (; *p && *p != 'e'; ++p) {
+    if (*p != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  const int scale = std::atoi(p + 1) - 6 + after;  // of the value in units of 10^-after
+  std::string digits;
+  if (scale >= 0) {
+    digits = std::to_string(mantissa) + std::string(static_cast<std::size_t>(scale), '0');
+  } else if (scale >= -7) {
+    unsigned long long divisor = 1;
+    for (int i = 0; i < -scale; ++i) divisor *= 10;
+    digits = std::to_string((mantissa + divisor / 2) / divisor);  // half away from zero
+  } else {
+    digits = "0";
+  }
+  if (digits.size() < static_cast<std::size_t>(after) + 1) {
+    digits.insert(0, static_cast<std::size_t>(after) + 1 - digits.size(), '0');
+  }
+  std::string number = value < 0 ? "-" : "";
+  number += digits.substr(0, digits.size() - static_cast<std::size_t>(after));
+  if (after > 0) number += "." + digits.substr(digits.size() - static_cast<std::size_t>(after));
+  const std::size_t width = static_cast<std::size_t>(before + 1 + after);
+  if (number.size() > width) return "%" + number;
+  return std::string(width - number.size(), ' ') + number;
+}
+
 // One report line at a time, sent when it ends.
 class Report {
  public:
@@ -49,8 +87,12 @@ class Report {
 
   // A line of the figures: its label, the number in a "######.###" field (or
   // "######.####"), the unit text.
-  void Value(std::string_view label, double number, std::string_view unit, int decimals = 3) {
-    Text(label).Text(FixedField(number, 6, decimals)).Text(unit).End();
+  void Value(std::string_view label, float number, std::string_view unit, int decimals = 3) {
+    Text(label).Text(SingleField(number, 6, decimals)).Text(unit).End();
+  }
+  // The few numbers the report works out in double precision.
+  void Value64(std::string_view label, double number, std::string_view unit) {
+    Text(label).Text(FixedField(number, 6, 3)).Text(unit).End();
   }
   void Frequency(std::string_view label, float hz) {
     if (hz >= 100000.0f) {
@@ -158,7 +200,7 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
     // The reference frequency in MHz is worked out in double precision.
     constexpr std::string_view label = "     Ref. Frequency  FR = ";
     if (r.FR >= 100000.0f) {
-      out.Value(label, r.FR / 1000000.0, " MHZ");
+      out.Value64(label, r.FR / 1000000.0, " MHZ");
     } else {
       out.Value(label, r.FR, "  HZ");
     }
@@ -180,9 +222,9 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
     // about 15915.5 Hz/V; both numbers are worked out in double precision.
     constexpr std::string_view label = "     VCO Tuning      KV = ";
     if (r.KV >= 100000.0f) {
-      out.Value(label, r.KV / (2.0 * PI * 1000000.0), " MHZ/V");
+      out.Value64(label, r.KV / (2.0 * PI * 1000000.0), " MHZ/V");
     } else {
-      out.Value(label, r.KV / (2.0 * PI), "  HZ/V");
+      out.Value64(label, r.KV / (2.0 * PI), "  HZ/V");
     }
   }
   out.Value("     Phase Detector  KD = ", r.KD, " V/Rad");

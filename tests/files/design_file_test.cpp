@@ -1,0 +1,275 @@
+#include "files/design_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <sstream>
+
+#include "design/constants.h"
+#include "platform/run_error.h"
+#include "temp_dir.h"
+#include "worked_example.h"
+
+namespace morva {
+namespace {
+
+using testing::TempDir;
+using testing::WorkedExample;
+
+// The error code a call raises, 0 when it raises none.
+template <typename F>
+int CodeOf(F&& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+// The eleven stored values of a record, spelt exactly.
+std::string Spell(const DesignRecord& r) {
+  std::ostringstream out;
+  out.precision(9);
+  out << r.R1 << " " << r.C1 << " " << r.R2 << " " << r.KA << " " << r.KD << " " << r.KO << " "
+      << r.KV << " " << r.FR << " " << r.N << " " << r.loop_type << " " << r.detector_type;
+  return out.str();
+}
+
+constexpr const char* kWorkedExampleFile =
+    "15000\r\n"
+    "4.70000003360838D-08\r\n"
+    "1000\r\n"
+    "10\r\n"
+    ".796000003814697\r\n"
+    "100000\r\n"
+    "4999999.9147092\r\n"
+    "500000\r\n"
+    "400\r\n"
+    "0\r\n"
+    "1\r\n";
+
+TEST(DesignFileName, UpperCasesTheNameAndAddsTheExtension) {
+  struct Case {
+    const char* typed;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"test", "TEST.MRV"},
+      {"Loop2b", "LOOP2B.MRV"},
+      {"a.b", "A.B.MRV"},
+      {"designs/old/pll", "designs/old/PLL.MRV"},
+      {"designs\\pll", "designs/PLL.MRV"},
+      {"/abs/Dir/x", "/abs/Dir/X.MRV"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DesignFileName(c.typed).string(), c.file) << "typed: " << c.typed;
+  }
+  for (const char* bad : {"", "a*", "wh?", "x\"y", "<a>", "a|b", "dir/", "tab\there"}) {
+    EXPECT_EQ(CodeOf([&] { DesignFileName(bad); }), err::kBadFileNameDialogue) << "typed: " << bad;
+  }
+}
+
+TEST(DesignFileText, WritesTheElevenLinesExactly) {
+  EXPECT_EQ(DesignFileText(CollectDesignValues(WorkedExample())), kWorkedExampleFile);
+
+  DesignRecord passive = WorkedExample();
+  passive.loop_type = kPassiveLoop;
+  passive.KO = 1;
+  passive.detector_type = 5;
+  passive.KD = -2.5f;
+  passive.R1 = 1e20f;
+  std::istringstream lines(DesignFileText(CollectDesignValues(passive)));
+  std::vector<std::string> line(11);
+  for (auto& l : line) std::getline(lines, l);
+  EXPECT_EQ(line[0], "1.00000002004088D+20\r");
+  EXPECT_EQ(line[4], "-2.5\r");
+  EXPECT_EQ(line[5], "1\r");
+  EXPECT_EQ(line[9], "1\r");
+  EXPECT_EQ(line[10], "5\r");
+}
+
+TEST(DesignFile, SavedDesignLoadsBackTheSameValues) {
+  TempDir dir;
+  const DesignRecord saved = WorkedExample();
+  EXPECT_EQ(WriteDesignFile(saved, dir.Typed("test")), dir / "TEST.MRV");
+  EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
+
+  DesignRecord loaded;
+  DesignFlags flags;
+  ReadDesignFile(loaded, flags, dir.Typed("test"));
+  EXPECT_EQ(Spell(loaded), Spell(saved));
+  EXPECT_EQ(loaded.KV / (2 * PI), saved.KV / (2 * PI));  // the same Hz/V value
+  EXPECT_EQ(flags.loaded_from_file, 1);
+  EXPECT_NEAR(loaded.FN, 4739.44, 0.01);  // the components were analysed
+  EXPECT_NEAR(loaded.DF, 0.6998, 0.0001);
+}
+
+TEST(DesignFile, WrittenFormsLoadAlike) {
+  const char* const texts[] = {
+      kWorkedExampleFile,
+      "15000\r\n4.7E-08\r\n1000\r\n10\r\n.796\r\n100000\r\n4999999.9147092\r\n500000\r\n"
+      "400\r\n0\r\n1\r\n",
+      "15000\n4.7D-08\n1000\n10\n0.796\n1E5\n4999999.9147092\n5d5\n400\n0\n1",
+      "15000,4.7e-8,1000,10,.796,100000,4999999.9147092,500000,400,0,1\r\n",
+      "  15000 , 47d-9 ,1000, 10 .796\t100000,\r\n4999999.9147092 500000 400 0 1 notes",
+  };
+  DesignRecord reference;
+  DesignFlags flags;
+  std::istringstream in(kWorkedExampleFile);
+  StoreDesignValues(ParseDesignFile(in), reference);
+  for (const char* text : texts) {
+    TempDir dir;
+    dir.Write("TEST.MRV", text);
+    DesignRecord loaded;
+    ReadDesignFile(loaded, flags, dir.Typed("test"));
+    EXPECT_EQ(Spell(loaded), Spell(reference)) << "file: " << text;
+  }
+}
+
+TEST(DesignFile, LoadFindsTheNameIgnoringCase) {
+  TempDir dir;
+  dir.Write("test.mrv", kWorkedExampleFile);
+  DesignRecord loaded;
+  DesignFlags flags;
+  ReadDesignFile(loaded, flags, dir.Typed("Test"));
+  EXPECT_EQ(loaded.R1, 15000);
+  // The exact upper-cased name comes first.
+  dir.Write("TEST.MRV", std::string("22000") + (kWorkedExampleFile + 5));
+  ReadDesignFile(loaded, flags, dir.Typed("test"));
+  EXPECT_EQ(loaded.R1, 22000);
+}
+
+TEST(DesignFile, FailedLoadLeavesTheRecordAlone) {
+  struct Case {
+    const char* what;
+    const char* text;  // nullptr: no file
+    int code;
+  };
+  const Case cases[] = {
+      {"missing file", nullptr, err::kFileNotFound},
+      {"empty file", "", err::kInputPastEnd},
+      {"ten numbers", "15000\r\n4.7E-08\r\n1000\r\n10\r\n.796\r\n1E5\r\n5E6\r\n5E5\r\n400\r\n0\r\n",
+       err::kInputPastEnd},
+      {"a word", "15000\r\n4.7E-08\r\n1000\r\n10\r\nabc\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n",
+       err::kIncorrectData},
+      {"empty field", "15000,4.7E-08,,10,.796,1,1,1,1,0,1", err::kIncorrectData},
+      {"too large for the record", "1D39,4.7E-08,1000,10,.796,1,1,1,1,0,1", err::kOverflow},
+      {"KV too large in rad/s/V", "1,1,1,1,1,1,1E38,1,1,0,1", err::kOverflow},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.text) dir.Write("BAD.MRV", c.text);
+    DesignRecord record = WorkedExample();
+    DesignFlags flags;
+    EXPECT_EQ(CodeOf([&] { ReadDesignFile(record, flags, dir.Typed("bad")); }), c.code) << c.what;
+    EXPECT_EQ(Spell(record), Spell(WorkedExample())) << c.what;
+    EXPECT_EQ(record.FN, WorkedExample().FN) << c.what;
+    EXPECT_EQ(flags.loaded_from_file, 0) << c.what;
+  }
+}
+
+TEST(DesignFile, LoadFailsOnPaths) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "SUB.MRV");
+  DesignRecord record;
+  DesignFlags flags;
+  EXPECT_EQ(CodeOf([&] { ReadDesignFile(record, flags, dir.Typed("nodir/test")); }),
+            err::kPathNotFound);
+  EXPECT_EQ(CodeOf([&] { ReadDesignFile(record, flags, dir.Typed("sub")); }), err::kPathFileAccess);
+  EXPECT_EQ(CodeOf([&] { ReadDesignFile(record, flags, dir.Typed("a*")); }),
+            err::kBadFileNameDialogue);
+}
+
+TEST(DesignFile, SaveReplacesTheOldFileWithoutAsking) {
+  TempDir dir;
+  dir.Write("TEST.MRV", "an older design that is much longer than the new one will be\r\n");
+  ::chmod((dir / "TEST.MRV").c_str(), 0640);
+  WriteDesignFile(WorkedExample(), dir.Typed("TeSt"));
+  EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
+  EXPECT_EQ(dir.Listing(), "TEST.MRV");  // nothing left beside it
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "TEST.MRV").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(DesignFile, FailedSaveKeepsTheOldFile) {
+  TempDir dir;
+  const std::string old = "the old design\r\n";
+  std::filesystem::create_directory(dir / "SUB.MRV");
+  dir.Write("TEST.MRV", old);
+  const DesignRecord record = WorkedExample();
+  struct Case {
+    const char* typed;
+    int code;
+  };
+  const Case cases[] = {
+      {"nodir/test", err::kPathNotFound},
+      {"TEST.MRV/test", err::kPathNotFound},  // a file where a directory should be
+      {"sub", err::kPathFileAccess},          // a directory of that name
+      {"bad?name", err::kBadFileNameDialogue},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { WriteDesignFile(record, dir.Typed(c.typed)); }), c.code) << c.typed;
+  }
+  if (::geteuid() != 0) {  // permissions do not stop the super-user
+    ::chmod((dir / "TEST.MRV").c_str(), 0444);
+    EXPECT_EQ(CodeOf([&] { WriteDesignFile(record, dir.Typed("test")); }), err::kPathFileAccess);
+    ::chmod((dir / "TEST.MRV").c_str(), 0644);
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_EQ(CodeOf([&] { WriteDesignFile(record, dir.Typed("test")); }), err::kPathFileAccess);
+    ::chmod(dir.path().c_str(), 0755);
+  }
+  EXPECT_EQ(dir.Read("TEST.MRV"), old);
+  EXPECT_EQ(dir.Listing(), "SUB.MRV TEST.MRV");
+}
+
+TEST(ReplaceFile, DiskFullHalfWayKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    int fail_errno;  // 0: the write call writes nothing and reports no error
+    int code;
+  };
+  const Case cases[] = {
+      {"disk full", ENOSPC, err::kDiskFull},
+      {"quota", EDQUOT, err::kDiskFull},
+      {"device fault", EIO, err::kDeviceIoError},
+      {"nothing written", 0, err::kDiskFull},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("TEST.MRV", "old\r\n");
+    int calls = 0;
+    const WriteCall half_way = [&](int fd, const char* bytes, std::size_t count) -> long {
+      if (++calls == 1) return static_cast<long>(::write(fd, bytes, count / 2));
+      if (c.fail_errno == 0) return 0;
+      errno = c.fail_errno;
+      return -1;
+    };
+    EXPECT_EQ(CodeOf([&] { ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile, half_way); }), c.code)
+        << c.what;
+    EXPECT_EQ(dir.Read("TEST.MRV"), "old\r\n") << c.what;
+    EXPECT_EQ(dir.Listing(), "TEST.MRV") << c.what;
+  }
+}
+
+TEST(ReplaceFile, ShortWritesAndInterruptionsStillWriteEverything) {
+  TempDir dir;
+  int calls = 0;
+  const WriteCall trickle = [&](int fd, const char* bytes, std::size_t) -> long {
+    if (++calls % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return static_cast<long>(::write(fd, bytes, 1));
+  };
+  ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile, trickle);
+  EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
+}
+
+}  // namespace
+}  // namespace morva
