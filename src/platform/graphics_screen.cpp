@@ -61,8 +61,14 @@ void GraphicsScreen::Rectangle(int x1, int y1, int x2, int y2, int colour, bool 
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (filled) {
-    for (int y = y1; y <= y2; ++y) {
-      for (int x = x1; x <= x2; ++x) SetPixel(x, y, colour);
+    // Clip once, then fill whole rows.
+    const int left = std::max({x1, viewport_.x1, 0});
+    const int right = std::min({x2, viewport_.x2, kWidth - 1});
+    const int top = std::max({y1, viewport_.y1, 0});
+    const int bottom = std::min({y2, viewport_.y2, kHeight - 1});
+    for (int y = top; y <= bottom && left <= right; ++y) {
+      std::fill(pixels_.begin() + y * kWidth + left, pixels_.begin() + y * kWidth + right + 1,
+                static_cast<std::uint8_t>(colour & 15));
     }
     return;
   }

@@ -1,0 +1,79 @@
+#include "platform/graphics_screen.h"
+
+#include <gtest/gtest.h>
+
+namespace morva {
+namespace {
+
+int CountColour(const GraphicsScreen& g, int colour) {
+  int n = 0;
+  for (int y = 0; y < GraphicsScreen::kHeight; ++y) {
+    for (int x = 0; x < GraphicsScreen::kWidth; ++x) n += g.GetPixel(x, y) == colour;
+  }
+  return n;
+}
+
+TEST(GraphicsScreen, PixelReadsOutsideTheScreenGiveMinusOne) {
+  GraphicsScreen g;
+  const int outside[][2] = {{-1, 0}, {0, -1}, {640, 0}, {0, 350}, {-5, 400}};
+  for (const auto& p : outside) EXPECT_EQ(g.GetPixel(p[0], p[1]), -1) << p[0] << "," << p[1];
+  g.SetPixel(639, 349, 9);
+  EXPECT_EQ(g.GetPixel(639, 349), 9);
+  g.SetPixel(640, 349, 9);  // ignored
+}
+
+TEST(GraphicsScreen, ViewportFillsFramesOutsideAndClips) {
+  GraphicsScreen g;
+  g.SetViewport(80, 35, 560, 287, 1, 7);
+  EXPECT_EQ(g.GetPixel(80, 35), 1);
+  EXPECT_EQ(g.GetPixel(560, 287), 1);
+  EXPECT_EQ(g.GetPixel(79, 34), 7);
+  EXPECT_EQ(g.GetPixel(561, 288), 7);
+  EXPECT_EQ(g.GetPixel(320, 34), 7);
+  EXPECT_EQ(CountColour(g, 1), 481 * 253);
+  // Later drawing is clipped to the window.
+  g.Line(0, 100, 639, 100, 12);
+  EXPECT_EQ(g.GetPixel(79, 100), 7);
+  EXPECT_EQ(g.GetPixel(80, 100), 12);
+  EXPECT_EQ(g.GetPixel(560, 100), 12);
+  EXPECT_EQ(g.GetPixel(561, 100), 7);
+  g.Rectangle(0, 0, 639, 349, 4, true);
+  EXPECT_EQ(g.GetPixel(0, 0), 0);
+  EXPECT_EQ(CountColour(g, 4), 481 * 253);
+}
+
+TEST(GraphicsScreen, LineStyleLightsOnePixelInFour) {
+  GraphicsScreen g;
+  g.Line(80, 77, 560, 77, 7, 0x1111);
+  int lit = 0;
+  for (int x = 80; x <= 560; ++x) {
+    const bool on = g.GetPixel(x, 77) == 7;
+    lit += on;
+    EXPECT_EQ(on, (x - 80) % 4 == 3) << "x " << x;
+  }
+  EXPECT_EQ(lit, 120);
+}
+
+TEST(GraphicsScreen, BackgroundOneShowsColourZeroBlue) {
+  GraphicsScreen g;
+  g.SetColor(15, 1);
+  EXPECT_EQ(g.GetPixel(10, 10), 0);
+  EXPECT_EQ(g.DisplayRgb(10, 10), 0x0000AAu);
+  g.Locate(2, 3);
+  g.Print("A");
+  EXPECT_EQ(g.CellAt(2, 3).ch, 'A');
+  EXPECT_EQ(g.CellAt(2, 4).ch, 0);
+}
+
+TEST(GraphicsScreen, SavedPageComesBack) {
+  GraphicsScreen g;
+  g.SetPixel(5, 5, 3);
+  g.SavePage();
+  g.SetPixel(5, 5, 9);
+  g.Clear();
+  g.RestorePage();
+  EXPECT_EQ(g.GetPixel(5, 5), 3);
+}
+
+}  // namespace
+}  // namespace morva
