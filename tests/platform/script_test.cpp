@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,9 @@ TEST(ScriptGrammar, BadTokensAreRefusedWithLineAndToken) {
 TEST(ScriptGrammar, ErrorLineNamesFileLineAndToken) {
   EXPECT_EQ(DescribeScriptError("keys.txt", ScriptError{3, "Entr", "unknown token"}),
             "keys.txt:3: unknown token 'Entr'");
+  EXPECT_EQ(DescribeScriptError("k", ScriptError{1, std::string("a\0\x1B\x7F\xC3\xA9", 6), "x"}),
+            "k:1: x 'a\\x00\\x1B\\x7F\xC3\xA9'")
+      << "control bytes are shown escaped, UTF-8 is kept";
   const ParsedScript missing = LoadScript("no-such-dir/no-such-script.txt");
   ASSERT_TRUE(missing.error);
   EXPECT_EQ(missing.error->line, 0);
@@ -197,6 +202,60 @@ TEST(ScriptGrammar, ErrorLineNamesFileLineAndToken) {
             "no-such-dir/no-such-script.txt: cannot read the script file");
   const ParsedScript directory = LoadScript(".");
   EXPECT_TRUE(directory.error);
+}
+
+// Scripts made of random valid tokens, blanks and comments parse to exactly
+// the steps they were made from, each on its own line.
+TEST(ScriptGrammar, RandomValidScriptsParseToTheirSteps) {
+  const struct {
+    const char* token;
+    std::vector<KeyCode> keys;  // empty: a snapshot named "s1"
+  } pieces[] = {
+      {"Enter", {13}},     {"Shift+F7", {90 * 256}},
+      {"PgDn", {20736}},   {"\"a b\"", {'a', ' ', 'b'}},
+      {"\"\\\"\"", {'"'}}, {"\"#\"", {'#'}},
+      {"snap:s1", {}},     {"Space", {32}},
+  };
+  const char* const separators[] = {" ", "\t", "\n", "\r\n", "  # note \"x\n", "#\n", "\n\n"};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    Script expected;
+    int line = 1;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      const auto& piece = pieces[random() % std::size(pieces)];
+      text += piece.token;
+      if (piece.keys.empty()) expected.push_back({ScriptStep::Kind::Snap, 0, "s1", line});
+      for (KeyCode k : piece.keys) expected.push_back({ScriptStep::Kind::Key, k, "", line});
+      const std::string sep = separators[random() % std::size(separators)];
+      text += sep;
+      for (char c : sep) line += c == '\n';
+    }
+    SCOPED_TRACE(text);
+    const ParsedScript parsed = ParseScript(text);
+    ASSERT_FALSE(parsed.error) << parsed.error->message << " '" << parsed.error->token << "'";
+    EXPECT_EQ(parsed.script, expected);
+  }
+}
+
+// Arbitrary bytes never break the parser: it gives a script or an error whose
+// line lies within the text.
+TEST(ScriptGrammar, ArbitraryBytesGiveAScriptOrAnError) {
+  std::mt19937 random(54321);
+  static constexpr char kAlphabet[] = "\"\\# \n\rEntrsap:F1Shift+\xC3\xA9\xFF\x00";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);  // the NUL included
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    const ParsedScript parsed = ParseScript(text);
+    if (!parsed.error) continue;
+    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_GE(parsed.error->line, 1) << text;
+    EXPECT_LE(parsed.error->line, lines) << text;
+    EXPECT_FALSE(parsed.error->token.empty()) << text;
+  }
 }
 
 }  // namespace

@@ -193,7 +193,20 @@ ParsedScript LoadScript(const std::string& path) {
 
 std::string DescribeScriptError(const std::string& path, const ScriptError& error) {
   if (error.line == 0) return path + ": " + error.message;
-  return path + ":" + std::to_string(error.line) + ": " + error.message + " '" + error.token + "'";
+  // Control bytes in a token would garble the one line a terminal shows.
+  std::string token;
+  for (char c : error.token) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      token += "\\x";
+      token += kHex[byte >> 4];
+      token += kHex[byte & 15];
+    } else {
+      token += c;
+    }
+  }
+  return path + ":" + std::to_string(error.line) + ": " + error.message + " '" + token + "'";
 }
 
 }  // namespace morva
