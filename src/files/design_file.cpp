@@ -55,7 +55,10 @@ long SystemWrite(int fd, const char* bytes, std::size_t count) {
 }  // namespace
 
 fs::path DesignFileName(const std::string& typed_name) {
-  std::string text = typed_name;
+  // Blanks around a typed name are slips of the finger, not part of it.
+  const std::size_t first = typed_name.find_first_not_of(' ');
+  const std::size_t last = typed_name.find_last_not_of(' ');
+  std::string text = first == std::string::npos ? "" : typed_name.substr(first, last - first + 1);
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) Fail(err::kBadFileNameDialogue);
     if (c == '\\') c = '/';  // a DOS path typed out of habit

@@ -60,6 +60,8 @@ TEST(DesignFileName, UpperCasesTheNameAndAddsTheExtension) {
   };
   const Case cases[] = {
       {"test", "TEST.MRV"},
+      {"  test ", "TEST.MRV"},
+      {"test.mrv", "TEST.MRV.MRV"},
       {"Loop2b", "LOOP2B.MRV"},
       {"a.b", "A.B.MRV"},
       {"designs/old/pll", "designs/old/PLL.MRV"},
@@ -69,7 +71,7 @@ TEST(DesignFileName, UpperCasesTheNameAndAddsTheExtension) {
   for (const Case& c : cases) {
     EXPECT_EQ(DesignFileName(c.typed).string(), c.file) << "typed: " << c.typed;
   }
-  for (const char* bad : {"", "a*", "wh?", "x\"y", "<a>", "a|b", "dir/", "tab\there"}) {
+  for (const char* bad : {"", "   ", "a*", "wh?", "x\"y", "<a>", "a|b", "dir/", "tab\there"}) {
     EXPECT_EQ(CodeOf([&] { DesignFileName(bad); }), err::kBadFileNameDialogue) << "typed: " << bad;
   }
 }
