@@ -198,8 +198,14 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
     return false;
   }
   SDL_EnableScreenSaver();
-  const int scale = std::clamp(options.scale, 1, 8);
   const int logical_height = options.aspect_4_3 ? 480 : kHeight;
+  // A window larger than the desktop would hide its lower rows: take the
+  // largest whole number up to the one asked for that fits.
+  int scale = std::clamp(options.scale, 1, 8);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    while (scale > 1 && (kWidth * scale > usable.w || logical_height * scale > usable.h)) --scale;
+  }
   // Whole-number enlargement keeps every pixel square and sharp; the 4:3
   // stretch cannot, so it is smoothed instead.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.aspect_4_3 ? "linear" : "nearest");
