@@ -16,8 +16,8 @@ namespace morva {
 using DesignFileValues = std::array<double, 11>;
 
 // The file a typed name stands for: the name part upper-cased with ".MRV"
-// appended ("test" -> "TEST.MRV"), blanks around it dropped. A directory
-// part is kept as typed, since
+// appended ("test" -> "TEST.MRV"), blanks around it dropped, a backslash
+// taken as a directory separator. A directory part is kept as typed, since
 // on this machine directory names have a case of their own. A name that is
 // empty or holds a character no design-file name may have (* ? " < > | or a
 // control character) raises 64, which takes the dialogue back to its name
