@@ -65,9 +65,17 @@ NumberFieldResult NumberFieldReader::Next() {
     return {FieldStatus::kEndOfFile, 0};
   }
 
+  // No number needs more characters than this; a longer field is read to
+  // its end without being kept, so a damaged file cannot fill the memory.
+  constexpr std::size_t kLongestNumber = 400;
   std::string field;
+  bool too_long = false;
   while (c != eof && c != kCtrlZ && c != ',' && !IsBlank(c) && !IsLineEnd(c)) {
-    field += static_cast<char>(c);
+    if (field.size() < kLongestNumber) {
+      field += static_cast<char>(c);
+    } else {
+      too_long = true;
+    }
     c = buf->snextc();
   }
   // Blanks that end a field, and one comma after them, belong to the field.
@@ -75,7 +83,7 @@ NumberFieldResult NumberFieldReader::Next() {
   if (c == ',') buf->sbumpc();
 
   double value = 0;
-  if (!ParseNumberField(field, value)) return {FieldStatus::kNotANumber, 0};
+  if (too_long || !ParseNumberField(field, value)) return {FieldStatus::kNotANumber, 0};
   return {FieldStatus::kNumber, value};
 }
 

@@ -22,7 +22,8 @@ struct NumberFieldResult {
 // ends at a comma, a blank or a line end (a comma after the blanks that end a
 // field belongs to that field); a field is an optional sign, digits with at
 // most one decimal point, and an optional exponent introduced by "E" or "D"
-// in either case. A Ctrl-Z ends the file, as old editors wrote it. Nothing
+// in either case; a field of more than 400 characters is not a number. A
+// Ctrl-Z ends the file, as old editors wrote it. Nothing
 // after the field asked for is read. A number beyond double range reads as
 // an infinite value; the caller decides what it makes of it.
 class NumberFieldReader {

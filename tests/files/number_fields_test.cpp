@@ -64,6 +64,9 @@ TEST(NumberFieldReader, FieldsOfTheFileFormats) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.text), c.fields) << "text: \"" << c.text << "\"";
   }
+  // A field longer than any number is refused, and reading goes on after it.
+  EXPECT_EQ(ReadAll("1" + std::string(399, '0') + " 2"), "inf 2 end");
+  EXPECT_EQ(ReadAll(std::string(100000, '7') + ",2"), "bad 2 end");
 }
 
 TEST(NumberFieldReader, ReadsNothingAfterTheFieldAskedFor) {
