@@ -23,9 +23,9 @@ struct NumberFieldResult {
 // field belongs to that field); a field is an optional sign, digits with at
 // most one decimal point, and an optional exponent introduced by "E" or "D"
 // in either case; a field of more than 400 characters is not a number. A
-// Ctrl-Z ends the file, as old editors wrote it. Nothing
-// after the field asked for is read. A number beyond double range reads as
-// an infinite value; the caller decides what it makes of it.
+// Ctrl-Z ends the file, as old editors wrote it. Nothing after the field
+// asked for is read. A number beyond double range reads as an infinite
+// value; the caller decides what it makes of it.
 class NumberFieldReader {
  public:
   explicit NumberFieldReader(std::istream& in) : in_(in) {}
