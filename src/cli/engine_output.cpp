@@ -41,18 +41,21 @@ void WriteFields(std::ostream& out, const std::vector<JsonField>& fields) {
 }
 
 // Value and unit words of the results screen, in its "#####.###" field.
-std::string Field(double value, const char* unit, int decimals = 3) {
-  return FixedField(value, 5, decimals) + unit;
+std::string Field(const Scaled& value, const char* unit, int decimals = 3) {
+  return ScaledField(value, 5, decimals) + unit;
+}
+std::string Field(float value, const char* unit) {
+  return Field(Scaled{value, 0}, unit);
 }
 
 std::string FrequencyField(float hz) {
   const Scaled s = ScaleFrequency(hz);
-  return Field(s.value, s.unit == 0 ? "  HZ" : " MHZ");
+  return Field(s, s.unit == 0 ? "  HZ" : " MHZ");
 }
 
 std::string PoleField(float hz) {
   const Scaled s = ScaleFrequency(hz);
-  return s.unit == 0 ? Field(s.value, " HZ", 4) : Field(s.value, " MHZ");
+  return s.unit == 0 ? Field(s, " HZ", 4) : Field(s, " MHZ");
 }
 
 std::string TimeField(float seconds, TimeKind kind) {
@@ -61,27 +64,27 @@ std::string TimeField(float seconds, TimeKind kind) {
   static constexpr const char* kT1[] = {" uS", " mS", "  S", " MegS"};
   const Scaled s = ScaleTime(seconds, kind);
   const char* const* units = kind == TimeKind::TP ? kTP : kind == TimeKind::TL ? kTL : kT1;
-  return Field(s.value, units[s.unit]);
+  return Field(s, units[s.unit]);
 }
 
 std::string ResistanceField(float ohms) {
   const Scaled s = ScaleResistance(ohms, false);
-  return Field(s.value, s.unit == 0 ? " Ohms" : "MOhms");
+  return Field(s, s.unit == 0 ? " Ohms" : "MOhms");
 }
 
 std::string CapacitanceField(float farads) {
   const Scaled s = ScaleCapacitance(farads);
-  return Field(s.value, s.unit == 0 ? " pF" : " uF");
+  return Field(s, s.unit == 0 ? " pF" : " uF");
 }
 
 std::string RatioField(float ratio) {
   const Scaled s = ScaleRatio(ratio);
-  return Field(s.value, s.unit == 0 ? "" : " M");
+  return Field(s, s.unit == 0 ? "" : " M");
 }
 
 std::string KVField(float kv) {
   const Scaled s = ScaleKV(kv);
-  return Field(s.value, s.unit == 0 ? "  HZ/V" : " MHZ/V");
+  return Field(s, s.unit == 0 ? "  HZ/V" : " MHZ/V");
 }
 
 struct TableLine {

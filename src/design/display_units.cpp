@@ -1,45 +1,62 @@
 #include "design/display_units.h"
 
+#include "design/checked_math.h"
 #include "design/constants.h"
+#include "design/number_format.h"
 
 namespace morva {
 
 namespace {
-Scaled ByBound(double value, double bound, double small_factor, double large_factor) {
-  if (value >= bound) return Scaled{value * large_factor, 1};
-  return Scaled{value * small_factor, 0};
+
+// value * factor, or value / divisor, rounded to 32 bits.
+Scaled Times(float value, float factor, int unit) {
+  return Scaled{checked::Store(static_cast<double>(value) * factor), unit};
 }
+Scaled Over(float value, float divisor, int unit) {
+  return Scaled{checked::Store(static_cast<double>(value) / divisor), unit};
+}
+
+// Plain below the bound, in millions from it.
+Scaled Millions(float value, float bound) {
+  if (value >= bound) return Over(value, 1000000.0f, 1);
+  return Scaled{value, 0};
+}
+
 }  // namespace
 
 Scaled ScaleFrequency(float hz) {
-  return ByBound(hz, 100000.0, 1.0, 1e-6);
+  return Millions(hz, 100000.0f);
 }
 
 Scaled ScaleResistance(float ohms, bool in_report) {
-  return ByBound(ohms, in_report ? 1000000.0 : 100000.0, 1.0, 1e-6);
+  return Millions(ohms, in_report ? 1000000.0f : 100000.0f);
 }
 
 Scaled ScaleCapacitance(float farads) {
-  return ByBound(farads, 0.00000001, 1e12, 1e6);
+  if (farads < 1e-8f) return Times(farads, 1e12f, 0);
+  return Times(farads, 1000000.0f, 1);
 }
 
 Scaled ScaleRatio(float ratio) {
-  return ByBound(ratio, 100000.0, 1.0, 1e-6);
+  return Millions(ratio, 100000.0f);
 }
 
 Scaled ScaleKV(float kv) {
   const double hz_per_v = kv / (2.0 * PI);
-  if (kv >= 100000.0f) return Scaled{hz_per_v / 1000000.0, 1};
-  return Scaled{hz_per_v, 0};
+  if (kv >= 100000.0f) return Scaled{hz_per_v / 1000000.0, 1, false};
+  return Scaled{hz_per_v, 0, false};
 }
 
 Scaled ScaleTime(float seconds, TimeKind kind) {
-  const double s = seconds;
-  if (s < 0.001) return Scaled{s * 1000000.0, 0};
-  if (kind == TimeKind::T2) return Scaled{s * 1000.0, 1};
-  if (s < 1.0) return Scaled{s * 1000.0, 1};
-  if (s < 100000.0 || kind == TimeKind::TL) return Scaled{s, 2};
-  return Scaled{s / 1000000.0, 3};
+  if (seconds < 0.001f) return Times(seconds, 1000000.0f, 0);
+  if (kind == TimeKind::T2 || seconds < 1.0f) return Times(seconds, 1000.0f, 1);
+  if (seconds < 100000.0f || kind == TimeKind::TL) return Scaled{seconds, 2};
+  return Over(seconds, 1000000.0f, 3);
+}
+
+std::string ScaledField(const Scaled& scaled, int before, int after) {
+  if (scaled.single) return SingleField(static_cast<float>(scaled.value), before, after);
+  return FixedField(scaled.value, before, after);
 }
 
 }  // namespace morva

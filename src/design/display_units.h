@@ -1,13 +1,19 @@
 #pragma once
 
+#include <string>
+
 namespace morva {
 
 // A value scaled into the unit its size chooses; `unit` indexes the unit
 // words of the screen that shows it (0 the smaller unit, 1 the larger; for
-// times 0 uS, 1 mS, 2 seconds, 3 megaseconds).
+// times 0 uS, 1 mS, 2 seconds, 3 megaseconds). The bounds are compared and
+// the scaling done in 32 bits, as the record holds its values; only KV, which
+// goes through PI, is scaled in 64 bits (`single` is then false). A scaled
+// value too large for 32 bits raises error 6.
 struct Scaled {
   double value;
   int unit;
+  bool single = true;
 };
 
 // Frequencies (FN, FX, F3, FL, FT, FP, noise bandwidth, F1, F2, FR): Hz below
@@ -29,5 +35,8 @@ enum class TimeKind { TL, TP, T1, T2 };
 // from there; TL stays in seconds above 100000 s, and T2 stays in mS from
 // 0.001 s up.
 Scaled ScaleTime(float seconds, TimeKind kind);
+
+// The scaled value in a fixed field of `before` and `after` positions.
+std::string ScaledField(const Scaled& scaled, int before, int after);
 
 }  // namespace morva

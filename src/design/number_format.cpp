@@ -80,6 +80,38 @@ std::string FixedField(double value, int before, int after) {
   return std::string(width - text.size(), ' ') + text;
 }
 
+std::string SingleField(float value, int before, int after) {
+  if (!std::isfinite(value)) return FixedField(value, before, after);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6e", std::fabs(static_cast<double>(value)));
+  // text: d.dddddde[+-]xx; the value is mantissa * 10^scale.
+  unsigned long long mantissa = 0;
+  const char* p = text;
+  for (; *p && *p != 'e'; ++p) {
+    if (*p != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  const int scale = std::atoi(p + 1) - 6 + after;  // of the value in units of 10^-after
+  std::string digits;
+  if (scale >= 0) {
+    digits = std::to_string(mantissa) + std::string(static_cast<std::size_t>(scale), '0');
+  } else if (scale >= -7) {
+    unsigned long long divisor = 1;
+    for (int i = 0; i < -scale; ++i) divisor *= 10;
+    digits = std::to_string((mantissa + divisor / 2) / divisor);  // half away from zero
+  } else {
+    digits = "0";
+  }
+  if (digits.size() < static_cast<std::size_t>(after) + 1) {
+    digits.insert(0, static_cast<std::size_t>(after) + 1 - digits.size(), '0');
+  }
+  std::string number = value < 0 ? "-" : "";
+  number += digits.substr(0, digits.size() - static_cast<std::size_t>(after));
+  if (after > 0) number += "." + digits.substr(digits.size() - static_cast<std::size_t>(after));
+  const std::size_t width = static_cast<std::size_t>(before + 1 + after);
+  if (number.size() > width) return "%" + number;
+  return std::string(width - number.size(), ' ') + number;
+}
+
 float ReadTypedNumber(const std::string& text) {
   std::size_t i = 0;
   const std::size_t n = text.size();

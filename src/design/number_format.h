@@ -24,6 +24,11 @@ std::string GeneralNumber(float value);
 // full with the same decimals, preceded by "%".
 std::string FixedField(double value, int before, int after);
 
+// A 32-bit value in a fixed field: rounded from the seven significant digits
+// a single holds, so that 35708.7 shows as 35708.700 and not with the binary
+// noise beyond them (35708.699). Too wide a value is shown whole after "%".
+std::string SingleField(float value, int before, int after);
+
 // Reads the longest leading decimal number of a typed text (optional minus
 // sign, digits with at most one point, optional exponent "E" with optional
 // minus sign and digits), in double precision, then rounded to single; 0 when

@@ -83,6 +83,22 @@ TEST(NumberFormat, FixedFields) {
   }
 }
 
+TEST(NumberFormat, SingleFieldsRoundFromSevenDigits) {
+  const struct {
+    float value;
+    int before, after;
+    const char* text;
+  } cases[] = {
+      {35708.7f, 5, 3, "35708.700"}, {0.0022575f, 5, 4, "    0.0023"},
+      {-27.541f, 5, 3, "  -27.541"}, {123456.f, 5, 3, "%123456.000"},
+      {0.0f, 5, 3, "    0.000"},     {9709.66f, 6, 3, "  9709.660"},
+      {1e-9f, 5, 3, "    0.000"},    {0.0005f, 5, 3, "    0.001"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SingleField(c.value, c.before, c.after), c.text) << "value " << c.value;
+  }
+}
+
 TEST(NumberFormat, ReadTypedNumber) {
   const struct {
     const char* text;
@@ -115,6 +131,10 @@ TEST(DisplayUnits, BoundsTakeTheLargerUnit) {
   EXPECT_EQ(ScaleCapacitance(0.000000047f).unit, 1);
   EXPECT_EQ(FixedField(ScaleCapacitance(0.0000000099f).value, 5, 3), " 9900.000");
   EXPECT_EQ(ScaleCapacitance(0.0000000099f).unit, 0);
+  // 1E-8 typed and held in 32 bits is exactly the bound, not just below it.
+  EXPECT_EQ(ScaleCapacitance(1e-8f).unit, 1);
+  EXPECT_EQ(ScaledField(ScaleCapacitance(1e-8f), 5, 3), "    0.010");
+  EXPECT_EQ(ScaledField(ScaleFrequency(35708.7f), 5, 3), "35708.700");
 }
 
 TEST(DisplayUnits, KVSwitchesOnTheStoredValue) {
