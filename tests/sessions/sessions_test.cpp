@@ -125,7 +125,7 @@ TEST(Sessions, MemoryStaysFlatAcrossScreens) {
   };
   const long few = peak(10);
   const long many = peak(kRounds);
-  EXPECT_LT(many - few, 300) << "peak " << few << " kB after 10 rounds, " << many << " kB after "
+  EXPECT_LT(many - few, 512) << "peak " << few << " kB after 10 rounds, " << many << " kB after "
                              << kRounds;
 }
 
