@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "design/design_fixture.h"
 #include "design/synthesis.h"
 #include "platform/run_error.h"
+#include "support/design_fixture.h"
 
 namespace morva {
 namespace {
@@ -15,14 +15,7 @@ namespace {
 using testing::StandardTestComponents;
 using testing::WantedTestLoop;
 
-int ErrorCode(auto&& step) {
-  try {
-    step();
-  } catch (const RunError& failure) {
-    return failure.code;
-  }
-  return 0;
-}
+using testing::ErrorCode;
 
 bool SameRecord(const DesignRecord& a, const DesignRecord& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;

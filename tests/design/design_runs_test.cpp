@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "design/design_fixture.h"
 #include "design/warnings.h"
 #include "platform/run_error.h"
+#include "support/design_fixture.h"
 
 namespace morva {
 namespace {

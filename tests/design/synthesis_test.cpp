@@ -6,22 +6,15 @@
 #include <vector>
 
 #include "design/checked_math.h"
-#include "design/design_fixture.h"
 #include "platform/run_error.h"
+#include "support/design_fixture.h"
 
 namespace morva {
 namespace {
 
 using testing::WantedTestLoop;
 
-int ErrorCode(auto&& step) {
-  try {
-    step();
-  } catch (const RunError& failure) {
-    return failure.code;
-  }
-  return 0;
-}
+using testing::ErrorCode;
 
 // Relative closeness to the digits a figure is quoted with.
 void ExpectNear(const char* name, double actual, double expected, double rel) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "design/analysis.h"
-#include "design/design_fixture.h"
 #include "design/synthesis.h"
+#include "support/design_fixture.h"
 
 namespace morva {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "design/constants.h"
 #include "design/design_record.h"
+#include "support/design_fixture.h"
 
 namespace morva::testing {
 
@@ -9,18 +10,7 @@ namespace morva::testing {
 // C1 = 0.047 uF, R2 = 1000 ohms, active, detector 1, with its figures filled
 // in by hand from the analysis.
 inline DesignRecord WorkedExample() {
-  DesignRecord r;
-  r.loop_type = kActiveLoop;
-  r.detector_type = 1;
-  r.R1 = 15000;
-  r.C1 = 4.7e-8f;
-  r.R2 = 1000;
-  r.KV = static_cast<float>(5000000 * 2 * PI);
-  r.KD = 0.796f;
-  r.KA = 10;
-  r.KO = 100000;
-  r.N = 400;
-  r.FR = 500000;
+  DesignRecord r = StandardTestComponents(kActiveLoop, 1);
   r.T1 = 7.05e-4f;
   r.T2 = 4.7e-5f;
   r.K = 625177;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/design_fixture.h"
+
 #include <cmath>
 
 #include "design/analysis.h"
@@ -11,29 +13,11 @@
 namespace morva {
 namespace {
 
-int ErrorCode(auto&& step) {
-  try {
-    step();
-  } catch (const RunError& failure) {
-    return failure.code;
-  }
-  return 0;
-}
+using testing::ErrorCode;
 
 // The standard test components, analysed.
 DesignRecord TestLoop(float loop_type) {
-  DesignRecord r;
-  r.loop_type = loop_type;
-  r.detector_type = 1;
-  r.KV = static_cast<float>(5000000.0f * 2.0 * PI);
-  r.KD = 0.796f;
-  r.KA = 10;
-  r.KO = 100000;
-  r.N = 400;
-  r.FR = 500000;
-  r.R1 = 15000;
-  r.C1 = 0.047e-6f;
-  r.R2 = 1000;
+  DesignRecord r = testing::StandardTestComponents(loop_type, 1);
   AnalyzeComponents(r);
   return r;
 }

@@ -2,8 +2,19 @@
 
 #include "design/constants.h"
 #include "design/design_record.h"
+#include "platform/run_error.h"
 
 namespace morva::testing {
+
+// The error code a step fails with, 0 when it does not fail.
+inline int ErrorCode(auto&& step) {
+  try {
+    step();
+  } catch (const RunError& failure) {
+    return failure.code;
+  }
+  return 0;
+}
 
 // The example design the entry fields offer as test values: BW 10000 Hz,
 // DF 0.707, KV 5000000 Hz/V, KD 0.796 V/rad, detector 1, KA 10, KO 100000,
