@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dump/screen_picture.h"
+#include "platform/graphics_screen.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +101,44 @@ TEST(Sessions, EveryScriptMatchesItsSnapshots) {
     fs::remove_all(dir);
   }
   EXPECT_GT(scripts, 0);
+}
+
+int CountColour(const fs::path& png, int colour) {
+  morva::GraphicsScreen screen;
+  std::string error;
+  EXPECT_TRUE(morva::ReadScreenPicture(png.string(), screen, error)) << error;
+  int n = 0;
+  for (int y = 0; y < morva::GraphicsScreen::kHeight; ++y) {
+    for (int x = 0; x < morva::GraphicsScreen::kWidth; ++x) n += screen.GetPixel(x, y) == colour;
+  }
+  return n;
+}
+
+// A damaged or missing title font in the current directory: the title shows
+// its panels without text, and the keys still work.
+TEST(Sessions, TitleWithoutItsFontStillWorks) {
+  const struct {
+    const char* name;
+    const char* font_bytes;  // nullptr: a folder of that name, which cannot be read
+  } cases[] = {{"garbage", "MZ not a font at all"}, {"empty", ""}, {"folder", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir(std::string("nofont-") + c.name);
+    if (c.font_bytes) {
+      std::ofstream(dir / "tmsrb.fon", std::ios::binary) << c.font_bytes;
+    } else {
+      fs::create_directories(dir / "tmsrb.fon");
+    }
+    std::ofstream(dir / "keys.script") << "snap:title F1 snap:menu Esc Esc\n";
+    const RunResult run = RunMorva(dir, {"--headless", "--script", "keys.script"});
+    EXPECT_EQ(run.status, 0) << ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
+    // The brown upper panel is there, the yellow banner is not.
+    EXPECT_GT(CountColour(dir / "title.png", 6), 50000);
+    EXPECT_EQ(CountColour(dir / "title.png", 14), 0);
+    EXPECT_NE(ReadFile(dir / "menu.txt").find("Type II Active"), std::string::npos);
+    fs::remove_all(dir);
+  }
 }
 
 // Going from the title to the loop type menu and back ten thousand times
