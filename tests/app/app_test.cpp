@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "files/config_files.h"
@@ -12,6 +10,7 @@
 #include "app/title_screen.h"
 #include "platform/run_error.h"
 #include "support/fake_backend.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -222,24 +221,11 @@ namespace {
 // Runs a test in a fresh current directory, and goes back afterwards.
 class InTempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("morva-app-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
   static void Write(const char* name, const char* text) { std::ofstream(name) << text; }
 
  private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
+  const testing::TempDir dir_{"morva-app"};
+  const testing::InDirectory inside_{dir_.path()};
 };
 
 TEST_F(InTempDir, StartUpReadsBothFilesAndRestartReadsThemAgain) {

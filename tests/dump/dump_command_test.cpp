@@ -11,6 +11,7 @@
 #include "files/config_files.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -18,14 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DrawTestPicture;
 using testing::DumpBytes;
+using testing::ReadFile;
 using testing::Settings;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -36,22 +31,10 @@ void WriteFile(const fs::path& path, const std::string& text) {
 class DumpCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("morva_dump_cmd_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     DrawTestPicture(video_);
     std::string error;
     ASSERT_TRUE(WritePng("picture.png", 640, 350, RenderPicture(video_), error)) << error;
   }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
   int Run(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
@@ -60,8 +43,8 @@ class DumpCommandTest : public ::testing::Test {
     return RunBatchCommand(words, out_, err_);
   }
 
-  fs::path home_;
-  fs::path dir_;
+  const testing::TempDir dir_{"morva-dump-cmd"};
+  const testing::InDirectory inside_{dir_.path()};
   Video video_;
   std::ostringstream out_;
   std::ostringstream err_;
@@ -163,7 +146,8 @@ TEST(ScreenPicture, NearestEgaColour) {
 // A picture in other shades lands on the nearest colours; the screen's
 // viewport does not clip it.
 TEST(ScreenPicture, ReadsOffPaletteShades) {
-  const fs::path path = fs::temp_directory_path() / "morva_dump_shades.png";
+  const testing::TempDir dir("morva-dump-shades");
+  const fs::path path = dir / "shades.png";
   std::vector<std::uint32_t> pixels(640 * 350, 0x0000A0);
   pixels[0] = 0xF0F0F0;
   pixels[640 * 350 - 1] = 0x606060;
@@ -173,7 +157,6 @@ TEST(ScreenPicture, ReadsOffPaletteShades) {
   video.SetGraphicsMode();
   video.Graphics().SetViewport(10, 10, 20, 20);
   ASSERT_TRUE(ReadScreenPicture(path.string(), video.Graphics(), error)) << error;
-  fs::remove(path);
   EXPECT_EQ(video.Graphics().GetPixel(0, 0), 15);
   EXPECT_EQ(video.Graphics().GetPixel(639, 349), 8);
   EXPECT_EQ(video.Graphics().GetPixel(300, 100), 1);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "dump/screen_dump.h"
 #include "dump_support.h"
 #include "platform/run_error.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -16,31 +15,19 @@ using testing::CaptureChannel;
 using testing::DrawTestPicture;
 using testing::DumpBytes;
 using testing::FailingChannel;
+using testing::ReadFile;
 using testing::Settings;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
 
 // Two printer ports as files in a fresh folder.
 class PortsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("morva_dump_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     paths_.lpt1 = (dir_ / "LPT1.PRN").string();
     paths_.lpt2 = (dir_ / "LPT2.PRN").string();
     DrawTestPicture(video_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  const testing::TempDir temp_{"morva-dump"};
+  const fs::path dir_ = temp_.path();
   PrinterPaths paths_;
   Video video_;
 };

@@ -7,7 +7,7 @@
 
 #include "files/number_fields.h"
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {

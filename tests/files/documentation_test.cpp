@@ -8,7 +8,7 @@
 #include "design/constants.h"
 #include "files/memory_channel.h"
 #include "platform/run_error.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "worked_example.h"
 
 namespace morva {

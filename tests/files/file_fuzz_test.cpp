@@ -11,7 +11,7 @@
 #include "files/config_files.h"
 #include "files/design_file.h"
 #include "platform/run_error.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {

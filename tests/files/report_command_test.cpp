@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "files/documentation.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {

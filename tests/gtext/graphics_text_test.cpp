@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -26,29 +26,15 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 }
 
 // A scratch directory of its own for each test, removed afterwards.
-class ScratchDir {
+class ScratchDir : public testing::TempDir {
  public:
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ =
-        fs::temp_directory_path() / ("gtext_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
+  ScratchDir() : TempDir("morva-gtext") {}
+  // Writes the bytes to a file of that name and returns the file's path.
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const fs::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return file.string();
+    const std::string file = Typed(name);
+    TempDir::Write(name, std::string(bytes.begin(), bytes.end()));
+    return file;
   }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 // The facility as the title screen sets it up.
@@ -507,16 +493,19 @@ TEST(GraphicsText, DamagedFontFilesAreSurvived) {
 
 TEST(FindFontFile, CurrentDirectoryFirstThenBesideTheProgram) {
   ScratchDir dir;
-  const fs::path before = fs::current_path();
-  fs::current_path(dir.path());
   const std::string program_dir = fs::read_symlink("/proc/self/exe").parent_path().string();
   const bool beside = fs::exists(fs::path(program_dir) / "tmsrb.fon");
 
-  const std::string missing = FindFontFile("no such font.fon");
-  const std::string installed = FindFontFile("tmsrb.fon");
-  dir.Write("tmsrb.fon", {'x'});
-  const std::string local = FindFontFile("tmsrb.fon");
-  fs::current_path(before);
+  std::string missing;
+  std::string installed;
+  std::string local;
+  {
+    const testing::InDirectory inside(dir.path());
+    missing = FindFontFile("no such font.fon");
+    installed = FindFontFile("tmsrb.fon");
+    dir.Write("tmsrb.fon", {'x'});
+    local = FindFontFile("tmsrb.fon");
+  }
 
   EXPECT_EQ(missing, "no such font.fon");
   if (beside) {

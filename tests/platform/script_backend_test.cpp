@@ -3,18 +3,16 @@
 
 #include "platform/script/script_backend.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <limits>
 #include <string>
 #include <tuple>
+
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -30,26 +28,11 @@ Script Parse(const char* text) {
 constexpr DateTime kChristmasEve{2026, 12, 24, 10, 30, 0};
 
 // A fresh output folder for one test, removed afterwards.
-class ScriptBackendTest : public testing::Test {
+class ScriptBackendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("morva-script-backend-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // The first characters of a snapshot's text.
   std::string SnapStart(const std::string& name, std::size_t n) const {
-    return Read(dir_ / (name + ".txt")).substr(0, n);
+    return testing::ReadFile(dir_ / (name + ".txt")).substr(0, n);
   }
   static Video Showing(std::string_view text) {
     Video video;
@@ -57,7 +40,8 @@ class ScriptBackendTest : public testing::Test {
     return video;
   }
 
-  fs::path dir_;
+  const testing::TempDir temp_{"morva-script-backend"};
+  const fs::path dir_ = temp_.path();
 };
 
 int EndStatus(ScriptBackend& backend) {
@@ -119,9 +103,9 @@ TEST_F(ScriptBackendTest, SnapshotShowsTheScreenWhenTheNextKeyIsAsked) {
 TEST_F(ScriptBackendTest, UnwritableSnapshotEndsWithStatusTwoAndOneLine) {
   ScriptBackend backend(Parse("snap:title Enter"), (dir_ / "missing").string(), kChristmasEve);
   backend.Present(Video{});
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const int status = EndStatus(backend);
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 2);
   EXPECT_NE(said.find("title"), std::string::npos) << said;
   ASSERT_FALSE(said.empty());
@@ -154,9 +138,9 @@ TEST(ScriptClock, TimeMovesOnlyThroughPause) {
       {kChristmasEve, std::numeric_limits<double>::quiet_NaN(), 37800, kChristmasEve},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.start.year << "-" << c.start.month << "-" << c.start.day
-                                    << " " << c.start.hour << ":" << c.start.minute << ":"
-                                    << c.start.second << " + " << c.pause_s << " s");
+    SCOPED_TRACE(::testing::Message() << c.start.year << "-" << c.start.month << "-" << c.start.day
+                                      << " " << c.start.hour << ":" << c.start.minute << ":"
+                                      << c.start.second << " + " << c.pause_s << " s");
     ScriptBackend backend({}, "", c.start);
     backend.Pause(c.pause_s);
     EXPECT_DOUBLE_EQ(backend.TimeOfDay(), c.time_of_day_s);

@@ -4,17 +4,15 @@
 #include "platform/snapshot.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/png_writer.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -127,23 +125,10 @@ std::vector<std::uint32_t> ReadPng(const std::string& path, int& width, int& hei
   return pixels;
 }
 
-class SnapshotFiles : public testing::Test {
+class SnapshotFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("morva-snapshot-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path dir_;
+  const testing::TempDir temp_{"morva-snapshot"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(SnapshotFiles, WritesTextColoursAndPictureOfEitherMode) {
@@ -156,8 +141,8 @@ TEST_F(SnapshotFiles, WritesTextColoursAndPictureOfEitherMode) {
     std::string error;
     ASSERT_TRUE(WriteSnapshot(c.video, dir_.string(), c.name, error)) << error;
     const fs::path stem = dir_ / c.name;
-    EXPECT_EQ(Read(stem.string() + ".txt"), SnapshotText(c.video));
-    EXPECT_EQ(Read(stem.string() + ".col"), SnapshotColours(c.video));
+    EXPECT_EQ(testing::ReadFile(stem.string() + ".txt"), SnapshotText(c.video));
+    EXPECT_EQ(testing::ReadFile(stem.string() + ".col"), SnapshotColours(c.video));
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t> picture = ReadPng(stem.string() + ".png", width, height);

@@ -11,11 +11,11 @@
 
 #include "dump/screen_picture.h"
 #include "platform/graphics_screen.h"
+#include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,12 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using morva::testing::ReadFile;
+using morva::testing::TempDir;
 
 struct RunResult {
   int status = -1;
@@ -63,14 +59,6 @@ RunResult RunMorva(const fs::path& dir, const std::vector<std::string>& args,
   return result;
 }
 
-fs::path FreshDir(const std::string& name) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("morva-session-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 int ExpectedStatus(const std::string& script) {
   const std::string mark = "# status: ";
   if (script.rfind(mark, 0) == 0) return std::atoi(script.c_str() + mark.size());
@@ -85,7 +73,8 @@ TEST(Sessions, EveryScriptMatchesItsSnapshots) {
     ++scripts;
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE("session " + name);
-    const fs::path dir = FreshDir(name);
+    const TempDir temp("morva-session-" + name);
+    const fs::path& dir = temp.path();
     const std::string script = ReadFile(entry.path());
     const RunResult run = RunMorva(dir, {"--headless", "--script", entry.path().string(), "--out",
                                          dir.string(), "--now", "2026-12-24 10:30:00"});
@@ -98,7 +87,6 @@ TEST(Sessions, EveryScriptMatchesItsSnapshots) {
         EXPECT_EQ(ReadFile(got), ReadFile(snap.path())) << "snapshot " << snap.path().filename();
       }
     }
-    fs::remove_all(dir);
   }
   EXPECT_GT(scripts, 0);
 }
@@ -123,7 +111,8 @@ TEST(Sessions, TitleWithoutItsFontStillWorks) {
   } cases[] = {{"garbage", "MZ not a font at all"}, {"empty", ""}, {"folder", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDir(std::string("nofont-") + c.name);
+    const TempDir temp(std::string("morva-session-nofont-") + c.name);
+    const fs::path& dir = temp.path();
     if (c.font_bytes) {
       std::ofstream(dir / "tmsrb.fon", std::ios::binary) << c.font_bytes;
     } else {
@@ -137,7 +126,6 @@ TEST(Sessions, TitleWithoutItsFontStillWorks) {
     EXPECT_GT(CountColour(dir / "title.png", 6), 50000);
     EXPECT_EQ(CountColour(dir / "title.png", 14), 0);
     EXPECT_NE(ReadFile(dir / "menu.txt").find("Type II Active"), std::string::npos);
-    fs::remove_all(dir);
   }
 }
 
@@ -148,7 +136,8 @@ TEST(Sessions, TitleWithoutItsFontStillWorks) {
 TEST(Sessions, MemoryStaysFlatAcrossScreens) {
   constexpr int kRounds = 10000;
   auto peak = [](int rounds) {
-    const fs::path dir = FreshDir("memory" + std::to_string(rounds));
+    const TempDir temp("morva-session-memory" + std::to_string(rounds));
+    const fs::path& dir = temp.path();
     std::ofstream script(dir / "loop.script");
     for (int i = 0; i < kRounds; ++i) {
       if (i == rounds) script << "Esc\n";
@@ -161,7 +150,6 @@ TEST(Sessions, MemoryStaysFlatAcrossScreens) {
     const RunResult run = RunMorva(dir, {"--headless", "--script", "loop.script"},
                                    "quarantine_size_mb=0:detect_leaks=0");
     EXPECT_EQ(run.status, 0);
-    fs::remove_all(dir);
     return run.peak_rss_kb;
   };
   const long few = peak(10);
