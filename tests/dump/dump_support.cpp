@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "files/config_files.h"
 #include "platform/run_error.h"
 
 namespace morva::testing {
@@ -29,17 +30,11 @@ void DrawTestPicture(Video& video, std::uint32_t seed) {
 }
 
 DumpSettings Settings(int kind, int mode) {
-  DumpSettings s;
+  // The built-in settings are LPT1, scales 1, no inversion or rotation, a
+  // form feed at the end and the whole 639 x 349 screen.
+  DumpSettings s = DefaultDumpSettings();
   s.PrinterKind = static_cast<std::int16_t>(kind);
-  s.PrinterPort = 0;
   s.PrinterMode = static_cast<std::int16_t>(mode);
-  s.XScale = 1;
-  s.YScale = 1;
-  s.InvertDots = 0;
-  s.RotateImage = 0;
-  s.NoFormFeed = 0;
-  s.ScreenMaxX = 639;
-  s.ScreenMaxY = 349;
   return s;
 }
 
