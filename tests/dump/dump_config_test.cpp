@@ -77,7 +77,13 @@ TEST_F(DumpConfigTest, NamedFolderIsRefused) {
 
 // Ten numbers in any layout are enough; what follows them is not read.
 TEST_F(DumpConfigTest, TenNumbersInAnyLayout) {
-  const DumpSettings want = testing::Settings(5, 2);
+  DumpSettings want;
+  want.PrinterKind = 5;
+  want.PrinterMode = 2;
+  want.XScale = 1;
+  want.YScale = 1;
+  want.ScreenMaxX = 639;
+  want.ScreenMaxY = 349;
   const char* const texts[] = {
       "5,0,2,1,1,0,0,0,639,349",
       "5\n0\n2\n1\n1\n0\n0\n0\n639\n349\n",
