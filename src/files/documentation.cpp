@@ -1,5 +1,6 @@
 #include "files/documentation.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "design/checked_math.h"
 #include "design/constants.h"
+#include "design/display_units.h"
 #include "design/number_format.h"
 #include "platform/run_error.h"
 
@@ -20,11 +22,18 @@ constexpr std::string_view kPrinterReset =
 constexpr std::string_view kFormFeed = "\f";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Scale factors are applied in single precision, as the record's values are
-// held; a product too large for it is an overflow.
-float Times(float value, float factor) {
-  return checked::Store(static_cast<double>(value) * factor);
-}
+// The report's unit words, indexed by the unit a display_units rule chooses.
+using UnitWords = std::array<std::string_view, 4>;
+constexpr UnitWords kHertz = {"  HZ", " MHZ"};
+constexpr UnitWords kPoleOrZeroHertz = {" HZ", " MHZ"};
+constexpr UnitWords kRatio = {"", " M"};
+constexpr UnitWords kCapacitance = {" pF", " uF"};
+constexpr UnitWords kLockinTime = {" uS", " mS", "  S"};
+constexpr UnitWords kPullinTime = {" uS", " mS", "  Sec", " MegS"};
+constexpr UnitWords kFilterTime = {" uS", " mS", "  S", " MegS"};  // T1 and T2
+
+// Megohms are worked out in single precision, as the record's values are
+// held; a quotient too large for it is an overflow.
 float Over(float value, float divisor) {
   return checked::Store(static_cast<double>(value) / divisor);
 }
@@ -58,28 +67,20 @@ class Report {
   void Value64(std::string_view label, double number, std::string_view unit) {
     Text(label).Text(FixedField(number, 6, 3)).Text(unit).End();
   }
-  void Frequency(std::string_view label, float hz) {
-    if (hz >= 100000.0f) {
-      Value(label, Over(hz, 1000000.0f), " MHZ");
-    } else {
-      Value(label, hz, "  HZ");
-    }
+  // A value scaled into its unit, with that unit's word.
+  void Value(std::string_view label, const Scaled& scaled, const UnitWords& words,
+             int decimals = 3) {
+    Text(label).Text(ScaledField(scaled, 6, decimals)).Text(words[scaled.unit]).End();
   }
+  void Frequency(std::string_view label, float hz) { Value(label, ScaleFrequency(hz), kHertz); }
   // The filter's pole and zero get a fourth decimal in Hz.
   void PoleOrZero(std::string_view label, float hz) {
-    if (hz >= 100000.0f) {
-      Value(label, Over(hz, 1000000.0f), " MHZ");
-    } else {
-      Value(label, hz, " HZ", 4);
-    }
+    const Scaled scaled = ScaleFrequency(hz);
+    Value(label, scaled, kPoleOrZeroHertz, scaled.unit == 0 ? 4 : 3);
   }
-  void Ratio(std::string_view label, float ratio) {
-    if (ratio >= 100000.0f) {
-      Value(label, Over(ratio, 1000000.0f), " M");
-    } else {
-      Value(label, ratio, "");
-    }
-  }
+  void Ratio(std::string_view label, float ratio) { Value(label, ScaleRatio(ratio), kRatio); }
+  // Not ScaleResistance(ohms, true): that shows a NaN in ohms, where the
+  // report has always failed on it as an overflow.
   void Resistance(std::string_view label, float ohms) {
     if (ohms < 1000000.0f) {
       Value(label, ohms, " Ohms");
@@ -111,7 +112,6 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
                         PrinterChannel& printer, const DateTime& now) {
   if (caption.column < 1) Fail(err::kIllegalFunctionCall);
   const bool passive = r.loop_type == kPassiveLoop;
-  const float ms_bound = 0.001f;
 
   Report out(printer);
   out.Text(kPrinterReset).End();
@@ -136,32 +136,13 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
   out.Frequency("     0dB Gain Freq   FX = ", r.FX);
   out.Frequency("     3dB Loop BW     F3 = ", r.F3);
   out.Frequency("     Lockin Range    FL = ", r.FL);
-  {
-    constexpr std::string_view label = "     Lockin  Time    TL = ";
-    if (r.TL < ms_bound) {
-      out.Value(label, Times(r.TL, 1000000.0f), " uS");
-    } else if (r.TL < 1.0f) {
-      out.Value(label, Times(r.TL, 1000.0f), " mS");
-    } else {
-      out.Value(label, r.TL, "  S");
-    }
-  }
+  out.Value("     Lockin  Time    TL = ", ScaleTime(r.TL, TimeKind::TL), kLockinTime);
   out.Frequency("     Tracking Range  FT = ", r.FT);
   out.Frequency("     Pullin Range    FP = ", r.FP);
+  out.Value("     Pullin Time     TP = ", ScaleTime(r.TP, TimeKind::TP), kPullinTime);
   {
-    constexpr std::string_view label = "     Pullin Time     TP = ";
-    if (r.TP < ms_bound) {
-      out.Value(label, Times(r.TP, 1000000.0f), " uS");
-    } else if (r.TP < 1.0f) {
-      out.Value(label, Times(r.TP, 1000.0f), " mS");
-    } else if (r.TP < 100000.0f) {
-      out.Value(label, r.TP, "  Sec");
-    } else {
-      out.Value(label, Over(r.TP, 1000000.0f), " MegS");
-    }
-  }
-  {
-    // The reference frequency in MHz is worked out in double precision.
+    // The reference frequency in MHz is worked out in double precision, not
+    // by ScaleFrequency (single precision, and an overflow on an infinite FR).
     constexpr std::string_view label = "     Ref. Frequency  FR = ";
     if (r.FR >= 100000.0f) {
       out.Value64(label, r.FR / 1000000.0, " MHZ");
@@ -184,6 +165,8 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
   {
     // The unit is chosen on the held rad/s/V value, so MHZ/V starts at
     // about 15915.5 Hz/V; both numbers are worked out in double precision.
+    // ScaleKV divides by 2 PI and then by 1000000, which can differ from
+    // this single division in the last bit.
     constexpr std::string_view label = "     VCO Tuning      KV = ";
     if (r.KV >= 100000.0f) {
       out.Value64(label, r.KV / (2.0 * PI * 1000000.0), " MHZ/V");
@@ -192,36 +175,11 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
     }
   }
   out.Value("     Phase Detector  KD = ", r.KD, " V/Rad");
-  {
-    constexpr std::string_view label = "                     T1 = ";
-    if (r.T1 < ms_bound) {
-      out.Value(label, Times(r.T1, 1000000.0f), " uS");
-    } else if (r.T1 < 1.0f) {
-      out.Value(label, Times(r.T1, 1000.0f), " mS");
-    } else if (r.T1 < 100000.0f) {
-      out.Value(label, r.T1, "  S");
-    } else {
-      out.Value(label, Over(r.T1, 1000000.0f), " MegS");
-    }
-  }
-  {
-    // T2 has no seconds line: from 1 ms up it stays in mS.
-    constexpr std::string_view label = "                     T2 = ";
-    if (r.T2 < ms_bound) {
-      out.Value(label, Times(r.T2, 1000000.0f), " uS");
-    } else {
-      out.Value(label, Times(r.T2, 1000.0f), " mS");
-    }
-  }
+  out.Value("                     T1 = ", ScaleTime(r.T1, TimeKind::T1), kFilterTime);
+  // T2 has no seconds line: from 1 ms up it stays in mS.
+  out.Value("                     T2 = ", ScaleTime(r.T2, TimeKind::T2), kFilterTime);
   out.Resistance("                     R1 = ", r.R1);
-  {
-    constexpr std::string_view label = "                     C1 = ";
-    if (r.C1 < 1E-08f) {
-      out.Value(label, Times(r.C1, 1E+12f), " pF");
-    } else {
-      out.Value(label, Times(r.C1, 1000000.0f), " uF");
-    }
-  }
+  out.Value("                     C1 = ", ScaleCapacitance(r.C1), kCapacitance);
   out.Resistance("                     R2 = ", r.R2);
   out.Text(kFormFeed).End();
 }
