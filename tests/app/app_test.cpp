@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "files/config_files.h"
 
 #include "app/delay.h"
@@ -221,7 +219,7 @@ namespace {
 // Runs a test in a fresh current directory, and goes back afterwards.
 class InTempDir : public ::testing::Test {
  protected:
-  static void Write(const char* name, const char* text) { std::ofstream(name) << text; }
+  void Write(const char* name, const char* text) const { dir_.Write(name, text); }
 
  private:
   const testing::TempDir dir_{"morva-app"};

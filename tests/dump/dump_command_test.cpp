@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -21,10 +20,6 @@ using testing::DrawTestPicture;
 using testing::DumpBytes;
 using testing::ReadFile;
 using testing::Settings;
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // Runs the command in a folder of its own, which holds "picture.png": the
 // test picture as a headless snapshot saves it.
@@ -58,8 +53,8 @@ TEST_F(DumpCommandTest, BuiltInSettingsWithoutDisplayCfg) {
 }
 
 TEST_F(DumpCommandTest, SettingsFromDisplayCfgOrTheNamedFile) {
-  WriteFile("DISPLAY.CFG", "3,0,3,1,1,0,0,0,639,349\n");
-  WriteFile("other.cfg", "1\n0\n7\n1.5\n2\n1\n1\n1\n300\n200\n");
+  dir_.Write("DISPLAY.CFG", "3,0,3,1,1,0,0,0,639,349\n");
+  dir_.Write("other.cfg", "1\n0\n7\n1.5\n2\n1\n1\n1\n300\n200\n");
   ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, Settings(3, 3)));
 
@@ -78,7 +73,7 @@ TEST_F(DumpCommandTest, SettingsFromDisplayCfgOrTheNamedFile) {
 // Without -o the bytes go to the printer port the settings name; -o makes a
 // fresh file each time.
 TEST_F(DumpCommandTest, PrinterPortOrOutputFile) {
-  WriteFile("DISPLAY.CFG", "5 1 2 1 1 0 0 0 639 349");
+  dir_.Write("DISPLAY.CFG", "5 1 2 1 1 0 0 0 639 349");
   DumpSettings s = Settings(5, 2);
   s.PrinterPort = 1;
   ASSERT_EQ(Run({"picture.png"}), 0) << err_.str();
@@ -90,7 +85,7 @@ TEST_F(DumpCommandTest, PrinterPortOrOutputFile) {
   EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, s));
 
   // With -o the port does not matter, not even one that names no printer.
-  WriteFile("DISPLAY.CFG", "5 9 2 1 1 0 0 0 639 349");
+  dir_.Write("DISPLAY.CFG", "5 9 2 1 1 0 0 0 639 349");
   ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, s));
 }
@@ -98,9 +93,9 @@ TEST_F(DumpCommandTest, PrinterPortOrOutputFile) {
 TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
   std::string error;
   ASSERT_TRUE(WritePng("small.png", 320, 200, std::vector<std::uint32_t>(320 * 200), error));
-  WriteFile("text.png", "not a picture at all\n");
-  WriteFile("bad_scale.cfg", "0,0,0,0,1,0,0,0,639,349");
-  WriteFile("bad_port.cfg", "0,2,0,1,1,0,0,0,639,349");
+  dir_.Write("text.png", "not a picture at all\n");
+  dir_.Write("bad_scale.cfg", "0,0,0,0,1,0,0,0,639,349");
+  dir_.Write("bad_port.cfg", "0,2,0,1,1,0,0,0,639,349");
   struct Case {
     std::vector<std::string> args;
     int status;
