@@ -262,3 +262,61 @@ TEST_F(InTempDir, MissingOrShortFilesLeaveDefaultsAndTheConstants) {
 
 }  // namespace
 }  // namespace morva
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace morva {
+namespace {
+
+std::size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Goes from the title to the loop type menu and back, round after round, and
+// notes the live heap each time the title asks for its key.
+class RoundTripBackend : public FakeBackend {
+ public:
+  explicit RoundTripBackend(int rounds) : rounds_(rounds) {}
+  KeyCode PollKey() override {
+    if (step_ % 2 == 0) {
+      const int round = step_ / 2;
+      if (round == rounds_) return ++step_, key::kEsc;  // quit on the title
+      if (round == 500) at_500 = LiveHeapBytes();
+      if (round == rounds_ - 1) at_last = LiveHeapBytes();
+      ++step_;
+      return key::kF1;
+    }
+    ++step_;
+    return key::kEsc;
+  }
+  std::size_t at_500 = 0;
+  std::size_t at_last = 0;
+
+ private:
+  int rounds_;
+  int step_ = 0;
+};
+
+// The dispatcher keeps no chain of screens: once the first rounds have set
+// up what lasts for the run, the live heap is the same after three thousand
+// round trips as after five hundred (a single byte kept per round would show
+// as 2.5 kilobytes).
+TEST(Dispatcher, ScreensLeaveNothingBehind) {
+  RoundTripBackend backend(3000);
+  Program program(backend, Options{});
+  StartUp(program);
+  EXPECT_EQ(RunScreens(program, Screen::Title), 0);
+  EXPECT_GT(backend.at_500, 0u);
+  EXPECT_LE(backend.at_last, backend.at_500 + 1024);
+}
+
+}  // namespace
+}  // namespace morva

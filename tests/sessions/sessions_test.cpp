@@ -130,8 +130,10 @@ TEST(Sessions, TitleWithoutItsFontStillWorks) {
 }
 
 // Going from the title to the loop type menu and back ten thousand times
-// must not need more memory than doing it ten times. Both scripts are
-// equally long (the shorter session quits on the title after its tenth
+// must not need more memory than doing it ten times. The peak of a process
+// varies by a few hundred kilobytes from run to run under the address
+// sanitizer; the exact check of the live heap is the dispatcher's own test.
+// Both scripts are equally long (the shorter session quits on the title after its tenth
 // round), so that only the screens are compared, not the script.
 TEST(Sessions, MemoryStaysFlatAcrossScreens) {
   constexpr int kRounds = 10000;
@@ -154,8 +156,8 @@ TEST(Sessions, MemoryStaysFlatAcrossScreens) {
   };
   const long few = peak(10);
   const long many = peak(kRounds);
-  EXPECT_LT(many - few, 512) << "peak " << few << " kB after 10 rounds, " << many << " kB after "
-                             << kRounds;
+  EXPECT_LT(many - few, 1024) << "peak " << few << " kB after 10 rounds, " << many << " kB after "
+                              << kRounds;
 }
 
 }  // namespace
