@@ -173,6 +173,46 @@ TEST(ReportCommand, Failures) {
   }
 }
 
+TEST(ReportCommand, NowTakesOnlyRealDatesInItsLayout) {
+  TempDir dir;
+  InDirectory here(dir.path());
+  ASSERT_EQ(Call(RunAnalyzeCommand, With(kWorkedExample, {"--save", "test"})).status, 0);
+  struct Case {
+    const char* now;
+    const char* header;  // nullptr: refused as bad input
+  };
+  const Case cases[] = {
+      {"2024-02-29 23:59:59", "02-29-2024  23:59:59"},
+      {"2000-02-29 00:00:00", "02-29-2000  00:00:00"},
+      {"0999-12-31 00:00:00", "12-31-0999  00:00:00"},
+      {"2026-02-29 00:00:00", nullptr},
+      {"1900-02-29 00:00:00", nullptr},
+      {"2026-04-31 00:00:00", nullptr},
+      {"2026-12-32 00:00:00", nullptr},
+      {"2026-00-10 00:00:00", nullptr},
+      {"2026-12-24 24:00:00", nullptr},
+      {"2026-12-24 12:60:00", nullptr},
+      {"2026-2-3 1:2:3", nullptr},
+      {" 2026-12-24 02:41:22", nullptr},
+      {"2026-12-24  02:41:22", nullptr},
+      {"2026-12-24T02:41:22", nullptr},
+      {"+2026-12-24 02:41:22", nullptr},
+      {"2026-12-24 02:41:22 ", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Outcome report = Call(RunReportCommand, {"test", "--now", c.now});
+    if (c.header == nullptr) {
+      EXPECT_EQ(report.status, 2) << "--now \"" << c.now << "\"";
+      EXPECT_EQ(report.out, "") << "--now \"" << c.now << "\"";
+      continue;
+    }
+    ASSERT_EQ(report.status, 0) << "--now \"" << c.now << "\": " << report.err;
+    EXPECT_NE(report.out.find(std::string("DOCUMENTATION   ") + c.header + "\n"), std::string::npos)
+        << "--now \"" << c.now << "\"";
+  }
+}
+
 TEST(ReportCommand, SaveIntoAMissingDirectory) {
   TempDir dir;
   InDirectory here(dir.path());
