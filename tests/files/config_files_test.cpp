@@ -39,6 +39,9 @@ TEST(ReadDisplayConfig, StoresTheTenSettings) {
       {"3, 1, 2\n1.5 2.25\n1,1,1,319,174 and a note", "3,1,2,1.5,2.25,1,1,1,319,174"},
       // The integer settings round to the nearest, an exact half to the even one.
       {"2.5,3.5,-2.5,1,1,0.5,1.5,2.4999,638.6,-0.5", "2,4,-2,1,1,0,2,2,639,0"},
+      // The rounding starts from the single-precision value: 2.5000001 and
+      // 3.4999999 are read as 2.5 and 3.5.
+      {"2.5000001,3.4999999,0,1,1,0,0,0,639,349", "2,4,0,1,1,0,0,0,639,349"},
       // Out of range values are kept; beyond 16 bits they stay at the end.
       {"99,7,-3,0,-1,5,2,9,40000,-40000", "99,7,-3,0,-1,5,2,9,32767,-32768"},
       {"4.5E0,1D0,1d0,1e0,1E0,0,0,0,639,349", "4,1,1,1,1,0,0,0,639,349"},
