@@ -299,7 +299,11 @@ TEST(PrintDocumentation, PrinterFilesAreAppendedAndFaultsRaised) {
   } catch (const RunError& e) {
     EXPECT_EQ(e.code, err::kPrinterDiskFull);
   }
-  EXPECT_THROW(FilePrinterChannel((dir / "no/such/dir/LPT1.PRN").string()), RunError);
+  EXPECT_EQ(
+      testing::ErrorCode([&] { FilePrinterChannel((dir / "no/such/dir/LPT1.PRN").string()); }),
+      err::kPrinterUnavailable);
+  EXPECT_EQ(testing::ErrorCode([&] { FilePrinterChannel lpt(dir.path().string()); }),
+            err::kPrinterUnavailable);  // a folder is no printer
 }
 
 TEST(DocumentationText, DropsThePrinterControlLines) {
