@@ -1,4 +1,5 @@
 #include <ostream>
+#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/engine_errors.h"
@@ -22,12 +23,16 @@ int RunDesignCommand(EngineCommand command, const std::vector<std::string>& args
     const DesignRun run = command == EngineCommand::Analyze
                               ? RunOldDesign(record, flags)
                               : RunNewDesign(record, flags, record.R2, options->adjust_gains);
-    if (options->save_name) WriteDesignFile(record, *options->save_name);
+    // The table scales values into their units, which can overflow: nothing
+    // is saved or printed unless the whole output was made.
+    std::ostringstream text;
     if (options->json) {
-      WriteDesignJson(out, record, run);
+      WriteDesignJson(text, record, run);
     } else {
-      WriteDesignTable(out, record, run);
+      WriteDesignTable(text, record, run);
     }
+    if (options->save_name) WriteDesignFile(record, *options->save_name);
+    out << text.str();
   } catch (const RunError& failure) {
     err << BatchErrorLine(failure.code) << "\n";
     return 3;

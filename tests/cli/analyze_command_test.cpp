@@ -298,6 +298,9 @@ TEST(DesignCommands, RunTimeFailuresPrintTheErrorWithStatusThree) {
       {true, With(WantedLoop("passive"), {"--ka", "0.001"}),
        "morva: error 5: Illegal Function Call\n"},
       {true, With(WantedLoop("active"), {"--r2", "0"}), "morva: error 11: Division by Zero\n"},
+      // The loop analyses, but C1 in uF is too large for the table.
+      {false, With(StandardDesign("active", "1"), {"--r1", "1", "--r2", "1", "--c1", "1e33"}),
+       "morva: error 6: Overflow\n"},
   };
   for (const Case& c : cases) {
     const Result r = c.synthesize ? Synthesize(c.args) : Analyze(c.args);
