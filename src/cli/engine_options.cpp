@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 
@@ -50,9 +51,13 @@ std::optional<double> ParseNumber(const std::string& text) {
   double value = 0;
   const char* end = view.data() + view.size();
   const auto result = std::from_chars(view.data(), end, value);
-  if (view.empty() || result.ec != std::errc{} || result.ptr != end || !std::isfinite(value)) {
-    return std::nullopt;
+  if (view.empty() || result.ptr != end) return std::nullopt;
+  if (result.ec == std::errc::result_out_of_range) {
+    // A number beyond even 64 bits is still a number: it overflows (error 6
+    // when stored) or underflows to 0, as a smaller excess does.
+    return std::strtod(std::string(view).c_str(), nullptr);
   }
+  if (result.ec != std::errc{} || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -295,6 +295,11 @@ TEST(DesignCommands, RunTimeFailuresPrintTheErrorWithStatusThree) {
       {false, With(StandardDesign("passive", "1"), {"--ka", "-10"}),
        "morva: error 5: Illegal Function Call\n"},
       {false, With(StandardDesign("active", "1"), {"--fr", "1e39"}), "morva: error 6: Overflow\n"},
+      {false, With(StandardDesign("active", "1"), {"--fr", "-1e400"}),
+       "morva: error 6: Overflow\n"},
+      // Below the smallest float a value is 0, however far below.
+      {false, With(StandardDesign("active", "1"), {"--c1", "1e-400"}),
+       "morva: error 11: Division by Zero\n"},
       {true, With(WantedLoop("passive"), {"--ka", "0.001"}),
        "morva: error 5: Illegal Function Call\n"},
       {true, With(WantedLoop("active"), {"--r2", "0"}), "morva: error 11: Division by Zero\n"},
