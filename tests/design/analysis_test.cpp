@@ -152,6 +152,22 @@ TEST(Figures, FailedPullInTestReportsTheWarningAndComputesNothingMore) {
   EXPECT_NE(r.ref_suppression, 111.0f) << "figures before the pull-in range are stored";
 }
 
+TEST(Figures, LoadedDesignWithNegativeT2FailsAtTheHighMargin) {
+  // R2 < 0 makes K*T2 negative; a loaded design skips the pull-in test and
+  // reaches log10(K*T2) after storing the low margin.
+  DesignRecord r = StandardTestComponents(kActiveLoop, 1);
+  r.R2 = -1000;
+  AnalyzeComponents(r);
+  r.gain_margin_lo = 111;
+  r.gain_margin_hi = 222;
+  r.FL = 333;
+  const DesignFlags loaded{1, 0};
+  EXPECT_EQ(ErrorCode([&] { ComputeFigures(r, loaded); }), err::kIllegalFunctionCall);
+  EXPECT_NEAR(r.gain_margin_lo, 36.964, 1e-3);
+  EXPECT_EQ(r.gain_margin_hi, 222.0f);
+  EXPECT_EQ(r.FL, 333.0f);
+}
+
 TEST(Figures, DetectorOutsideTheSixKeepsTheFormerDetectorFigures) {
   for (float detector : {0.0f, 7.0f, 2.5f}) {
     DesignRecord r = StandardTestComponents(kActiveLoop, detector);

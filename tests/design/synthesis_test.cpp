@@ -174,18 +174,38 @@ TEST(Synthesis, FaultsRaiseTheirCodesAndKeepWhatWasStored) {
 
 TEST(Synthesis, PassiveNegativeTimeConstantFailsAtTheMarginThatMeetsIt) {
   // A weak passive loop: T2 < 0, so T1 = K/WN^2 - T2 > 0 and LO is stored;
-  // HI = 20*log10(K*T2) then fails.
-  DesignRecord r = WantedTestLoop(kPassiveLoop);
-  r.KA = 0.001f;
-  r.gain_margin_hi = 123;
-  DesignFlags flags;
-  SynthesizeTimeConstants(r);
-  ASSERT_LT(r.T2, 0);
-  ASSERT_GT(r.T1, 0);
-  EXPECT_FALSE(SynthesisLowMarginTest(r, flags).has_value());
-  EXPECT_EQ(r.gain_margin_lo, checked::Store(20 * std::log10(static_cast<double>(r.T1))));
-  EXPECT_EQ(ErrorCode([&] { SynthesisHighMarginTest(r, flags); }), err::kIllegalFunctionCall);
-  EXPECT_EQ(r.gain_margin_hi, 123.0f);
+  // HI = 20*log10(K*T2) then fails. A strongly damped loop with K below W3:
+  // T2 > K/WN^2, so T1 < 0 and already LO = 20*log10(KO*T1) fails.
+  struct Case {
+    const char* name;
+    float KA, DF;
+    bool negative_T1;
+  };
+  const Case cases[] = {
+      {"negative T2", 0.001f, 0.707f, false},
+      {"negative T1", 0.5f, 5.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesignRecord r = WantedTestLoop(kPassiveLoop);
+    r.KA = c.KA;
+    r.DF = c.DF;
+    r.gain_margin_lo = 123;
+    r.gain_margin_hi = 123;
+    DesignFlags flags;
+    SynthesizeTimeConstants(r);
+    ASSERT_EQ(r.T1 < 0, c.negative_T1);
+    ASSERT_EQ(r.T2 < 0, !c.negative_T1);
+    if (c.negative_T1) {
+      EXPECT_EQ(ErrorCode([&] { SynthesisLowMarginTest(r, flags); }), err::kIllegalFunctionCall);
+      EXPECT_EQ(r.gain_margin_lo, 123.0f);
+    } else {
+      EXPECT_FALSE(SynthesisLowMarginTest(r, flags).has_value());
+      EXPECT_EQ(r.gain_margin_lo, checked::Store(20 * std::log10(static_cast<double>(r.T1))));
+      EXPECT_EQ(ErrorCode([&] { SynthesisHighMarginTest(r, flags); }), err::kIllegalFunctionCall);
+    }
+    EXPECT_EQ(r.gain_margin_hi, 123.0f);
+  }
 }
 
 TEST(Synthesis, ZeroR2DividesByZeroWhenComputingComponents) {
