@@ -32,7 +32,10 @@ DesignRun RunPlotAnalysis(DesignRecord& record, DesignFlags& flags, bool adjust_
   VcoNoise(record);
   const FiguresResult figures = ComputeFigures(record, flags);
   if (figures.pull_in_warning) {
+    // The pull-in warning takes an answer too, and whatever closes it, the
+    // next screen is the change-values screen: answered with Enter here.
     run.warnings.push_back(kPullInWarning);
+    flags.warning_answer = kAnswerEnter;
   } else {
     run.figures_computed = true;
   }

@@ -45,6 +45,7 @@ TEST(DesignRuns, LoadedDesignWithFailedPullInFailsInsteadOfWarning) {
   r.KA = 0.001f;
   DesignFlags fresh;
   EXPECT_EQ(RunOldDesign(r, fresh).warnings.back(), kPullInWarning);
+  EXPECT_EQ(fresh.warning_answer, kAnswerEnter) << "the pull-in warning was answered";
 
   DesignFlags loaded{1, 0};
   try {
