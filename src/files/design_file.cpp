@@ -134,7 +134,10 @@ void ReplaceFile(const fs::path& path, std::string_view bytes, const WriteCall& 
     temp = dir / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
                   std::to_string(attempt) + ".tmp");
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 1000)) FailSaving(errno);
+    // The folder was there a moment ago: a folder that takes no new files
+    // (as /proc answers) is an access error, not a missing path.
+    if (fd < 0 && (errno != EEXIST || attempt >= 1000))
+      FailSaving(errno == ENOENT ? EACCES : errno);
   }
   const auto give_up = [&](int errno_value) {
     ::close(fd);

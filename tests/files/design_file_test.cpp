@@ -230,6 +230,14 @@ TEST(DesignFile, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(dir.Listing(), "SUB.MRV TEST.MRV");
 }
 
+TEST(DesignFile, SaveIntoAFolderThatTakesNoFiles) {
+  // The process table is a folder in which not even the super-user can
+  // create a file: it exists, so this is no missing path.
+  if (!std::filesystem::is_directory("/proc/self")) GTEST_SKIP() << "no process table";
+  EXPECT_EQ(CodeOf([] { WriteDesignFile(WorkedExample(), "/proc/test"); }), err::kPathFileAccess);
+  EXPECT_FALSE(std::filesystem::exists("/proc/TEST.MRV"));
+}
+
 TEST(ReplaceFile, DiskFullHalfWayKeepsTheOldFile) {
   struct Case {
     const char* what;
