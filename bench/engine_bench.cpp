@@ -42,12 +42,14 @@ void BM_AnalysisWithFigures(benchmark::State& state) {
 BENCHMARK(BM_AnalysisWithFigures);
 
 void BM_BodeSweep(benchmark::State& state) {
-  const DesignRecord r = StandardLoop(1);
+  DesignRecord r = StandardLoop(1);
   for (auto _ : state) {
     float sum = 0;
     for (int i = 1; i <= kSweepSamples; ++i) {
       const float f = SampleFrequency(4, i);
       const float w = AngularFrequency(f);
+      // The plot evaluates the VCO noise with every sample.
+      VcoNoise(r);
       const FrequencyResponse response = ResponseAt(r, w, 0);
       const Markers markers = MarkersAt(r, f, w);
       sum += static_cast<float>(MagnitudeRow(response.filter_db, 161, 120) +
@@ -57,6 +59,7 @@ void BM_BodeSweep(benchmark::State& state) {
                                 PhaseMarginRow(response.PHI) + markers.Any());
     }
     benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(r.vco_noise);
   }
 }
 BENCHMARK(BM_BodeSweep);
