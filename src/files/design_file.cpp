@@ -127,12 +127,12 @@ void ReplaceFile(const fs::path& path, std::string_view bytes, const WriteCall& 
     Fail(err::kPathFileAccess);
   }
 
-  // The new file is hidden beside the old one until it is complete.
+  // The new file is hidden beside the old one until it is complete. Its
+  // name is short, so that any name the folder can hold can be saved.
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = dir / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                  std::to_string(attempt) + ".tmp");
+    temp = dir / (".morva-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp");
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     // The folder was there a moment ago: a folder that takes no new files
     // (as /proc answers) is an access error, not a missing path.

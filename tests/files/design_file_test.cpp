@@ -230,6 +230,23 @@ TEST(DesignFile, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(dir.Listing(), "SUB.MRV TEST.MRV");
 }
 
+TEST(DesignFile, LongestNamesSaveAndLoad) {
+  // 251 letters and ".MRV" make the longest name a folder entry can have.
+  TempDir dir;
+  const std::string longest(251, 'a');
+  const auto file = WriteDesignFile(WorkedExample(), dir.Typed(longest));
+  EXPECT_EQ(file.filename().string(), std::string(251, 'A') + ".MRV");
+  EXPECT_EQ(dir.Read(file.filename().string()), kWorkedExampleFile);
+  DesignRecord loaded;
+  DesignFlags flags;
+  ReadDesignFile(loaded, flags, dir.Typed(longest));
+  EXPECT_EQ(Spell(loaded), Spell(WorkedExample()));
+  // One letter more is no name this machine can hold.
+  EXPECT_EQ(CodeOf([&] { WriteDesignFile(WorkedExample(), dir.Typed(longest + "a")); }),
+            err::kBadFileNameDialogue);
+  EXPECT_EQ(dir.Listing(), file.filename().string());
+}
+
 TEST(DesignFile, SaveIntoAFolderThatTakesNoFiles) {
   // The process table is a folder in which not even the super-user can
   // create a file: it exists, so this is no missing path.
