@@ -77,6 +77,9 @@ TEST(Analysis, FaultsRaiseTheirCodesAndKeepWhatWasStored) {
        err::kIllegalFunctionCall, true},
       {"negative K, passive", kPassiveLoop, [](DesignRecord& r) { r.KA = -10; },
        err::kIllegalFunctionCall, true},
+      // K*T1 = 0: the damping factor's 1/(K*T1) divides before its root.
+      {"KA = 0, passive", kPassiveLoop, [](DesignRecord& r) { r.KA = 0; }, err::kDivisionByZero,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
