@@ -55,6 +55,9 @@ void AnalyzeComponents(DesignRecord& r) {
   } else {
     const float a2 = Store(Div(1.0, t2));
     const float kf = Store(Div(k * t2, t1));
+    // KT enters only the passive noise bandwidth, but it is formed and
+    // stored for both loops, and can overflow here.
+    Store(Div(1.0, t1) + kf);
     df = Store(0.5 * t2 * r.WN);
     r.noise_bandwidth = Store(0.25 * (Div(a2, kf) + 1.0) * kf);
   }

@@ -93,6 +93,20 @@ TEST(Analysis, FaultsRaiseTheirCodesAndKeepWhatWasStored) {
   }
 }
 
+TEST(Analysis, ActiveLoopStoresKTToo) {
+  // T1 = 1E-39 s: 1/T1 + KF is beyond 32 bits although F1, KF and every
+  // later figure are not; KT is formed and stored for the active loop as
+  // well, so the analysis overflows there.
+  DesignRecord r = StandardTestComponents(kActiveLoop, 1);
+  r.C1 = 1e-12f;
+  r.R1 = 1e-27f;
+  r.R2 = 1e4f;
+  r.DF = -1;
+  EXPECT_EQ(ErrorCode([&] { AnalyzeComponents(r); }), err::kOverflow);
+  EXPECT_GT(r.WN, 0) << "WN comes before KT";
+  EXPECT_EQ(r.DF, -1.0f) << "DF comes after KT";
+}
+
 TEST(Analysis, VcoNoiseNeedsABandwidth) {
   DesignRecord r = StandardTestComponents(kActiveLoop, 1);
   AnalyzeComponents(r);
