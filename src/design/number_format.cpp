@@ -67,49 +67,56 @@ std::string GeneralNumber(float value) {
   return (value < 0 ? "" : " ") + text + " ";
 }
 
-std::string FixedField(double value, int before, int after) {
-  char buffer[512];
-  if (std::isfinite(value)) {
-    std::snprintf(buffer, sizeof buffer, "%.*f", after, value);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-Inf" : "Inf");
-  }
-  const std::string text = buffer;
+namespace {
+
+// A value in a fixed field, rounded (half away from zero) from the
+// `significant` decimal digits its precision holds, so that the binary noise
+// beyond them never decides a rounding: 35708.7f shows as 35708.700, and
+// 10700500 / 1000000 as 10.701 with three decimals.
+std::string RoundedField(double value, int significant, int before, int after) {
   const std::size_t width = static_cast<std::size_t>(after > 0 ? before + 1 + after : before);
-  if (text.size() > width) return "%" + text;
-  return std::string(width - text.size(), ' ') + text;
+  std::string number;
+  if (!std::isfinite(value)) {
+    number = std::isnan(value) ? "NaN" : value < 0 ? "-Inf" : "Inf";
+  } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", significant - 1, std::fabs(value));
+    // text: d.ddd...e[+-]xx; the value is mantissa * 10^(exponent - significant + 1).
+    unsigned long long mantissa = 0;
+    const char* p = text;
+    for (; *p && *p != 'e'; ++p) {
+      if (*p != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    // The scale of the mantissa in units of 10^-after.
+    const int scale = std::atoi(p + 1) - (significant - 1) + after;
+    std::string digits;
+    if (scale >= 0) {
+      digits = std::to_string(mantissa) + std::string(static_cast<std::size_t>(scale), '0');
+    } else if (scale >= -significant) {
+      unsigned long long divisor = 1;
+      for (int i = 0; i < -scale; ++i) divisor *= 10;
+      digits = std::to_string((mantissa + divisor / 2) / divisor);
+    } else {
+      digits = "0";
+    }
+    const std::size_t decimals = static_cast<std::size_t>(after);
+    if (digits.size() < decimals + 1) digits.insert(0, decimals + 1 - digits.size(), '0');
+    number = value < 0 ? "-" : "";
+    number += digits.substr(0, digits.size() - decimals);
+    if (after > 0) number += "." + digits.substr(digits.size() - decimals);
+  }
+  if (number.size() > width) return "%" + number;
+  return std::string(width - number.size(), ' ') + number;
+}
+
+}  // namespace
+
+std::string FixedField(double value, int before, int after) {
+  return RoundedField(value, 15, before, after);
 }
 
 std::string SingleField(float value, int before, int after) {
-  if (!std::isfinite(value)) return FixedField(value, before, after);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6e", std::fabs(static_cast<double>(value)));
-  // text: d.dddddde[+-]xx; the value is mantissa * 10^scale.
-  unsigned long long mantissa = 0;
-  const char* p = text;
-  for (; *p && *p != 'e'; ++p) {
-    if (*p != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  }
-  const int scale = std::atoi(p + 1) - 6 + after;  // of the value in units of 10^-after
-  std::string digits;
-  if (scale >= 0) {
-    digits = std::to_string(mantissa) + std::string(static_cast<std::size_t>(scale), '0');
-  } else if (scale >= -7) {
-    unsigned long long divisor = 1;
-    for (int i = 0; i < -scale; ++i) divisor *= 10;
-    digits = std::to_string((mantissa + divisor / 2) / divisor);  // half away from zero
-  } else {
-    digits = "0";
-  }
-  if (digits.size() < static_cast<std::size_t>(after) + 1) {
-    digits.insert(0, static_cast<std::size_t>(after) + 1 - digits.size(), '0');
-  }
-  std::string number = value < 0 ? "-" : "";
-  number += digits.substr(0, digits.size() - static_cast<std::size_t>(after));
-  if (after > 0) number += "." + digits.substr(digits.size() - static_cast<std::size_t>(after));
-  const std::size_t width = static_cast<std::size_t>(before + 1 + after);
-  if (number.size() > width) return "%" + number;
-  return std::string(width - number.size(), ' ') + number;
+  return RoundedField(value, 7, before, after);
 }
 
 float ReadTypedNumber(const std::string& text) {

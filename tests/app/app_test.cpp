@@ -289,7 +289,7 @@ class RoundTripBackend : public FakeBackend {
     if (step_ % 2 == 0) {
       const int round = step_ / 2;
       if (round == rounds_) return ++step_, key::kEsc;  // quit on the title
-      if (round == 500) at_500 = LiveHeapBytes();
+      if (round == 1000) at_1000 = LiveHeapBytes();
       if (round == rounds_ - 1) at_last = LiveHeapBytes();
       ++step_;
       return key::kF1;
@@ -297,7 +297,7 @@ class RoundTripBackend : public FakeBackend {
     ++step_;
     return key::kEsc;
   }
-  std::size_t at_500 = 0;
+  std::size_t at_1000 = 0;
   std::size_t at_last = 0;
 
  private:
@@ -306,16 +306,17 @@ class RoundTripBackend : public FakeBackend {
 };
 
 // The dispatcher keeps no chain of screens: once the first rounds have set
-// up what lasts for the run, the live heap is the same after three thousand
-// round trips as after five hundred (a single byte kept per round would show
-// as 2.5 kilobytes).
+// up what lasts for the run, the live heap is the same after four thousand
+// round trips as after a thousand. The allocator's caches of freed blocks
+// count as live and fill up over the first few hundred rounds, hence the
+// small allowance; the smallest block kept per round would show as 96 kB.
 TEST(Dispatcher, ScreensLeaveNothingBehind) {
-  RoundTripBackend backend(3000);
+  RoundTripBackend backend(4000);
   Program program(backend, Options{});
   StartUp(program);
   EXPECT_EQ(RunScreens(program, Screen::Title), 0);
-  EXPECT_GT(backend.at_500, 0u);
-  EXPECT_LE(backend.at_last, backend.at_500 + 1024);
+  EXPECT_GT(backend.at_1000, 0u);
+  EXPECT_LE(backend.at_last, backend.at_1000 + 4096);
 }
 
 }  // namespace

@@ -77,6 +77,10 @@ TEST(NumberFormat, FixedFields) {
       {60, 4, 0, "  60"},
       {-120, 4, 0, "-120"},
       {1234567.5, 6, 3, "%1234567.500"},
+      // Rounded from 15 digits: 10.7005 is held as 10.70049999...
+      {10700500 / 1000000.0, 5, 3, "   10.701"},
+      {-0.0004, 5, 3, "   -0.000"},
+      {1e-20, 5, 3, "    0.000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FixedField(c.value, c.before, c.after), c.text) << "value " << c.value;
@@ -93,6 +97,7 @@ TEST(NumberFormat, SingleFieldsRoundFromSevenDigits) {
       {-27.541f, 5, 3, "  -27.541"}, {123456.f, 5, 3, "%123456.000"},
       {0.0f, 5, 3, "    0.000"},     {9709.66f, 6, 3, "  9709.660"},
       {1e-9f, 5, 3, "    0.000"},    {0.0005f, 5, 3, "    0.001"},
+      {-120.f, 4, 0, "-120"},        {60.f, 4, 0, "  60"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SingleField(c.value, c.before, c.after), c.text) << "value " << c.value;
