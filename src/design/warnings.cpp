@@ -67,28 +67,28 @@ float AdjustedGain(const DesignRecord& record, const GainWarning& warning, Margi
   const float product = Store(static_cast<double>(gain) * warning.factor);
   if (!(gain > 0) || !(product > gain) || !std::isfinite(product)) return product;
 
-  // The margin grows with the gain, so the 32-bit values that reach 20 dB
-  // form one upper range; for positive floats the bit patterns are ordered
-  // like the values, so a bisection over them finds the first one.
+  // F10 multiplies the gain by the factor. Where the 32-bit product leaves
+  // the margin just short of 20 dB, the warning would come straight back, so
+  // the gain becomes the smallest 32-bit value above the product that reaches
+  // 20 dB. The margin grows with the gain, so those values form one upper
+  // range; for positive floats the bit patterns are ordered like the values,
+  // so a bisection over them finds the first one.
   auto passes = [&](uint32_t bits) {
     return Reaches20dB(record, warning.code, stage, std::bit_cast<float>(bits));
   };
-  uint32_t fail_bits = std::bit_cast<uint32_t>(gain);
-  uint32_t pass_bits = std::bit_cast<uint32_t>(product);
-  if (passes(fail_bits)) return product;
-  if (!passes(pass_bits)) {
-    fail_bits = pass_bits;
-    float upper = product;
-    bool found = false;
-    for (int step = 0; step < 64 && !found; ++step) {
-      upper = step < 8 ? std::nextafter(upper, INFINITY) : upper * 2.0f;
-      if (!std::isfinite(upper)) break;
-      pass_bits = std::bit_cast<uint32_t>(upper);
-      found = passes(pass_bits);
-      if (!found) fail_bits = pass_bits;
-    }
-    if (!found) return product;
+  uint32_t fail_bits = std::bit_cast<uint32_t>(product);
+  if (passes(fail_bits) || passes(std::bit_cast<uint32_t>(gain))) return product;
+  uint32_t pass_bits = fail_bits;
+  float upper = product;
+  bool found = false;
+  for (int step = 0; step < 64 && !found; ++step) {
+    upper = step < 8 ? std::nextafter(upper, INFINITY) : upper * 2.0f;
+    if (!std::isfinite(upper)) break;
+    pass_bits = std::bit_cast<uint32_t>(upper);
+    found = passes(pass_bits);
+    if (!found) fail_bits = pass_bits;
   }
+  if (!found) return product;
   while (pass_bits - fail_bits > 1) {
     const uint32_t mid = fail_bits + (pass_bits - fail_bits) / 2;
     if (passes(mid)) {

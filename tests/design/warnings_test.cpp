@@ -135,10 +135,12 @@ TEST(GainAdjustment, DoublingTheOpAmpGainRemovesTheLowMarginWarning) {
   EXPECT_FALSE(SynthesisLowMarginTest(r, flags).has_value());
 }
 
-// The plain product KA*factor leaves HI one rounding step short of 20 dB
-// for the active test loop with KA = 3; the adjusted gain must reach it,
-// and be the first 32-bit value that does.
-TEST(GainAdjustment, AdjustedGainIsTheSmallestThatReachesTwentyDecibels) {
+// F10 multiplies the gain by the factor. Where the 32-bit product falls a
+// rounding step short of 20 dB (the active test loop with KA = 3), the gain
+// is the first 32-bit value above it that reaches 20 dB; where the product
+// reaches it (the passive loop, whose T2 grows with K, overshoots), the
+// product stays.
+TEST(GainAdjustment, AdjustedGainReachesTwentyDecibelsAndStaysNearTheProduct) {
   struct Case {
     const char* name;
     float loop_type, KA, KO;
@@ -171,8 +173,16 @@ TEST(GainAdjustment, AdjustedGainIsTheSmallestThatReachesTwentyDecibels) {
     }
     ASSERT_TRUE(warning.has_value());
     const float gain = AdjustedGain(r, *warning, c.stage);
+    const float old_gain = c.code == kLowMarginWarning ? r.KO : r.KA;
+    const float product = static_cast<float>(static_cast<double>(old_gain) * warning->factor);
     EXPECT_GE(RecomputedMargin(r, c.code, c.stage, gain), 20.0f);
-    EXPECT_LT(RecomputedMargin(r, c.code, c.stage, std::nextafter(gain, 0.0f)), 20.0f);
+    EXPECT_GE(gain, product);
+    if (gain > product) {
+      EXPECT_LT(RecomputedMargin(r, c.code, c.stage, std::nextafter(gain, 0.0f)), 20.0f);
+    }
+    if (c.loop_type == kPassiveLoop) {
+      EXPECT_EQ(gain, product);
+    }
   }
 }
 
