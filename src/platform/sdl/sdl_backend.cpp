@@ -2,6 +2,8 @@
 // keyboard events into the program's key codes.
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +50,32 @@ constexpr Uint64 kBlinkHalfPeriodMs = 250;
 constexpr int kPollWaitMs = 10;
 
 static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
+
+// Keeps the standard error quiet while it lives. The display libraries that
+// SDL tries in turn print their own complaints (a Wayland library, for one,
+// when the runtime folder is not set); the program says what went wrong in
+// its own one line instead.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 std::string SdlError(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
@@ -190,7 +218,12 @@ class SdlBackend final : public Backend {
 };
 
 bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+    const QuietStandardError quiet;
+    started = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     error = SdlError("no display available");
     return false;
   }
