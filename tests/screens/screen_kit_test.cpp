@@ -146,6 +146,12 @@ TEST(NumberField, KeySequences) {
        FieldOutcome::Accepted,
        9,
        0},
+      {"F1 for a standard value",
+       {kF1, kEnter},
+       Field(EntryMode::StandardValue, 15),
+       FieldOutcome::Accepted,
+       4.7e-8f,
+       0},
       {"beyond single precision",
        {'1', 'E', '9', '9', kEnter, '1', kEnter},
        Field(),
@@ -183,6 +189,42 @@ TEST(NumberField, ShowsTypedTextAndTestValue) {
   EXPECT_EQ(RowText(u, 10, 20, 33), "4             ");
   EXPECT_EQ(u.At(10, 20).attr, MakeAttribute(15, 3));
   EXPECT_EQ(u.At(10, 33).attr, MakeAttribute(3, 3));
+}
+
+// The colour a digit is written in after each kind of key: the caller's
+// colour at first, bright white on the blank colour once the field was
+// emptied, bright white on cyan after a test value or a help page.
+TEST(NumberField, ColourOfTypedTextAfterEachKey) {
+  const struct {
+    const char* name;
+    std::vector<KeyCode> before;
+    int fg, bg;
+  } cases[] = {
+      {"as the caller set it", {}, 2, 4},
+      {"after Backspace", {'1', key::kBackspace}, 15, 5},
+      {"after a refused Enter", {key::kEnter}, 15, 5},
+      {"after F1", {key::kF1}, 15, 3},
+      {"after H", {'h'}, 15, 3},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    TextScreen& t = f.program.video.Text();
+    t.SetColor(2, 4);
+    FieldParams p = Field();
+    p.blank_colour = 5;
+    for (KeyCode k : c.before) f.backend.Keys({k});
+    f.backend.Keys({'7', key::kEnter});
+    NumberField(f.program, p);
+    EXPECT_EQ(t.At(10, 20).ch, '7') << c.name;
+    EXPECT_EQ(t.At(10, 20).attr, MakeAttribute(c.fg, c.bg)) << c.name;
+  }
+}
+
+TEST(NumberField, TestValueOfAStandardCapacitorIsShownInTheGeneralFormat) {
+  Fixture f;
+  f.backend.Keys({key::kF1, key::kEnter});
+  NumberField(f.program, Field(EntryMode::StandardValue, 15));
+  EXPECT_EQ(RowText(f.program.video.Text(), 10, 20, 28), " 4.7E-08 ");
 }
 
 TEST(NumberField, ThousandsOfKeysAndOverlongTextDoNotBreakTheScreen) {
