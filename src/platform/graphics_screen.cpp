@@ -1,6 +1,7 @@
 #include "platform/graphics_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/glyphs.h"
@@ -35,12 +36,44 @@ void GraphicsScreen::SetPixel(int x, int y, int colour) {
 }
 
 void GraphicsScreen::Line(int x1, int y1, int x2, int y2, int colour, std::uint16_t style) {
+  // A line with an end far off the screen is first cut to the part that can
+  // reach it, so that it costs no more than a line across the screen; its
+  // style goes on as if the cut-off part had been walked.
+  constexpr long long kFar = 1 << 15;
+  const auto far = [](long long v) { return v < -kFar || v > kFar; };
+  int skipped = 0;
+  if (far(x1) || far(y1) || far(x2) || far(y2)) {
+    const double ax = x1, ay = y1;
+    const double dx = static_cast<double>(x2) - ax, dy = static_cast<double>(y2) - ay;
+    double t0 = 0, t1 = 1;
+    // Liang-Barsky against the screen with a margin of two pixels.
+    const auto cut = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double t = q / p;
+      if (p < 0) {
+        t0 = std::max(t0, t);
+      } else {
+        t1 = std::min(t1, t);
+      }
+      return t0 <= t1;
+    };
+    if (!cut(-dx, ax + 2) || !cut(dx, kWidth + 1 - ax) || !cut(-dy, ay + 2) ||
+        !cut(dy, kHeight + 1 - ay)) {
+      return;
+    }
+    const double major = std::max(std::fabs(dx), std::fabs(dy));
+    skipped = static_cast<int>(std::fmod(std::round(t0 * major), 16.0));
+    x2 = static_cast<int>(std::lround(ax + t1 * dx));
+    y2 = static_cast<int>(std::lround(ay + t1 * dy));
+    x1 = static_cast<int>(std::lround(ax + t0 * dx));
+    y1 = static_cast<int>(std::lround(ay + t0 * dy));
+  }
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1;
   const int sy = y1 < y2 ? 1 : -1;
   int error = dx + dy;
-  int bit = 15;
+  int bit = 15 - skipped;
   for (;;) {
     if ((style >> bit) & 1) SetPixel(x1, y1, colour);
     bit = bit == 0 ? 15 : bit - 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace morva {
 namespace {
 
@@ -52,6 +54,47 @@ TEST(GraphicsScreen, LineStyleLightsOnePixelInFour) {
     EXPECT_EQ(on, (x - 80) % 4 == 3) << "x " << x;
   }
   EXPECT_EQ(lit, 120);
+}
+
+// A line with ends far off the screen, even at the ends of the int range,
+// lights what it crosses of the screen and nothing else, at once.
+TEST(GraphicsScreen, LinesWithFarEndsDrawTheirVisiblePart) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const struct {
+    const char* what;
+    int x1, y1, x2, y2;
+    int lit;           // pixels lit
+    int x, y;          // one of them
+    int off_x, off_y;  // one not lit
+  } cases[] = {
+      {"across a row", -2000000000, 100, 2000000000, 100, 640, 0, 100, 0, 101},
+      {"the whole int range on a diagonal", kMin, kMin, kMax, kMax, 350, 349, 349, 1, 0},
+      {"down a column from the middle", 320, 175, 320, kMax, 175, 320, 349, 320, 174},
+      {"up a column to the top", 10, kMin, 10, 20, 21, 10, 0, 11, 5},
+      {"beside the screen", 5000000, -500000000, 5000000, 500000000, 0, -1, -1, 639, 0},
+      {"below the screen", kMin, 1000000, kMax, 1000000, 0, -1, -1, 0, 349},
+  };
+  for (const auto& c : cases) {
+    GraphicsScreen g;
+    g.Line(c.x1, c.y1, c.x2, c.y2, 12);
+    EXPECT_EQ(CountColour(g, 12), c.lit) << c.what;
+    if (c.x >= 0) {
+      EXPECT_EQ(g.GetPixel(c.x, c.y), 12) << c.what;
+    }
+    EXPECT_EQ(g.GetPixel(c.off_x, c.off_y), 0) << c.what;
+  }
+}
+
+TEST(GraphicsScreen, FarLineKeepsItsStyleGoing) {
+  // From x = -1000000 the style has gone round 62500 times when it reaches
+  // the screen, so it lights the same pixels as a line from 0.
+  GraphicsScreen far, near;
+  far.Line(-1000000, 50, 639, 50, 7, 0x1111);
+  near.Line(0, 50, 639, 50, 7, 0x1111);
+  for (int x = 0; x < GraphicsScreen::kWidth; ++x) {
+    ASSERT_EQ(far.GetPixel(x, 50), near.GetPixel(x, 50)) << "x " << x;
+  }
 }
 
 TEST(GraphicsScreen, BackgroundOneShowsColourZeroBlue) {
