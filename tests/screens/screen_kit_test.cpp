@@ -197,20 +197,23 @@ TEST(NumberField, ShowsTypedTextAndTestValue) {
 TEST(NumberField, ColourOfTypedTextAfterEachKey) {
   const struct {
     const char* name;
+    int topic;
     std::vector<KeyCode> before;
     int fg, bg;
   } cases[] = {
-      {"as the caller set it", {}, 2, 4},
-      {"after Backspace", {'1', key::kBackspace}, 15, 5},
-      {"after a refused Enter", {key::kEnter}, 15, 5},
-      {"after F1", {key::kF1}, 15, 3},
-      {"after H", {'h'}, 15, 3},
+      {"as the caller set it", 1, {}, 2, 4},
+      {"after Backspace", 1, {'1', key::kBackspace}, 15, 5},
+      {"after a refused Enter", 1, {key::kEnter}, 15, 5},
+      {"after F1", 1, {key::kF1}, 15, 3},
+      {"after H", 1, {'h'}, 15, 3},
+      {"after H in a topic without help", 14, {'h'}, 2, 4},
+      {"after H in topic 16", 16, {'H'}, 2, 4},
   };
   for (const auto& c : cases) {
     Fixture f;
     TextScreen& t = f.program.video.Text();
     t.SetColor(2, 4);
-    FieldParams p = Field();
+    FieldParams p = Field(EntryMode::StandardValue, c.topic);
     p.blank_colour = 5;
     for (KeyCode k : c.before) f.backend.Keys({k});
     f.backend.Keys({'7', key::kEnter});
