@@ -112,6 +112,10 @@ void GraphicsScreen::Rectangle(int x1, int y1, int x2, int y2, int colour, bool 
 }
 
 void GraphicsScreen::SetViewport(int x1, int y1, int x2, int y2, int fill, int border) {
+  // Corners far off the screen show as corners just off it; the frame one
+  // pixel outside must not overflow.
+  constexpr int kFar = 1 << 20;
+  for (int* v : {&x1, &y1, &x2, &y2}) *v = std::clamp(*v, -kFar, kFar);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (border >= 0) {

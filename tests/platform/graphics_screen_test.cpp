@@ -86,6 +86,17 @@ TEST(GraphicsScreen, LinesWithFarEndsDrawTheirVisiblePart) {
   }
 }
 
+TEST(GraphicsScreen, WindowOverTheWholeIntRangeFillsTheScreen) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  GraphicsScreen g;
+  g.SetViewport(kMin, kMin, kMax, kMax, 2, 15);
+  EXPECT_EQ(CountColour(g, 2), GraphicsScreen::kWidth * GraphicsScreen::kHeight);
+  EXPECT_EQ(g.CurrentViewport(), (Viewport{0, 0, 639, 349}));
+  g.Rectangle(kMax, kMax, kMin, kMin, 4, false);
+  EXPECT_EQ(CountColour(g, 4), 0);
+}
+
 TEST(GraphicsScreen, FarLineKeepsItsStyleGoing) {
   // From x = -1000000 the style has gone round 62500 times when it reaches
   // the screen, so it lights the same pixels as a line from 0.
