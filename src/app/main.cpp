@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     ScriptBackend backend(parsed.script, line->out_dir, line->now);
-    return RunProgram(backend, line->options);
+    return backend.Finish(RunProgram(backend, line->options));
   }
 
   std::string error;

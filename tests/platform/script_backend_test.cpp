@@ -100,6 +100,28 @@ TEST_F(ScriptBackendTest, SnapshotShowsTheScreenWhenTheNextKeyIsAsked) {
   }
 }
 
+// The program quits on Esc and asks for no more keys: the snapshots that
+// follow the Esc show the final screen; the keys after them are not used.
+TEST_F(ScriptBackendTest, SnapshotsAfterTheLastKeyTakeTheFinalScreen) {
+  ScriptBackend backend(Parse("Esc snap:bye snap:again Enter snap:unused"), dir_.string(),
+                        kChristmasEve);
+  backend.Present(Showing("title"));
+  EXPECT_EQ(backend.PollKey(), key::kEsc);
+  backend.Present(Showing("bye"));
+  EXPECT_EQ(backend.Finish(0), 0);
+  EXPECT_EQ(SnapStart("bye", 3), "bye");
+  EXPECT_EQ(SnapStart("again", 3), "bye");
+  EXPECT_FALSE(fs::exists(dir_ / "unused.txt"));
+
+  ScriptBackend failing(Parse("Esc snap:bye"), (dir_ / "missing").string(), kChristmasEve);
+  failing.Present(Video{});
+  EXPECT_EQ(failing.PollKey(), key::kEsc);
+  failing.Present(Video{});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(failing.Finish(0), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("bye"), std::string::npos);
+}
+
 TEST_F(ScriptBackendTest, UnwritableSnapshotEndsWithStatusTwoAndOneLine) {
   ScriptBackend backend(Parse("snap:title Enter"), (dir_ / "missing").string(), kChristmasEve);
   backend.Present(Video{});

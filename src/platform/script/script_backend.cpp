@@ -109,6 +109,16 @@ void ScriptBackend::WriteDueSnapshots() {
   }
 }
 
+int ScriptBackend::Finish(int status) {
+  if (status != 0) return status;
+  try {
+    WriteDueSnapshots();
+  } catch (const EndProgram& end) {
+    return end.status;
+  }
+  return status;
+}
+
 KeyCode ScriptBackend::PollKey() {
   WriteDueSnapshots();
   if (next_ >= script_.size()) throw EndProgram{0};

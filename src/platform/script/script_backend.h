@@ -37,6 +37,12 @@ class ScriptBackend final : public Backend {
   DateTime Now() override;
   void Bell() override { ++bells_; }
 
+  // The program has ended with `status` without asking for another key (it
+  // quit): the snapshots due next are written from the screen presented
+  // last, so that a script ending in "Esc snap:NAME" gets its picture of the
+  // final screen. Returns the status, or 2 when a snapshot cannot be written.
+  int Finish(int status);
+
   int Bells() const { return bells_; }
   std::size_t StepsLeft() const { return script_.size() - next_; }
   double ElapsedSeconds() const { return elapsed_s_; }
