@@ -66,9 +66,10 @@ int RunScreens(Program& program, Screen first) {
 }
 
 int RunProgram(Backend& backend, const Options& options) {
+  // The first start-up runs as a restart does, inside the dispatcher, so
+  // that any failure in it reaches the error screen too.
   Program program(backend, options);
-  StartUp(program);
-  return RunScreens(program, Screen::Title);
+  return RunScreens(program, Screen::Restart);
 }
 
 }  // namespace morva
