@@ -16,11 +16,7 @@ namespace {
 using testing::FakeBackend;
 using testing::Fixture;
 
-std::string RowText(const TextScreen& t, int row, int from, int to) {
-  std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(t.At(row, c).ch);
-  return s;
-}
+using testing::RowText;
 
 TEST(Delay, WaitsTheRequestedTime) {
   const struct {

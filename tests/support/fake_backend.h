@@ -47,6 +47,13 @@ class FakeBackend : public Backend {
   std::deque<KeyCode> keys_;
 };
 
+// The characters of a text screen row from one column to another.
+inline std::string RowText(const TextScreen& t, int row, int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s += static_cast<char>(t.At(row, c).ch);
+  return s;
+}
+
 // A program state on a fake backend.
 struct Fixture {
   FakeBackend backend;
