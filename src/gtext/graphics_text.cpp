@@ -89,7 +89,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The registered font number a specification part names ("n3", " N 3 "),
+// The registered font number a part of a font set names ("n3", " N 3 "),
 // nullopt if it names none in that form.
 std::optional<int> PartNumber(std::string_view part) {
   std::string compact;
@@ -220,16 +220,16 @@ bool GraphicsText::LoadRegistered(std::size_t index, LoadedFont& font) {
   return true;
 }
 
-int GraphicsText::LoadFontSet(std::string_view specification) {
+int GraphicsText::LoadFontSet(std::string_view font_set) {
   error_ = Error::kNone;
   std::vector<LoadedFont> fonts;
-  std::string_view rest = specification;
+  std::string_view rest = font_set;
   for (;;) {
     const std::size_t slash = rest.find('/');
     const std::string_view part = Trim(rest.substr(0, slash));
     const auto n = PartNumber(part);
     if (!n || *n < 1 || *n > RegisteredCount()) {
-      error_ = Error::kBadSpecification;
+      error_ = Error::kBadFontSet;
     } else if (static_cast<int>(fonts.size()) >= most_loaded_) {
       error_ = Error::kTooManyFonts;
     } else {

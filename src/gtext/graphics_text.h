@@ -14,7 +14,7 @@ namespace morva {
 // Text in Windows raster fonts on the graphics screen, as the title screen
 // draws it. A font file (a New Executable with FNT font resources, such as
 // "tmsrb.fon") is first registered: its fonts are numbered 1, 2, 3 ... in file
-// order, following those of files registered before. A font specification
+// order, following those of files registered before. A font set
 // then loads chosen registered fonts, which are numbered 1, 2, 3 ... in turn;
 // one loaded font is current and draws the text.
 //
@@ -27,12 +27,12 @@ class GraphicsText {
   // The facility's own failure codes.
   enum class Error {
     kNone = 0,
-    kBadCapacity,       // a capacity of 0 or below
-    kFileNotFound,      // the font file cannot be opened or read
-    kBadFontFile,       // not a New Executable with readable raster fonts
-    kTooManyFonts,      // a capacity was reached; the rest was left out
-    kBadSpecification,  // a part of a font specification names no registered font
-    kNoFontLoaded,      // a font was chosen or drawn with while none is loaded
+    kBadCapacity,   // a capacity of 0 or below
+    kFileNotFound,  // the font file cannot be opened or read
+    kBadFontFile,   // not a New Executable with readable raster fonts
+    kTooManyFonts,  // a capacity was reached; the rest was left out
+    kBadFontSet,    // a part of a font set names no registered font
+    kNoFontLoaded,  // a font was chosen or drawn with while none is loaded
   };
 
   // Room for 6 registered and 6 loaded fonts until `SetFontCapacity` says
@@ -52,13 +52,13 @@ class GraphicsText {
   // missing, unreadable or malformed file registers none.
   int RegisterFontFile(const std::string& file_name);
 
-  // Loads fonts by a specification such as "n1 / n2 / n3 /n4 / n5 / n6": parts
+  // Loads fonts by a font set such as "n1 / n2 / n3 /n4 / n5 / n6": parts
   // separated by "/", each the letter n and a registered font number, blanks
   // and letter case not mattering. The fonts loaded before are replaced; the
   // named ones become loaded fonts 1, 2, ... in order (a part that names no
   // registered font is left out) and loaded font 1 becomes current. Returns
   // how many fonts are loaded.
-  int LoadFontSet(std::string_view specification);
+  int LoadFontSet(std::string_view font_set);
 
   // Makes loaded font n current; with c fonts loaded, a number above c
   // selects ((n - 1) mod c) + 1 and a number of 0 or below selects 1.

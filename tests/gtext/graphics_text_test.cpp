@@ -145,11 +145,11 @@ TEST(GraphicsText, CapacityDropsEarlierFontsAndLimitsNewOnes) {
   EXPECT_EQ(text.FontHeight(1), text.FontHeight(2));
 }
 
-TEST(GraphicsText, FontSpecification) {
+TEST(GraphicsText, FontSetTexts) {
   const std::vector<int> file = FileHeights();
   ASSERT_EQ(file.size(), 6u);
   struct Case {
-    const char* specification;
+    const char* font_set;
     std::vector<int> fonts;  // registered numbers that get loaded, in order
     bool clean;              // no part refused
   };
@@ -175,14 +175,13 @@ TEST(GraphicsText, FontSpecification) {
     GraphicsText text;
     text.SetFontCapacity(6, 6);
     text.RegisterFontFile(kFontFile);
-    const int loaded = text.LoadFontSet(c.specification);
+    const int loaded = text.LoadFontSet(c.font_set);
     std::vector<int> expected;
     for (int n : c.fonts) expected.push_back(file[n - 1]);
-    EXPECT_EQ(loaded, static_cast<int>(c.fonts.size())) << '"' << c.specification << '"';
-    EXPECT_EQ(LoadedHeights(text), expected) << '"' << c.specification << '"';
-    EXPECT_EQ(text.LastError() == GraphicsText::Error::kNone, c.clean)
-        << '"' << c.specification << '"';
-    EXPECT_EQ(text.CurrentFont(), c.fonts.empty() ? 0 : 1) << '"' << c.specification << '"';
+    EXPECT_EQ(loaded, static_cast<int>(c.fonts.size())) << '"' << c.font_set << '"';
+    EXPECT_EQ(LoadedHeights(text), expected) << '"' << c.font_set << '"';
+    EXPECT_EQ(text.LastError() == GraphicsText::Error::kNone, c.clean) << '"' << c.font_set << '"';
+    EXPECT_EQ(text.CurrentFont(), c.fonts.empty() ? 0 : 1) << '"' << c.font_set << '"';
   }
 }
 
@@ -197,7 +196,7 @@ TEST(GraphicsText, LoadingReplacesTheLoadedFonts) {
 
 TEST(GraphicsText, UseFontWrapsRound) {
   struct Case {
-    const char* specification;
+    const char* font_set;
     int asked;
     int selected;
   };
@@ -214,10 +213,10 @@ TEST(GraphicsText, UseFontWrapsRound) {
     GraphicsText text;
     text.SetFontCapacity(6, 6);
     text.RegisterFontFile(kFontFile);
-    text.LoadFontSet(c.specification);
+    text.LoadFontSet(c.font_set);
     text.UseFont(3);  // somewhere else first
     text.UseFont(c.asked);
-    EXPECT_EQ(text.CurrentFont(), c.selected) << c.specification << " UseFont " << c.asked;
+    EXPECT_EQ(text.CurrentFont(), c.selected) << c.font_set << " UseFont " << c.asked;
   }
 }
 
