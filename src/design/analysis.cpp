@@ -4,6 +4,7 @@
 
 #include "design/checked_math.h"
 #include "design/constants.h"
+#include "design/warnings.h"
 
 namespace morva {
 
@@ -132,9 +133,8 @@ FiguresResult ComputeFigures(DesignRecord& r, const DesignFlags& flags) {
     r.phase_margin = Store(std::atan(wx * t2) * DEG);
   }
 
-  r.gain_margin_lo =
-      r.loop_type == kPassiveLoop ? 0.0f : Store(20.0 * Log10(static_cast<double>(r.KO) * t1));
-  r.gain_margin_hi = Store(20.0 * Log10(k * t2));
+  r.gain_margin_lo = r.loop_type == kPassiveLoop ? 0.0f : LowGainMargin(r);
+  r.gain_margin_hi = HighGainMargin(r);
 
   const double kl = DetectorGain(r.detector_type);
   if (kl == 0.0) return FiguresResult{};

@@ -6,7 +6,6 @@
 namespace morva {
 
 using checked::Div;
-using checked::Log10;
 using checked::Sqrt;
 using checked::Store;
 
@@ -28,20 +27,15 @@ void SynthesizeTimeConstants(DesignRecord& r) {
 
 std::optional<GainWarning> SynthesisLowMarginTest(DesignRecord& r, const DesignFlags& flags) {
   if (flags.loaded_from_file != 0) return std::nullopt;
-  r.gain_margin_lo = Store(20.0 * Log10(static_cast<double>(r.KO) * r.T1));
-  if (r.loop_type == kActiveLoop && r.gain_margin_lo < 20) {
-    return GainWarning{kLowMarginWarning, AdjustmentFactor(r.gain_margin_lo)};
-  }
-  return std::nullopt;
+  r.gain_margin_lo = LowGainMargin(r);
+  if (r.loop_type != kActiveLoop) return std::nullopt;
+  return MarginWarning(kLowMarginWarning, r.gain_margin_lo);
 }
 
 std::optional<GainWarning> SynthesisHighMarginTest(DesignRecord& r, const DesignFlags& flags) {
   if (flags.loaded_from_file != 0) return std::nullopt;
-  r.gain_margin_hi = Store(20.0 * Log10(static_cast<double>(r.K) * r.T2));
-  if (r.gain_margin_hi < 20) {
-    return GainWarning{kHighMarginWarning, AdjustmentFactor(r.gain_margin_hi)};
-  }
-  return std::nullopt;
+  r.gain_margin_hi = HighGainMargin(r);
+  return MarginWarning(kHighMarginWarning, r.gain_margin_hi);
 }
 
 SynthesisResult Synthesize(DesignRecord& r, DesignFlags& flags, const WarningAnswer& answer) {

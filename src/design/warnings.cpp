@@ -45,6 +45,19 @@ float AdjustmentFactor(float margin_db) {
   return Store(checked::Pow(10.0, 1.0 - static_cast<double>(margin_db) / 20.0));
 }
 
+float LowGainMargin(const DesignRecord& r) {
+  return Store(20.0 * Log10(static_cast<double>(r.KO) * r.T1));
+}
+
+float HighGainMargin(const DesignRecord& r) {
+  return Store(20.0 * Log10(static_cast<double>(r.K) * r.T2));
+}
+
+std::optional<GainWarning> MarginWarning(int code, float margin_db) {
+  if (!(margin_db < kMarginLimit)) return std::nullopt;
+  return GainWarning{code, AdjustmentFactor(margin_db)};
+}
+
 float RecomputedMargin(const DesignRecord& record, int code, MarginStage stage, float gain) {
   DesignRecord r = record;
   if (code == kLowMarginWarning) {
@@ -57,9 +70,7 @@ float RecomputedMargin(const DesignRecord& record, int code, MarginStage stage, 
   } else {
     LoopTimeConstants(r);
   }
-  const double product = code == kLowMarginWarning ? static_cast<double>(r.KO) * r.T1
-                                                   : static_cast<double>(r.K) * r.T2;
-  return Store(20.0 * Log10(product));
+  return code == kLowMarginWarning ? LowGainMargin(r) : HighGainMargin(r);
 }
 
 float AdjustedGain(const DesignRecord& record, const GainWarning& warning, MarginStage stage) {
@@ -111,20 +122,15 @@ void ApplyGainAdjustment(DesignRecord& record, const GainWarning& warning, Margi
 
 std::optional<GainWarning> PlotLowMarginTest(DesignRecord& r, const DesignFlags& flags) {
   if (flags.loaded_from_file == 1) return std::nullopt;
-  r.gain_margin_lo = Store(20.0 * Log10(static_cast<double>(r.KO) * r.T1));
-  if (r.loop_type == kActiveLoop && flags.warning_answer != 1 && r.gain_margin_lo < kMarginLimit) {
-    return GainWarning{kLowMarginWarning, AdjustmentFactor(r.gain_margin_lo)};
-  }
-  return std::nullopt;
+  r.gain_margin_lo = LowGainMargin(r);
+  if (r.loop_type != kActiveLoop || flags.warning_answer == 1) return std::nullopt;
+  return MarginWarning(kLowMarginWarning, r.gain_margin_lo);
 }
 
 std::optional<GainWarning> PlotHighMarginTest(DesignRecord& r, const DesignFlags& flags) {
   if (flags.loaded_from_file == 1) return std::nullopt;
-  r.gain_margin_hi = Store(20.0 * Log10(static_cast<double>(r.K) * r.T2));
-  if (r.gain_margin_hi < kMarginLimit) {
-    return GainWarning{kHighMarginWarning, AdjustmentFactor(r.gain_margin_hi)};
-  }
-  return std::nullopt;
+  r.gain_margin_hi = HighGainMargin(r);
+  return MarginWarning(kHighMarginWarning, r.gain_margin_hi);
 }
 
 bool PlotMarginWarnings(DesignRecord& r, DesignFlags& flags, const WarningAnswer& answer) {

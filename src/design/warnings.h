@@ -12,8 +12,8 @@
 // tests apply the answer to the record. A caller may rely on these rules:
 // no test is made and no answer is asked for while the loaded-from-file flag
 // is 1; the answer is stored in the warning-answer flag; an F10 answer to a
-// gain-margin warning leaves KO or KA at the smallest 32-bit value whose
-// recomputed margin is at least 20 dB.
+// gain-margin warning multiplies KO or KA by the factor, raised to the next
+// 32-bit value that reaches 20 dB where the product falls just short.
 namespace morva {
 
 inline constexpr int kLowMarginWarning = 2;   // "Gain Margin LO < 20dB"
@@ -38,6 +38,14 @@ struct GainWarning {
 // 10^(1 - margin/20), rounded to 32 bits.
 float AdjustmentFactor(float margin_db);
 
+// The two gain margins of the record's loop as stored: LO = 20*log10(KO*T1),
+// HI = 20*log10(K*T2) (dB). A product that is not positive raises 5.
+float LowGainMargin(const DesignRecord& record);
+float HighGainMargin(const DesignRecord& record);
+
+// The warning of `code` with its factor when `margin_db` is below 20 dB.
+std::optional<GainWarning> MarginWarning(int code, float margin_db);
+
 // Where the margin is recomputed after an adjustment: by the synthesis (its
 // own T1 and T2 from the wanted loop) or by the analysis of the components.
 enum class MarginStage { Synthesis, Analysis };
@@ -46,10 +54,11 @@ enum class MarginStage { Synthesis, Analysis };
 // (code 2) or KA (code 3) replaced by `gain`. The record is not changed.
 float RecomputedMargin(const DesignRecord& record, int code, MarginStage stage, float gain);
 
-// The KO or KA that F10 leaves: the gain times the factor, made the smallest
-// 32-bit value whose recomputed margin reaches 20 dB (so the test does not
-// fire again one rounding step short). For gains that are not positive the
-// plain product.
+// The KO or KA that F10 leaves: the gain times the factor; where that
+// product leaves the recomputed margin short of 20 dB (one rounding step, as
+// 32-bit arithmetic can), the smallest 32-bit value above it that reaches
+// 20 dB, so the test does not fire again. For gains that are not positive
+// the plain product.
 float AdjustedGain(const DesignRecord& record, const GainWarning& warning, MarginStage stage);
 
 // Stores AdjustedGain into KO or KA.
