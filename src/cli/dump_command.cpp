@@ -1,10 +1,8 @@
 // `morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]`: prints a saved
 // screen picture as the screen dump of the plot screens would.
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -13,8 +11,6 @@
 #include "dump/screen_dump.h"
 #include "dump/screen_picture.h"
 #include "files/config_files.h"
-#include "files/file_names.h"
-#include "files/number_fields.h"
 #include "platform/run_error.h"
 
 namespace morva {
@@ -58,36 +54,14 @@ std::optional<DumpOptions> ParseDumpOptions(const std::vector<std::string>& args
   return options;
 }
 
-// A settings file the user names must give all ten numbers: the built-in
-// settings stand in only for a DISPLAY.CFG that was not asked for by name.
-// Missing: 53; a folder or unreadable: 75; ending early: 62; a field that is
-// not a number: 2; a number beyond single precision: 6.
-void CheckNamedConfig(const std::string& name) {
-  const auto found = FindFileIgnoringCase(name);
-  if (!found) Fail(err::kFileNotFound);
-  std::error_code ec;
-  if (std::filesystem::is_directory(*found, ec)) Fail(err::kPathFileAccess);
-  std::ifstream in(*found, std::ios::binary);
-  if (!in) Fail(err::kPathFileAccess);
-  NumberFieldReader reader(in);
-  for (int i = 0; i < 10; ++i) {
-    const NumberFieldResult field = reader.Next();
-    if (field.status == FieldStatus::kEndOfFile) Fail(err::kInputPastEnd);
-    if (field.status == FieldStatus::kNotANumber) Fail(err::kIncorrectData);
-    if (!(std::fabs(field.value) <= std::numeric_limits<float>::max())) Fail(err::kOverflow);
-  }
-}
-
 // The settings of the named file; without a name those of DISPLAY.CFG in the
 // current folder, or the built-in ones.
 DumpSettings LoadSettings(const DumpOptions& options) {
+  // The built-in settings stand in only for a DISPLAY.CFG that was not asked
+  // for by name.
+  if (options.config) return ReadNamedDisplayConfig(*options.config);
   DumpSettings settings;
-  if (!options.config) {
-    ReadDisplayConfig(settings);
-  } else {
-    CheckNamedConfig(*options.config);
-    ReadDisplayConfig(settings, *options.config);
-  }
+  ReadDisplayConfig(settings);
   return settings;
 }
 

@@ -8,29 +8,59 @@
 
 #include "files/file_names.h"
 #include "files/number_fields.h"
+#include "platform/run_error.h"
 
 namespace morva {
 
 namespace {
 
 // The first `count` numbers of a configuration file as single-precision
-// values, or none when the file cannot give them all.
+// values. A file that cannot give them all raises: missing 53, a folder or
+// unreadable 75, ending early 62, a field that is not a number 2, a number
+// beyond single precision 6.
 template <std::size_t count>
-std::optional<std::array<float, count>> ReadConfigNumbers(const std::filesystem::path& file) {
+std::array<float, count> ReadConfigNumbersOrFail(const std::filesystem::path& file) {
   const auto found = FindFileIgnoringCase(file);
+  if (!found) Fail(err::kFileNotFound);
   std::error_code ec;
-  if (!found || std::filesystem::is_directory(*found, ec)) return std::nullopt;
+  if (std::filesystem::is_directory(*found, ec)) Fail(err::kPathFileAccess);
   std::ifstream in(*found, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) Fail(err::kPathFileAccess);
   NumberFieldReader reader(in);
   std::array<float, count> numbers{};
   for (float& number : numbers) {
     const NumberFieldResult field = reader.Next();
-    if (field.status != FieldStatus::kNumber) return std::nullopt;
-    if (!(std::fabs(field.value) <= std::numeric_limits<float>::max())) return std::nullopt;
+    if (field.status == FieldStatus::kEndOfFile) Fail(err::kInputPastEnd);
+    if (field.status == FieldStatus::kNotANumber) Fail(err::kIncorrectData);
+    if (!(std::fabs(field.value) <= std::numeric_limits<float>::max())) Fail(err::kOverflow);
     number = static_cast<float>(field.value);
   }
   return numbers;
+}
+
+// The same numbers, or none when the file cannot give them all.
+template <std::size_t count>
+std::optional<std::array<float, count>> ReadConfigNumbers(const std::filesystem::path& file) {
+  try {
+    return ReadConfigNumbersOrFail<count>(file);
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
+}
+
+DumpSettings DumpSettingsOf(const std::array<float, 10>& v) {
+  DumpSettings settings;
+  settings.PrinterKind = RoundToInt16(v[0]);
+  settings.PrinterPort = RoundToInt16(v[1]);
+  settings.PrinterMode = RoundToInt16(v[2]);
+  settings.XScale = v[3];
+  settings.YScale = v[4];
+  settings.InvertDots = RoundToInt16(v[5]);
+  settings.RotateImage = RoundToInt16(v[6]);
+  settings.NoFormFeed = RoundToInt16(v[7]);
+  settings.ScreenMaxX = RoundToInt16(v[8]);
+  settings.ScreenMaxY = RoundToInt16(v[9]);
+  return settings;
 }
 
 }  // namespace
@@ -65,21 +95,11 @@ std::int16_t RoundToInt16(float value) {
 
 void ReadDisplayConfig(DumpSettings& settings, const std::filesystem::path& file) {
   const auto n = ReadConfigNumbers<10>(file);
-  if (!n) {
-    settings = DefaultDumpSettings();
-    return;
-  }
-  const std::array<float, 10>& v = *n;
-  settings.PrinterKind = RoundToInt16(v[0]);
-  settings.PrinterPort = RoundToInt16(v[1]);
-  settings.PrinterMode = RoundToInt16(v[2]);
-  settings.XScale = v[3];
-  settings.YScale = v[4];
-  settings.InvertDots = RoundToInt16(v[5]);
-  settings.RotateImage = RoundToInt16(v[6]);
-  settings.NoFormFeed = RoundToInt16(v[7]);
-  settings.ScreenMaxX = RoundToInt16(v[8]);
-  settings.ScreenMaxY = RoundToInt16(v[9]);
+  settings = n ? DumpSettingsOf(*n) : DefaultDumpSettings();
+}
+
+DumpSettings ReadNamedDisplayConfig(const std::filesystem::path& file) {
+  return DumpSettingsOf(ReadConfigNumbersOrFail<10>(file));
 }
 
 void ReadProgramConfig(std::array<float, 4>& config, const std::filesystem::path& file) {

@@ -28,6 +28,12 @@ std::array<float, 4> DefaultProgramConfig();
 // matched ignoring case when no file has it exactly.
 void ReadDisplayConfig(DumpSettings& settings, const std::filesystem::path& file = "DISPLAY.CFG");
 
+// As ReadDisplayConfig, for a settings file the user names: it must give all
+// ten numbers, and a file that cannot raises its run-time error (missing 53,
+// a folder or unreadable 75, ending early 62, a field that is not a number 2,
+// a number beyond single precision 6) instead of falling back.
+DumpSettings ReadNamedDisplayConfig(const std::filesystem::path& file);
+
 // Reads the three plot settings into items 1 to 3 as single-precision
 // values, with the same fallback to DefaultProgramConfig.
 void ReadProgramConfig(std::array<float, 4>& config,
