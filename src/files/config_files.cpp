@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
 
@@ -20,20 +19,13 @@ namespace {
 // beyond single precision 6.
 template <std::size_t count>
 std::array<float, count> ReadConfigNumbersOrFail(const std::filesystem::path& file) {
-  const auto found = FindFileIgnoringCase(file);
-  if (!found) Fail(err::kFileNotFound);
-  std::error_code ec;
-  if (std::filesystem::is_directory(*found, ec)) Fail(err::kPathFileAccess);
-  std::ifstream in(*found, std::ios::binary);
-  if (!in) Fail(err::kPathFileAccess);
+  std::ifstream in = OpenToRead(file);
   NumberFieldReader reader(in);
   std::array<float, count> numbers{};
   for (float& number : numbers) {
-    const NumberFieldResult field = reader.Next();
-    if (field.status == FieldStatus::kEndOfFile) Fail(err::kInputPastEnd);
-    if (field.status == FieldStatus::kNotANumber) Fail(err::kIncorrectData);
-    if (!(std::fabs(field.value) <= std::numeric_limits<float>::max())) Fail(err::kOverflow);
-    number = static_cast<float>(field.value);
+    const double value = reader.NextNumber();
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) Fail(err::kOverflow);
+    number = static_cast<float>(value);
   }
   return numbers;
 }

@@ -87,12 +87,7 @@ std::string DesignFileText(const DesignFileValues& values) {
 DesignFileValues ParseDesignFile(std::istream& in) {
   NumberFieldReader reader(in);
   DesignFileValues values{};
-  for (double& v : values) {
-    const NumberFieldResult field = reader.Next();
-    if (field.status == FieldStatus::kEndOfFile) Fail(err::kInputPastEnd);
-    if (field.status == FieldStatus::kNotANumber) Fail(err::kIncorrectData);
-    v = field.value;
-  }
+  for (double& v : values) v = reader.NextNumber();
   return values;
 }
 
@@ -177,11 +172,7 @@ void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string&
   const fs::path file = DesignFileName(typed_name);
   std::error_code ec;
   if (!fs::is_directory(DirectoryOf(file), ec)) Fail(err::kPathNotFound);
-  const auto found = FindFileIgnoringCase(file);
-  if (!found) Fail(err::kFileNotFound);
-  if (fs::is_directory(*found, ec)) Fail(err::kPathFileAccess);
-  std::ifstream in(*found, std::ios::binary);
-  if (!in) Fail(err::kPathFileAccess);
+  std::ifstream in = OpenToRead(file);
   const DesignFileValues values = ParseDesignFile(in);
   StoreDesignValues(values, record);
   AnalyzeComponents(record);

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/run_error.h"
+
 namespace morva {
 
 namespace {
@@ -33,6 +35,16 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem:
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
   return path.has_parent_path() ? dir / matches.front() : fs::path(matches.front());
+}
+
+std::ifstream OpenToRead(const std::filesystem::path& path) {
+  const auto found = FindFileIgnoringCase(path);
+  if (!found) Fail(err::kFileNotFound);
+  std::error_code ec;
+  if (std::filesystem::is_directory(*found, ec)) Fail(err::kPathFileAccess);
+  std::ifstream in(*found, std::ios::binary);
+  if (!in) Fail(err::kPathFileAccess);
+  return in;
 }
 
 }  // namespace morva

@@ -1,5 +1,7 @@
 #include "files/number_fields.h"
 
+#include "platform/run_error.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -52,6 +54,13 @@ bool ParseNumberField(const std::string& field, double& value) {
   }
   value = std::strtod(text.c_str(), nullptr);
   return true;
+}
+
+double NumberFieldReader::NextNumber() {
+  const NumberFieldResult field = Next();
+  if (field.status == FieldStatus::kEndOfFile) Fail(err::kInputPastEnd);
+  if (field.status == FieldStatus::kNotANumber) Fail(err::kIncorrectData);
+  return field.value;
 }
 
 NumberFieldResult NumberFieldReader::Next() {

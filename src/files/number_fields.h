@@ -30,6 +30,9 @@ class NumberFieldReader {
  public:
   explicit NumberFieldReader(std::istream& in) : in_(in) {}
   NumberFieldResult Next();
+  // The number of the next field; a file that ends first raises 62, a field
+  // that is not a number raises 2.
+  double NextNumber();
 
  private:
   std::istream& in_;
