@@ -33,7 +33,7 @@ bool IsGraphicsMode(const Video& video) {
 }
 
 void SendToPrinter(PrinterChannel& channel, std::string_view bytes) {
-  for (char c : bytes) channel.Send(static_cast<std::uint8_t>(c));
+  channel.Send(bytes);
 }
 
 void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open) {
