@@ -33,6 +33,9 @@ Screen RunScreen(Program& program, Screen screen) {
     case Screen::LoadDesignFile:
     case Screen::SaveDesignFile:
     case Screen::DesignChain:
+    case Screen::SelectR2:
+    case Screen::SelectR2ThenPlot:
+    case Screen::ShowComponents:
     case Screen::BodePlot:
     case Screen::Results:
     case Screen::ChangeValues:
@@ -45,8 +48,9 @@ Screen RunScreen(Program& program, Screen screen) {
 int RunScreens(Program& program, Screen first) {
   Screen next = first;
   for (;;) {
+    const Screen running = next;
     try {
-      next = RunScreen(program, next);
+      next = RunScreen(program, running);
       if (next == Screen::Quit) {
         QuitProgram(program);
         return 0;
@@ -55,9 +59,11 @@ int RunScreens(Program& program, Screen first) {
       next = go.next;
     } catch (const RunError& error) {
       program.error_code = error.code;
+      program.error_screen = running;
       next = Screen::Error;
     } catch (const std::bad_alloc&) {
       program.error_code = err::kOutOfMemory;
+      program.error_screen = running;
       next = Screen::Error;
     } catch (const EndProgram& end) {
       return end.status;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/script/script_backend.h"
+#include "platform/date_time.h"
 
 namespace morva {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "platform/backend.h"
 #include "platform/window.h"
+#include "program/program.h"
 
 namespace morva {
 

@@ -20,7 +20,7 @@ void StartUp(Program& program) {
   program.plot.magnitude_range = 120;
   program.plot.vertical_offset = 161;
   program.plot.plot_mode = 0;
-  program.esc_mode = EscMode::EscToMainMenu;
+  program.field.esc = EscMode::EscToMainMenu;
   ReadDisplayConfig(program.dump);
   ReadProgramConfig(program.config);
 }
@@ -80,7 +80,6 @@ void DrawTitle(Program& program) {
 }
 
 Screen TitleScreen(Program& program) {
-  program.last_field_value = 0;
   DrawTitle(program);
   for (;;) {
     switch (ReadKey(program)) {

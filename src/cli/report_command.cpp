@@ -12,22 +12,10 @@
 #include "files/design_file.h"
 #include "files/documentation.h"
 #include "files/memory_channel.h"
+#include "platform/date_time.h"
 #include "platform/run_error.h"
-#include "platform/script/script_backend.h"
 
 namespace morva {
-
-namespace {
-
-DateTime LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour,        local.tm_min,     local.tm_sec};
-}
-
-}  // namespace
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::optional<std::string> file;
@@ -68,7 +56,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
   try {
     ReadDesignFile(record, flags, *file);
     RunPlotAnalysis(record, flags, false);
-    PrintDocumentation(record, printer, now ? *now : LocalNow());
+    PrintDocumentation(record, printer, now ? *now : LocalNow().at);
   } catch (const RunError& failure) {
     err << BatchErrorLine(failure.code) << "\n";
     return 3;

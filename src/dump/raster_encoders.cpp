@@ -141,13 +141,13 @@ void EncodeDecimalCount(const DotRule& rule, const DumpGeometry& g, int mode,
 
 DumpGeometry ComputeDumpGeometry(const DumpSettings& s) {
   const auto usable = [](float scale) { return std::isfinite(scale) && scale > 0; };
-  if (!usable(s.XScale) || !usable(s.YScale)) Fail(err::kDumpBadScale);
+  if (!usable(s.XScale) || !usable(s.YScale)) Fail(err::kIllegalFunctionCall);
   const bool rotate = s.RotateImage == 1;
   const int across = (rotate ? s.ScreenMaxY : s.ScreenMaxX) + 1;
   const int down = (rotate ? s.ScreenMaxX : s.ScreenMaxY) + 1;
   const auto dots = [](int extent, float scale) {
     const float product = static_cast<float>(extent) * scale;
-    if (!(product < kMaxDots + 1)) Fail(err::kDumpTooLarge);
+    if (!(product < kMaxDots + 1)) Fail(err::kOverflow);
     return product < 0 ? 0 : static_cast<int>(product);
   };
   DumpGeometry g;

@@ -49,7 +49,7 @@ void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener&
 
 void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths) {
   if (!IsGraphicsMode(video)) return;
-  if (settings.PrinterPort != 0 && settings.PrinterPort != 1) Fail(err::kDumpNoSuchPort);
+  if (settings.PrinterPort != 0 && settings.PrinterPort != 1) Fail(err::kDeviceUnavailable);
   const std::string& path = settings.PrinterPort == 0 ? paths.lpt1 : paths.lpt2;
   ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
     return std::make_unique<FilePrinterChannel>(path);

@@ -12,18 +12,6 @@
 
 namespace morva {
 
-// Error codes of a dump refused before any byte is sent.
-namespace err {
-// XScale or YScale zero, below zero or not a number (Illegal Function Call).
-constexpr int kDumpBadScale = 5;
-// A printed image wider or taller than 32767 dots: the printers' counts
-// cannot carry it (Overflow).
-constexpr int kDumpTooLarge = 6;
-// A PrinterPort other than 0 (LPT1) and 1 (LPT2): there is no such printer.
-// No message line, so the error screen goes back to the title.
-constexpr int kDumpNoSuchPort = 68;
-}  // namespace err
-
 // True unless the display is in a text mode (PC modes 0, 1, 2, 3 and 7).
 bool IsGraphicsMode(const Video& video);
 
@@ -50,8 +38,8 @@ void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener&
 void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel);
 
 // The size of the printed image: W dots across, H dot rows, and the screen
-// pixels per printed dot in each direction. Raises kDumpBadScale or
-// kDumpTooLarge. An extent below zero (a ScreenMaxX or ScreenMaxY below -1)
+// pixels per printed dot in each direction. Raises kIllegalFunctionCall or
+// kOverflow. An extent below zero (a ScreenMaxX or ScreenMaxY below -1)
 // prints nothing in that direction.
 struct DumpGeometry {
   int W = 0;

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "design/captions.h"
 #include "design/design_record.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
-#include "screens/captions.h"
 
 namespace morva {
 

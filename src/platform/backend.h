@@ -1,18 +1,10 @@
 #pragma once
 
+#include "platform/date_time.h"
 #include "platform/key_codes.h"
 #include "platform/video.h"
 
 namespace morva {
-
-struct DateTime {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-};
 
 // Unwinds to the dispatcher to end the program with a status: the window was
 // closed, or a headless script was used up.

@@ -154,6 +154,11 @@ void GraphicsScreen::PrintLine(std::string_view text) {
   row_ = std::min(row_ + 1, TextScreen::kRows);
 }
 
+void GraphicsScreen::PutChar(int row, int column, std::uint8_t ch) {
+  if (row < 1 || row > TextScreen::kRows || column < 1 || column > TextScreen::kColumns) return;
+  DrawCell(row, column, ch);
+}
+
 void GraphicsScreen::DrawCell(int row, int column, std::uint8_t ch) {
   const Glyph& glyph = Cp437Glyph(ch);
   const int x0 = (column - 1) * kCellWidth;

@@ -68,6 +68,10 @@ class GraphicsScreen {
   // foreground, the rest of each cell in colour 0.
   void Print(std::string_view text);
   void PrintLine(std::string_view text);
+  // Draws one character into the cell at (row, column) in the current
+  // colour; the text position does not move. Cells outside the grid are
+  // ignored.
+  void PutChar(int row, int column, std::uint8_t ch);
 
   // The character last drawn into a cell (0 where none was drawn) and the
   // attribute it was drawn with.

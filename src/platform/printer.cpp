@@ -11,7 +11,7 @@ namespace morva {
 
 FilePrinterChannel::FilePrinterChannel(const std::string& path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) Fail(err::kPrinterUnavailable);
+  if (fd_ < 0) Fail(err::kDeviceUnavailable);
 }
 
 FilePrinterChannel::~FilePrinterChannel() {
@@ -25,14 +25,14 @@ void FilePrinterChannel::Send(std::uint8_t byte) {
     if (n < 0 && errno == EINTR) continue;
     switch (n < 0 ? errno : EIO) {
       case ENOSPC:
-        Fail(err::kPrinterDiskFull);
+        Fail(err::kDiskFull);
       case EAGAIN:
       case ETIMEDOUT:
-        Fail(err::kPrinterDeviceTimeout);
+        Fail(err::kDeviceTimeout);
       case EIO:
-        Fail(err::kPrinterIoError);
+        Fail(err::kDeviceIoError);
       default:
-        Fail(err::kPrinterDeviceFault);
+        Fail(err::kDeviceFault);
     }
   }
 }

@@ -41,13 +41,4 @@ class FilePrinterChannel : public PrinterChannel {
   int fd_ = -1;
 };
 
-// Error codes of printer faults, which have no message line.
-namespace err {
-constexpr int kPrinterDeviceTimeout = 24;
-constexpr int kPrinterDeviceFault = 25;
-constexpr int kPrinterDiskFull = 61;
-constexpr int kPrinterIoError = 57;
-constexpr int kPrinterUnavailable = 68;
-}  // namespace err
-
 }  // namespace morva

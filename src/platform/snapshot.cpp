@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/cp437_utf8.h"
 #include "platform/glyphs.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
-#include "platform/script/cp437_utf8.h"
 
 namespace morva {
 

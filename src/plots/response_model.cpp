@@ -4,7 +4,7 @@
 
 #include "design/checked_math.h"
 #include "design/constants.h"
-#include "screens/hyperbolic.h"
+#include "plots/hyperbolic.h"
 
 namespace morva {
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/screen.h"
 #include "design/number_format.h"
 #include "screens/help.h"
 #include "screens/screen_kit.h"
@@ -13,11 +12,11 @@ namespace {
 
 constexpr int kFieldCells = 14;
 
-void PaintBlank(TextScreen& screen, const FieldParams& p) {
-  screen.SetColor(p.blank_colour, p.blank_colour);
-  for (int i = 0; i < kFieldCells; ++i) screen.PutChar(p.row, p.column + i, ' ');
-  screen.SetColor(15, p.blank_colour);
-  screen.Locate(p.row, p.column);
+void PaintBlank(TextScreen& screen, int row, int column, int blank_colour) {
+  screen.SetColor(blank_colour, blank_colour);
+  for (int i = 0; i < kFieldCells; ++i) screen.PutChar(row, column + i, ' ');
+  screen.SetColor(15, blank_colour);
+  screen.Locate(row, column);
 }
 
 bool IsNumberCharacter(KeyCode k) {
@@ -26,59 +25,44 @@ bool IsNumberCharacter(KeyCode k) {
 
 }  // namespace
 
-bool TestValue(int help_topic, float& value) {
+std::optional<float> TestValue(int help_topic) {
   switch (help_topic) {
     case 1:
-      value = 10000;
-      return true;
+      return 10000.0f;
     case 2:
-      value = 0.707f;
-      return true;
+      return 0.707f;
     case 3:
-      value = 5000000;
-      return true;
+      return 5000000.0f;
     case 4:
-      value = 0.796f;
-      return true;
+      return 0.796f;
     case 5:
-      value = 400;
-      return true;
+      return 400.0f;
     case 7:
-      value = 10;
-      return true;
+      return 10.0f;
     case 9:
-      value = 500000;
-      return true;
+      return 500000.0f;
     case 10:
-      value = 100000;
-      return true;
+      return 100000.0f;
     case 13:
-      value = 1000;
-      return true;
-    case 14:
-      value = 15000;
-      return true;
-    case 15:
-      value = 4.7e-8f;
-      return true;
     case 16:
-      value = 1000;
-      return true;
+      return 1000.0f;
+    case 14:
+      return 15000.0f;
+    case 15:
+      return 4.7e-8f;
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
-FieldResult NumberField(Program& program, const FieldParams& p) {
+FieldResult NumberField(Program& program, int row, int column) {
   TextScreen& screen = program.video.Text();
+  const FieldSettings& p = program.field;
   std::string text;
   float value = 0;
-  screen.Locate(p.row, p.column);
+  screen.Locate(row, column);
 
-  auto finish = [&](FieldOutcome outcome, float v) {
-    program.last_field_value = v;
-    return FieldResult{outcome, v};
-  };
+  auto finish = [](FieldOutcome outcome, float v) { return FieldResult{outcome, v}; };
 
   for (;;) {
     const KeyCode k = UpperKey(ReadKey(program));
@@ -86,18 +70,18 @@ FieldResult NumberField(Program& program, const FieldParams& p) {
     if (k == key::kBackspace) {
       text.clear();
       value = 0;
-      PaintBlank(screen, p);
+      PaintBlank(screen, row, column, p.blank_colour);
     } else if (k == key::kEnter) {
       if (value != 0) return finish(FieldOutcome::Accepted, value);
       text.clear();
       Beep(program);
-      PaintBlank(screen, p);
+      PaintBlank(screen, row, column, p.blank_colour);
     } else if (k == 'R' && p.mode == EntryMode::NewDesign) {
       return finish(FieldOutcome::Restart, 0);
     } else if (k == key::kF1 && p.mode != EntryMode::OldDesign) {
-      TestValue(p.help_topic, value);
+      if (const std::optional<float> test = TestValue(p.help_topic)) value = *test;
       screen.SetColor(15, 11);
-      screen.Locate(p.row, p.column);
+      screen.Locate(row, column);
       screen.Print(GeneralNumber(value));
     } else if (k == 'H' && p.help_topic < 14) {
       ShowHelp(program, p.help_topic);
@@ -108,7 +92,7 @@ FieldResult NumberField(Program& program, const FieldParams& p) {
           p.esc == EscMode::EscReturnsNothing ? FieldOutcome::NoValue : FieldOutcome::MainMenu, 0);
     } else if (IsNumberCharacter(k)) {
       text += static_cast<char>(k);
-      screen.Locate(p.row, p.column);
+      screen.Locate(row, column);
       screen.Print(text);
       value = ReadTypedNumber(text);
       if (value < 0) value = 0;
@@ -116,8 +100,8 @@ FieldResult NumberField(Program& program, const FieldParams& p) {
   }
 }
 
-float NumberFieldOrLeave(Program& program, const FieldParams& params) {
-  const FieldResult result = NumberField(program, params);
+float NumberFieldOrLeave(Program& program, int row, int column) {
+  const FieldResult result = NumberField(program, row, column);
   switch (result.outcome) {
     case FieldOutcome::MainMenu:
       throw GoTo{Screen::Title};

@@ -17,8 +17,12 @@ void Beep(Program& program) {
   program.backend->Bell();
 }
 
-void FrameBox(TextScreen& screen, int row, int column, int height, int width, int frame_background,
-              int frame_foreground, int interior) {
+namespace {
+
+// The box on either page: both draw single cells in a colour pair.
+template <class Page>
+void DrawFrameBox(Page& screen, int row, int column, int height, int width, int frame_background,
+                  int frame_foreground, int interior) {
   const int h = height - height % 2;
   const int w = width - width % 2;
   const int top = row - h / 2 - 1;
@@ -46,6 +50,75 @@ void FrameBox(TextScreen& screen, int row, int column, int height, int width, in
     for (int c = column - w / 2; c <= column + w / 2; ++c) screen.PutChar(r, c, ' ');
   }
   screen.SetColor(interior, interior);
+}
+
+}  // namespace
+
+void FrameBox(TextScreen& screen, int row, int column, int height, int width, int frame_background,
+              int frame_foreground, int interior) {
+  DrawFrameBox(screen, row, column, height, width, frame_background, frame_foreground, interior);
+}
+
+void FrameBox(Video& video, int row, int column, int height, int width, int frame_background,
+              int frame_foreground, int interior) {
+  if (video.InGraphicsMode()) {
+    DrawFrameBox(video.Graphics(), row, column, height, width, frame_background, frame_foreground,
+                 interior);
+  } else {
+    DrawFrameBox(video.Text(), row, column, height, width, frame_background, frame_foreground,
+                 interior);
+  }
+}
+
+void SetColour(Video& video, int fg, int bg) {
+  if (video.InGraphicsMode()) {
+    video.Graphics().SetColor(fg, bg);
+  } else {
+    video.Text().SetColor(fg, bg);
+  }
+}
+
+void PrintAt(Video& video, int row, int column, int fg, int bg, std::string_view text) {
+  if (video.InGraphicsMode()) {
+    GraphicsScreen& g = video.Graphics();
+    g.SetColor(fg, bg);
+    g.Locate(row, column);
+    g.Print(text);
+  } else {
+    TextScreen& t = video.Text();
+    t.SetColor(fg, bg);
+    t.Locate(row, column);
+    t.Print(text);
+  }
+}
+
+void ClearScreen(Video& video) {
+  if (video.InGraphicsMode()) {
+    // A clear over a plot keeps its clipping window, so that the drawing
+    // that a window interrupted goes on inside its rectangle.
+    GraphicsScreen& g = video.Graphics();
+    const Viewport view = g.CurrentViewport();
+    g.Clear();
+    g.SetViewport(view.x1, view.y1, view.x2, view.y2);
+  } else {
+    video.Text().Clear();
+  }
+}
+
+void SaveScreen(Program& program) {
+  if (program.video.InGraphicsMode()) {
+    program.video.Graphics().SavePage();
+  } else {
+    program.video.Text().SaveScreen();
+  }
+}
+
+void RestoreScreen(Program& program) {
+  if (program.video.InGraphicsMode()) {
+    program.video.Graphics().RestorePage();
+  } else {
+    program.video.Text().RestoreScreen();
+  }
 }
 
 std::string LineInput(Program& program, std::size_t max_length) {

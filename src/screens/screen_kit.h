@@ -1,12 +1,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "app/program.h"
 #include "platform/key_codes.h"
+#include "program/program.h"
 
-// The pieces every text screen is built from: key reading, the bell, the
-// framed box, saving the screen around pop-ups and reading a typed line.
+// The pieces every screen is built from: key reading, the bell, the framed
+// box, text at a row and column, saving the screen around pop-ups and reading
+// a typed line. The box, the text and the saved page follow the current video
+// mode: in text mode they work on the text page, in graphics mode on the
+// graphics page (text in 8x14 character cells, the page saved and restored
+// pixel for pixel), so a window over a plot is the same call as over a text
+// screen.
 namespace morva {
 
 // Shows the screen as it is and returns the key waiting, or 0 when none;
@@ -24,17 +30,26 @@ void Beep(Program& program);
 // right edges, and an interior of width + 1 columns by height + 1 rows. Odd
 // sizes are first reduced by one. Afterwards the current colour is the
 // interior colour on itself.
+void FrameBox(Video& video, int row, int column, int height, int width, int frame_background,
+              int frame_foreground, int interior);
 void FrameBox(TextScreen& screen, int row, int column, int height, int width, int frame_background,
               int frame_foreground, int interior);
 
-// The whole visible text page to the hidden page and back; the write position
-// and the colour are not saved.
-inline void SaveScreen(Program& program) {
-  program.video.Text().SaveScreen();
-}
-inline void RestoreScreen(Program& program) {
-  program.video.Text().RestoreScreen();
-}
+// Sets the colour pair of later writes on the current page.
+void SetColour(Video& video, int fg, int bg);
+
+// Writes text at (row, column) in the colour pair, which stays the current
+// colour afterwards; the write position follows the text.
+void PrintAt(Video& video, int row, int column, int fg, int bg, std::string_view text);
+
+// Clears the current page: the text page in the current colour, the graphics
+// page to colour 0.
+void ClearScreen(Video& video);
+
+// The whole visible page of the current mode to the hidden page and back; the
+// write position and the colour are not saved.
+void SaveScreen(Program& program);
+void RestoreScreen(Program& program);
 
 // Reads one line of typed text up to Enter from the write position on, in
 // the current colour, with a blinking cursor; Backspace takes back the last

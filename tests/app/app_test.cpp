@@ -2,11 +2,11 @@
 
 #include "files/config_files.h"
 
-#include "app/delay.h"
 #include "app/dispatcher.h"
 #include "app/error_screen.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
+#include "program/delay.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
@@ -86,7 +86,7 @@ TEST(ErrorScreen, FileDialogueCodesGoBackAfterTwoSeconds) {
   for (const auto& c : cases) {
     Fixture f;
     f.program.error_code = c.code;
-    f.program.error_dialogue = c.dialogue;
+    f.program.error_screen = c.dialogue;
     EXPECT_EQ(ErrorScreen(f.program), c.next) << "code " << c.code;
     EXPECT_NEAR(f.backend.paused, 2.0, 1e-9) << "code " << c.code;
   }

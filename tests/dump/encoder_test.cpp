@@ -335,9 +335,15 @@ TEST(EncoderGeometry, RefusesUnusableScales) {
     int code;
   };
   const Case cases[] = {
-      {0, 1, err::kDumpBadScale},     {1, 0, err::kDumpBadScale},   {-1, 1, err::kDumpBadScale},
-      {1, -0.5f, err::kDumpBadScale}, {nan, 1, err::kDumpBadScale}, {1, nan, err::kDumpBadScale},
-      {inf, 1, err::kDumpBadScale},   {52, 1, err::kDumpTooLarge},  {1, 94, err::kDumpTooLarge},
+      {0, 1, err::kIllegalFunctionCall},
+      {1, 0, err::kIllegalFunctionCall},
+      {-1, 1, err::kIllegalFunctionCall},
+      {1, -0.5f, err::kIllegalFunctionCall},
+      {nan, 1, err::kIllegalFunctionCall},
+      {1, nan, err::kIllegalFunctionCall},
+      {inf, 1, err::kIllegalFunctionCall},
+      {52, 1, err::kOverflow},
+      {1, 94, err::kOverflow},
   };
   Video video;
   DrawTestPicture(video);

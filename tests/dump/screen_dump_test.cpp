@@ -56,7 +56,7 @@ TEST_F(PortsTest, OtherPortsSendNothing) {
       ScreenDump(video_, s, paths_);
       ADD_FAILURE() << "no error";
     } catch (const RunError& e) {
-      EXPECT_EQ(e.code, err::kDumpNoSuchPort);
+      EXPECT_EQ(e.code, err::kDeviceUnavailable);
     }
     EXPECT_FALSE(fs::exists(paths_.lpt1));
     EXPECT_FALSE(fs::exists(paths_.lpt2));
@@ -96,8 +96,8 @@ TEST_F(PortsTest, PrinterFaultsEndTheDump) {
     int code;
   };
   const Case cases[] = {
-      {"/dev/full", err::kPrinterDiskFull},
-      {(dir_ / "missing" / "LPT1.PRN").string(), err::kPrinterUnavailable},
+      {"/dev/full", err::kDiskFull},
+      {(dir_ / "missing" / "LPT1.PRN").string(), err::kDeviceUnavailable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -297,13 +297,13 @@ TEST(PrintDocumentation, PrinterFilesAreAppendedAndFaultsRaised) {
     PrintDocumentation(WorkedExample(), full, kNow);
     ADD_FAILURE() << "writing to a full device succeeded";
   } catch (const RunError& e) {
-    EXPECT_EQ(e.code, err::kPrinterDiskFull);
+    EXPECT_EQ(e.code, err::kDiskFull);
   }
   EXPECT_EQ(
       testing::ErrorCode([&] { FilePrinterChannel((dir / "no/such/dir/LPT1.PRN").string()); }),
-      err::kPrinterUnavailable);
+      err::kDeviceUnavailable);
   EXPECT_EQ(testing::ErrorCode([&] { FilePrinterChannel lpt(dir.path().string()); }),
-            err::kPrinterUnavailable);  // a folder is no printer
+            err::kDeviceUnavailable);  // a folder is no printer
 }
 
 TEST(DocumentationText, DropsThePrinterControlLines) {

@@ -1,7 +1,7 @@
 // Typed text between UTF-8 and code page 437: what the window's text input
 // and quoted script text become as keys.
 
-#include "platform/script/cp437_utf8.h"
+#include "platform/cp437_utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -50,12 +50,10 @@ TEST(FrameBox, OddSizesAreReducedByOne) {
   EXPECT_EQ(odd.Visible(), even.Visible());
 }
 
-// A field at row 10, column 20, in the given mode and help topic.
-FieldParams Field(EntryMode mode = EntryMode::NewDesign, int topic = 1,
-                  EscMode esc = EscMode::EscToMainMenu) {
-  FieldParams p;
-  p.row = 10;
-  p.column = 20;
+// Field settings in the given mode and help topic.
+FieldSettings Field(EntryMode mode = EntryMode::NewDesign, int topic = 1,
+                    EscMode esc = EscMode::EscToMainMenu) {
+  FieldSettings p;
   p.help_topic = topic;
   p.mode = mode;
   p.esc = esc;
@@ -63,10 +61,16 @@ FieldParams Field(EntryMode mode = EntryMode::NewDesign, int topic = 1,
   return p;
 }
 
+// Runs a field at row 10, column 20 with the given settings.
+FieldResult RunField(Fixture& f, const FieldSettings& settings) {
+  f.program.field = settings;
+  return NumberField(f.program, 10, 20);
+}
+
 struct FieldCase {
   const char* name;
   std::vector<KeyCode> keys;
-  FieldParams params;
+  FieldSettings params;
   FieldOutcome outcome;
   float value;
   int bells;
@@ -158,7 +162,7 @@ TEST(NumberField, KeySequences) {
   for (const FieldCase& c : cases) {
     Fixture f;
     for (KeyCode k : c.keys) f.backend.Keys({k});
-    const FieldResult r = NumberField(f.program, c.params);
+    const FieldResult r = RunField(f, c.params);
     EXPECT_EQ(r.outcome, c.outcome) << c.name;
     EXPECT_EQ(r.value, c.value) << c.name;
     EXPECT_EQ(f.backend.bells, c.bells) << c.name;
@@ -172,7 +176,7 @@ TEST(NumberField, ShowsTypedTextAndTestValue) {
   t.SetColor(0, 3);
   f.backend.Keys({key::kF1});
   f.backend.Keys({key::kEnter});
-  NumberField(f.program, Field());
+  (void)RunField(f, Field());
   EXPECT_EQ(RowText(t, 10, 20, 26), " 10000 ");
   EXPECT_EQ(t.At(10, 20).attr, MakeAttribute(15, 3));
 
@@ -181,7 +185,7 @@ TEST(NumberField, ShowsTypedTextAndTestValue) {
   u.SetColor(0, 3);
   g.backend.Type("12");
   g.backend.Keys({key::kBackspace, '4', key::kEnter});
-  NumberField(g.program, Field());
+  (void)RunField(g, Field());
   EXPECT_EQ(RowText(u, 10, 20, 33), "4             ");
   EXPECT_EQ(u.At(10, 20).attr, MakeAttribute(15, 3));
   EXPECT_EQ(u.At(10, 33).attr, MakeAttribute(3, 3));
@@ -209,11 +213,11 @@ TEST(NumberField, ColourOfTypedTextAfterEachKey) {
     Fixture f;
     TextScreen& t = f.program.video.Text();
     t.SetColor(2, 4);
-    FieldParams p = Field(EntryMode::StandardValue, c.topic);
+    FieldSettings p = Field(EntryMode::StandardValue, c.topic);
     p.blank_colour = 5;
     for (KeyCode k : c.before) f.backend.Keys({k});
     f.backend.Keys({'7', key::kEnter});
-    NumberField(f.program, p);
+    (void)RunField(f, p);
     EXPECT_EQ(t.At(10, 20).ch, '7') << c.name;
     EXPECT_EQ(t.At(10, 20).attr, MakeAttribute(c.fg, c.bg)) << c.name;
   }
@@ -222,7 +226,7 @@ TEST(NumberField, ColourOfTypedTextAfterEachKey) {
 TEST(NumberField, TestValueOfAStandardCapacitorIsShownInTheGeneralFormat) {
   Fixture f;
   f.backend.Keys({key::kF1, key::kEnter});
-  NumberField(f.program, Field(EntryMode::StandardValue, 15));
+  (void)RunField(f, Field(EntryMode::StandardValue, 15));
   EXPECT_EQ(RowText(f.program.video.Text(), 10, 20, 28), " 4.7E-08 ");
 }
 
@@ -230,7 +234,7 @@ TEST(NumberField, ThousandsOfKeysAndOverlongTextDoNotBreakTheScreen) {
   Fixture f;
   for (int i = 0; i < 5000; ++i) f.backend.Keys({'9'});
   f.backend.Keys({key::kEnter, '1', key::kEnter});
-  const FieldResult r = NumberField(f.program, Field());
+  const FieldResult r = RunField(f, Field());
   // So many digits are beyond single precision: no value, Enter beeps and
   // empties the field.
   EXPECT_EQ(f.backend.bells, 1);

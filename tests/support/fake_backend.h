@@ -3,8 +3,8 @@
 #include <deque>
 #include <string>
 
-#include "app/program.h"
 #include "platform/backend.h"
+#include "program/program.h"
 
 namespace morva::testing {
 

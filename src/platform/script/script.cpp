@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/script/cp437_utf8.h"
+#include "platform/cp437_utf8.h"
 
 namespace morva {
 

@@ -11,10 +11,6 @@
 
 namespace morva {
 
-// Reads the --now form "YYYY-MM-DD HH:MM:SS"; none when the text is not a
-// real date and time.
-std::optional<DateTime> ParseDateTime(std::string_view text);
-
 // Replays a key script without a window. Each PollKey first writes the
 // snapshots the script asks for at this point, from the video presented
 // last, then hands out the next key; when the script is used up it throws

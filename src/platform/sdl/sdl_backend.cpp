@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/cp437_utf8.h"
 #include "platform/palette.h"
-#include "platform/script/cp437_utf8.h"
 #include "platform/window.h"
 
 // Under the address sanitizer SDL is left loaded at exit: SDL_Quit unloads
@@ -151,14 +151,6 @@ std::optional<KeyCode> KeyOfKeyDown(const SDL_Keysym& keysym) {
     default:
       return std::nullopt;
   }
-}
-
-// Seconds since local midnight with fractions, and the local date and time.
-std::tm LocalTm(std::chrono::system_clock::time_point at) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(at);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
 }
 
 class SdlBackend final : public Backend {
@@ -385,13 +377,8 @@ KeyCode SdlBackend::PollKey() {
 }
 
 double SdlBackend::TimeOfDay() {
-  const auto now = std::chrono::system_clock::now();
-  const std::tm tm = LocalTm(now);
-  const auto since = now.time_since_epoch();
-  const double fraction =
-      std::chrono::duration<double>(since - std::chrono::floor<std::chrono::seconds>(since))
-          .count();
-  return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + fraction;
+  const LocalTime local = LocalNow();
+  return local.at.hour * 3600.0 + local.at.minute * 60.0 + local.at.second + local.fraction_s;
 }
 
 void SdlBackend::Pause(double seconds) {
@@ -405,8 +392,7 @@ void SdlBackend::Pause(double seconds) {
 }
 
 DateTime SdlBackend::Now() {
-  const std::tm tm = LocalTm(std::chrono::system_clock::now());
-  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return LocalNow().at;
 }
 
 }  // namespace

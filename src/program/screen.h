@@ -3,7 +3,8 @@
 namespace morva {
 
 // Every screen of the program. Each screen function draws, runs its key loop
-// and returns the screen that comes next; the dispatcher runs it.
+// and returns the screen that comes next; the dispatcher runs it. A road
+// that enters a screen part-way has an id of its own.
 enum class Screen {
   Title,
   LoopTypeMenu,
@@ -12,7 +13,10 @@ enum class Screen {
   OldDesignEntry,
   LoadDesignFile,
   SaveDesignFile,
-  DesignChain,
+  DesignChain,       // synthesis, R2 selection, components, component screen
+  SelectR2,          // the R2 selection, then the components and the component screen
+  SelectR2ThenPlot,  // the R2 selection, then the components and the Bode plot
+  ShowComponents,    // the component screen with the components as they are
   BodePlot,
   Results,
   ChangeValues,

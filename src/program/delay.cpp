@@ -1,4 +1,4 @@
-#include "app/delay.h"
+#include "program/delay.h"
 
 namespace morva {
 

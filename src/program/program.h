@@ -3,18 +3,34 @@
 #include <array>
 #include <string>
 
-#include "app/screen.h"
 #include "design/design_record.h"
 #include "dump/dump_settings.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
 #include "platform/video.h"
 #include "plots/plot_settings.h"
+#include "program/screen.h"
 
 namespace morva {
 
-// What NumberField does on Esc.
+// Which extra keys the numeric input field offers: F1 (test value) and R
+// (restart) in a new design, neither in an old design, F1 alone for a
+// standard value.
+enum class EntryMode { NewDesign, OldDesign, StandardValue };
+
+// What the numeric input field does on Esc.
 enum class EscMode { EscToMainMenu, EscReturnsNothing };
+
+// The settings of the numeric input field that a screen sets and the field
+// reads. They stay as the last screen left them: a screen that sets only some
+// of them (the change-values screen sets none but the blank colour) finds the
+// others as another screen left them.
+struct FieldSettings {
+  int help_topic = 0;  // the help page of H and the test value of F1
+  EntryMode mode = EntryMode::NewDesign;
+  EscMode esc = EscMode::EscToMainMenu;
+  int blank_colour = 0;  // paints the emptied field
+};
 
 // Settings from the command line; they outlive a program restart.
 struct Options {
@@ -39,20 +55,14 @@ struct Program {
   // MORVA.CFG items 1..3: plot background colour, grid colour, closed-loop
   // scaling (index 0 unused).
   std::array<float, 4> config{};
-  // Design-file record, elements 1..11 (index 0 unused).
-  std::array<double, 12> file_record{};
-  // The two sample tables of the plot screens.
-  std::array<float, 501> samples_a{};
-  std::array<float, 501> samples_b{};
 
   std::string design_extension;  // ".MRV"
   std::string directory_mask;    // "*.MRV"
-  EscMode esc_mode = EscMode::EscToMainMenu;
-  float last_field_value = 0;  // the value last handed back by NumberField
+  FieldSettings field;
 
-  // The failure the error screen shows, and the dialogue it came from.
+  // The failure the error screen shows, and the screen it arose in.
   int error_code = 0;
-  Screen error_dialogue = Screen::Title;
+  Screen error_screen = Screen::Title;
 
   // Screen-local values that survive between visits.
   int last_change_key = 0;

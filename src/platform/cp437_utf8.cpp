@@ -1,4 +1,4 @@
-#include "platform/script/cp437_utf8.h"
+#include "platform/cp437_utf8.h"
 
 #include <algorithm>
 #include <array>

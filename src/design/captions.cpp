@@ -1,4 +1,4 @@
-#include "screens/captions.h"
+#include "design/captions.h"
 
 #include <array>
 

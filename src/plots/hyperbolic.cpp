@@ -1,4 +1,4 @@
-#include "screens/hyperbolic.h"
+#include "plots/hyperbolic.h"
 
 #include <cmath>
 
