@@ -3,6 +3,9 @@
 #include <new>
 
 #include "app/error_screen.h"
+#include "app/loop_type_menu.h"
+#include "app/selection_method_menu.h"
+#include "app/start_up.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
 
