@@ -1,0 +1,214 @@
+// The design chain's screens and the detector pop-up, driven by keys: where
+// each key leads, what the record holds afterwards, and the faults that end
+// on the error screen.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/dispatcher.h"
+#include "design/captions.h"
+#include "design/warnings.h"
+#include "platform/run_error.h"
+#include "platform/script/script.h"
+#include "screens/select_detector.h"
+#include "support/fake_backend.h"
+
+namespace morva {
+namespace {
+
+using testing::FakeBackend;
+using testing::RowText;
+
+// A backend that also remembers the text screen as it was when a pause
+// began, and every screen presented to a key of the error screen.
+class WatchingBackend : public FakeBackend {
+ public:
+  void Present(const Video& video) override {
+    FakeBackend::Present(video);
+    last = video;
+    if (video.Text().At(10, 33).ch == 'E' && RowText(video.Text(), 10, 33, 39) == "Error #") {
+      error_rows.push_back(RowText(video.Text(), 10, 33, 50));
+    }
+  }
+  void Pause(double seconds) override {
+    if (paused == 0) at_pause = last;
+    FakeBackend::Pause(seconds);
+  }
+  Video last;
+  Video at_pause;
+  std::vector<std::string> error_rows;
+};
+
+struct Road {
+  WatchingBackend backend;
+  Options options;
+  Program program{backend, options};
+
+  // Replays a key script from a fresh start-up until the keys are used up.
+  explicit Road(const std::string& script) {
+    const ParsedScript parsed = ParseScript(script);
+    EXPECT_FALSE(parsed.error);
+    for (const ScriptStep& step : parsed.script) {
+      if (step.kind == ScriptStep::Kind::Key) backend.Keys({step.key});
+    }
+    EXPECT_EQ(RunScreens(program, Screen::Restart), 0);
+  }
+  std::string Row(int row, int from, int to) const {
+    return RowText(program.video.Text(), row, from, to);
+  }
+};
+
+// The test values up to the R2 selection, with KA and KO as given.
+std::string TestLoop(const std::string& ka = "F1 Enter", const std::string& ko = "F1 Enter") {
+  return "F1 \"1\" F1 Enter F1 Enter F1 Enter F1 Enter Enter " + ka + " " + ko +
+         " F1 Enter F1 Enter ";
+}
+
+TEST(SelectDetector, DigitsOneToSixOrEnterChooseEveryOtherKeyIsIgnored) {
+  const struct {
+    std::vector<KeyCode> keys;
+    float type;
+  } cases[] = {
+      {{key::kEnter}, 1}, {{'1'}, 1},
+      {{'2'}, 2},         {{'3'}, 3},
+      {{'4'}, 4},         {{'5'}, 5},
+      {{'6'}, 6},         {{key::kEsc, '7', '0', 'x', key::kF1, key::kF10, '3'}, 3},
+  };
+  for (const auto& c : cases) {
+    testing::Fixture f;
+    f.program.record.detector_type = 9;
+    for (KeyCode k : c.keys) f.backend.Keys({k});
+    SelectDetector(f.program);
+    EXPECT_EQ(f.program.record.detector_type, c.type);
+    EXPECT_EQ(f.backend.KeysLeft(), 0u);
+    // Each type chosen has its caption for the results.
+    EXPECT_TRUE(DetectorCaptionOf(f.program.record.detector_type).has_value());
+  }
+}
+
+TEST(SelectR2, EscInTheFirstDesignTakesTheDefaultAfterOneSecond) {
+  Road run(TestLoop() + "Esc");
+  const TextScreen& shown = run.backend.at_pause.Text();
+  EXPECT_EQ(RowText(shown, 22, 30, 45), "Using Default R2");
+  EXPECT_EQ(shown.At(22, 30).attr, MakeAttribute(15, 1));
+  EXPECT_DOUBLE_EQ(run.backend.paused, 1.0);
+  EXPECT_EQ(run.program.record.R2, 1000);
+  EXPECT_EQ(run.Row(6, 20, 39), "R1 = 14481.910  Ohms");
+}
+
+TEST(SelectR2, EscWithAnR2LeavesTheComponentsAsTheyWere) {
+  // A first design with R2 = 2200, then the same loop again: Esc keeps R2
+  // and does not compute new components.
+  Road first(TestLoop() + "\"2200\" Enter");
+  const DesignRecord before = first.program.record;
+  Road again(TestLoop() + "\"2200\" Enter Enter Esc " + TestLoop("\"20\" Enter") + "Esc");
+  EXPECT_EQ(again.backend.paused, 0.0);
+  EXPECT_EQ(again.program.record.R2, 2200);
+  EXPECT_EQ(again.program.record.R1, before.R1);
+  EXPECT_EQ(again.program.record.C1, before.C1);
+  EXPECT_EQ(again.program.record.KA, 20);
+}
+
+TEST(DesignChain, WarningAnswersLeadWhereTheDesignNeeds) {
+  const struct {
+    const char* name;
+    std::string keys;
+    float KO, KA;
+    bool on_components;
+  } cases[] = {
+      // LO 16.5 dB: F10 raises KO to reach 20 dB, the chain runs again.
+      {"low margin F10", TestLoop("F1 Enter", "\"10000\" Enter") + "F10 Esc", 0, 10, true},
+      {"low margin Enter", TestLoop("F1 Enter", "\"10000\" Enter") + "Enter Esc", 10000, 10, true},
+      // HI 18.8 dB: Enter goes from the R2 selection straight to the plot.
+      {"high margin Enter", TestLoop("\"3\" Enter") + "Enter Esc", 100000, 3, false},
+      {"high margin F10", TestLoop("\"3\" Enter") + "F10 Esc", 100000, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Road run(c.keys);
+    const DesignRecord& r = run.program.record;
+    if (c.KO != 0) {
+      EXPECT_EQ(r.KO, c.KO);
+    }
+    if (c.KA != 0) {
+      EXPECT_EQ(r.KA, c.KA);
+    }
+    // After an adjustment the margin is 20 dB, to the last digit a float
+    // holds, and the warning does not come again.
+    EXPECT_GE(r.gain_margin_lo, c.KO == 0 ? 20.0f : 0.0f);
+    EXPECT_LT(r.gain_margin_lo, c.KO == 0 ? 20.0001f : 100.0f);
+    if (c.KA == 0) {
+      EXPECT_GE(r.gain_margin_hi, 20.0f);
+      EXPECT_LT(r.gain_margin_hi, 20.0001f);
+    }
+    EXPECT_EQ(run.Row(6, 20, 23) == "R1 =", c.on_components) << run.Row(6, 1, 80);
+  }
+}
+
+TEST(DesignChain, ComponentScreenKeys) {
+  // R: the synthesis and the R2 selection again, with the same T1 and T2.
+  Road reselect(TestLoop() + "Esc \"r\"");
+  EXPECT_EQ(reselect.Row(14, 20, 54), "Select standard value for R2 (Ohms)");
+  EXPECT_EQ(reselect.Row(9, 30, 50), "T2 =    4.6315E-05  S");
+  // S: three standard values, then the analysis of those parts.
+  Road standard(TestLoop() + "Esc \"s\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter");
+  EXPECT_EQ(standard.program.record.R1, 15000);
+  EXPECT_EQ(standard.program.record.C1, 0.047e-6f);
+  EXPECT_FLOAT_EQ(standard.program.record.BW, 9709.66f);
+  // Keys the screen does not know change nothing.
+  std::string many = TestLoop() + "Esc ";
+  for (int i = 0; i < 2000; ++i) many += "\"x\" F4 Up ";
+  Road unknown(many);
+  EXPECT_EQ(unknown.Row(6, 20, 39), "R1 = 14481.910  Ohms");
+}
+
+TEST(DesignChain, FaultsEndOnTheErrorScreenWithTheRecordAsItStood) {
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* error_line;
+  } cases[] = {
+      // A passive loop with so little gain that T2 = 2*DF/WN - 1/K is
+      // negative: the high margin's logarithm fails.
+      {"negative T2",
+       "F1 \"2\" F1 Enter F1 Enter \"1000\" Enter F1 Enter Enter \"0.001\" Enter F1 Enter F1 Enter",
+       "Error #  5"},
+      // Esc in the standard-value fields stores 0: the analysis divides by
+      // zero.
+      {"standard values of 0", TestLoop() + "Esc \"s\" Esc Esc Esc", "Error #  11"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Road run(c.keys);
+    ASSERT_FALSE(run.backend.error_rows.empty());
+    EXPECT_EQ(run.backend.error_rows.front().substr(0, std::string(c.error_line).size()),
+              c.error_line);
+  }
+  Road negative(cases[0].keys);
+  EXPECT_LT(negative.program.record.T2, 0);
+  EXPECT_EQ(negative.program.record.KA, 0.001f);
+  Road zero(cases[1].keys);
+  EXPECT_EQ(zero.program.record.R1, 0);
+  EXPECT_EQ(zero.program.record.R2, 0);
+}
+
+TEST(NewDesignEntry, RestartAndEscLeaveTheValuesTyped) {
+  // R in the FR field asks BW again; Esc in KD leaves for the title
+  // without the detector pop-up.
+  Road restart(
+      "F1 \"1\" \"250\" Enter F1 Enter F1 Enter F1 Enter Enter F1 Enter F1 Enter F1 Enter "
+      "\"r\"");
+  EXPECT_EQ(restart.program.record.BW, 250);
+  EXPECT_EQ(restart.program.record.N, 400);
+  EXPECT_EQ(restart.Row(8, 12, 53), "Enter 3dB BandWidth Desired    (BW) HZ    ");
+  EXPECT_EQ(restart.Row(9, 12, 20), "         ");
+  Road esc("F1 \"1\" \"250\" Enter F1 Enter F1 Enter Esc");
+  EXPECT_EQ(esc.program.record.BW, 250);
+  EXPECT_EQ(esc.program.record.detector_type, 0);
+  EXPECT_TRUE(esc.program.video.InGraphicsMode());
+}
+
+}  // namespace
+}  // namespace morva
