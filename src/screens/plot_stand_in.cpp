@@ -1,15 +1,33 @@
 #include "screens/plot_stand_in.h"
 
+#include "design/analysis.h"
 #include "design/number_format.h"
+#include "design/warnings.h"
+#include "screens/design_warning.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
 
 Screen PlotStandIn(Program& program) {
-  const DesignRecord& r = program.record;
+  DesignRecord& r = program.record;
+  DesignFlags& flags = program.flags;
   Video& video = program.video;
   video.SetTextMode();
   PrintAt(video, 8, 22, 14, 0, "The Bode plot screen is not built yet.");
+
+  // What a drawing of the plot computes, without the curves.
+  AnalyzeComponents(r);
+  if (flags.warning_answer != 1) {
+    const auto answer = [&program](int code) { return ShowDesignWarning(program, code); };
+    if (PlotMarginWarnings(r, flags, answer)) AnalyzeComponents(r);
+  }
+  flags.warning_answer = 1;
+  VcoNoise(r);
+  if (ComputeFigures(r, flags).pull_in_warning) {
+    (void)ShowDesignWarning(program, kPullInWarning);
+    return Screen::ChangeValues;
+  }
+
   const struct {
     const char* label;
     float value;
@@ -19,9 +37,9 @@ Screen PlotStandIn(Program& program) {
     PrintAt(video, row, 22, 7, 0, line.label);
     PrintAt(video, row++, 27, 15, 0, GeneralNumber(line.value));
   }
-  PrintAt(video, 16, 22, 10, 0, "Press any key for the main menu.");
+  PrintAt(video, 16, 22, 10, 0, "Press any key for the results.");
   (void)WaitKey(program);
-  return Screen::Title;
+  return Screen::Results;
 }
 
 }  // namespace morva
