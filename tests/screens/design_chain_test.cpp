@@ -98,17 +98,17 @@ TEST(SelectR2, EscInTheFirstDesignTakesTheDefaultAfterOneSecond) {
   EXPECT_EQ(run.Row(6, 20, 39), "R1 = 14481.910  Ohms");
 }
 
-TEST(SelectR2, EscWithAnR2LeavesTheComponentsAsTheyWere) {
-  // A first design with R2 = 2200, then the same loop again: Esc keeps R2
-  // and does not compute new components.
+TEST(SelectR2, EscWithAnR2LeavesForTheChangeValuesScreen) {
+  // The chain run again from the component screen finds R2 = 2200: Esc keeps
+  // it, takes no default and computes nothing.
   Road first(TestLoop() + "\"2200\" Enter");
   const DesignRecord before = first.program.record;
-  Road again(TestLoop() + "\"2200\" Enter Enter Esc " + TestLoop("\"20\" Enter") + "Esc");
+  Road again(TestLoop() + "\"2200\" Enter \"r\" Esc");
   EXPECT_EQ(again.backend.paused, 0.0);
   EXPECT_EQ(again.program.record.R2, 2200);
   EXPECT_EQ(again.program.record.R1, before.R1);
   EXPECT_EQ(again.program.record.C1, before.C1);
-  EXPECT_EQ(again.program.record.KA, 20);
+  EXPECT_EQ(again.Row(6, 23, 56), " Enter Parameter you want changed ");
 }
 
 TEST(DesignChain, WarningAnswersLeadWhereTheDesignNeeds) {
