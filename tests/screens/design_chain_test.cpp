@@ -210,5 +210,53 @@ TEST(NewDesignEntry, RestartAndEscLeaveTheValuesTyped) {
   EXPECT_TRUE(esc.program.video.InGraphicsMode());
 }
 
+// The standard parts with the test gains, analysed and on the results page.
+const std::string kOldDesignResults =
+    "F2 \"m\" \"1\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter \"5000000\" Enter "
+    "\"0.796\" Enter Enter \"10\" Enter \"100000\" Enter \"400\" Enter \"500000\" Enter Enter ";
+
+TEST(ChangeValues, LettersAThroughCKeepTheComponentsTheOthersRecalculate) {
+  const struct {
+    const char* keys;
+    bool recalculated;
+  } cases[] = {
+      {"\"a\" \"22000\" Enter", false}, {"\"b\" \"1E-7\" Enter", false},
+      {"\"c\" \"2200\" Enter", false},  {"\"d\" \"12\" Enter", true},
+      {"\"f\" \"0.9\" Enter", true},    {"\"g\" \"420\" Enter", true},
+      {"\"j\" \"0.8\" Enter", true},    {"\"k\" \"9000\" Enter", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Road before(kOldDesignResults + "F3");
+    Road after(kOldDesignResults + "F3 " + c.keys);
+    const DesignRecord& r0 = before.program.record;
+    const DesignRecord& r1 = after.program.record;
+    EXPECT_EQ(r1.T1 != r0.T1 || r1.T2 != r0.T2, c.recalculated);
+    if (c.recalculated) {
+      EXPECT_EQ(r1.R2, r0.R2);
+      EXPECT_NE(r1.R1, r0.R1);
+    }
+  }
+}
+
+TEST(ChangeValues, ZeroKeepsTheOldValueAndEscCopiesTheBandwidth) {
+  // Esc in a field that returns nothing (the mode an R2 selection leaves)
+  // keeps the value; Esc on the page takes the edited bandwidth as BW.
+  Road kept(TestLoop() + "Esc Enter Enter F3 \"j\" Esc \"k\" \"8000\" Enter Esc");
+  EXPECT_FLOAT_EQ(kept.program.record.DF, 0.707f);
+  EXPECT_EQ(kept.program.record.BW, 8000);
+  EXPECT_EQ(kept.Row(6, 20, 23), "R1 =");
+}
+
+TEST(ChangeValues, AVisitLeftByAWarningRecalculatesAgainOnTheNextEntry) {
+  // DF 0.2 leaves the high margin under 20 dB: Enter leads to the R2
+  // selection and the plot. Entering the page again repeats the
+  // recalculation for J, which warns again over the page.
+  Road road(kOldDesignResults + "F3 \"j\" \"0.2\" Enter Enter \"1000\" Enter Enter Enter F3");
+  EXPECT_EQ(road.Row(10, 29, 49), "Gain Margin HI < 20dB");
+  EXPECT_EQ(road.program.last_change_key, 'J');
+  EXPECT_FLOAT_EQ(road.program.record.DF, 0.2f);
+}
+
 }  // namespace
 }  // namespace morva
