@@ -18,10 +18,6 @@
 // pictures pixel for pixel as decoded (so the same picture written by
 // another PNG encoder still matches).
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -30,6 +26,7 @@
 #include "platform/script/script.h"
 #include "platform/snapshot.h"
 #include "platform/video.h"
+#include "support/run_morva.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -47,40 +44,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using morva::testing::ReadFile;
+using morva::testing::RunMorva;
+using morva::testing::RunResult;
 using morva::testing::TempDir;
-
-struct RunResult {
-  int status = -1;
-  long peak_rss_kb = 0;
-};
-
-// Runs the program with the given arguments in `dir`, standard output and
-// error to files there.
-RunResult RunMorva(const fs::path& dir, const std::vector<std::string>& args,
-                   const char* asan_options = nullptr) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (asan_options) setenv("ASAN_OPTIONS", asan_options, 1);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    std::string exe = MORVA_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(126);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  }
-  result.peak_rss_kb = usage.ru_maxrss;
-  return result;
-}
 
 int ExpectedStatus(const std::string& script) {
   const std::string mark = "# status: ";
@@ -420,7 +386,7 @@ TEST(Sessions, MemoryStaysFlatAcrossScreens) {
     // Freed memory must be reused at once for the peak to mean anything
     // under the address sanitizer.
     const RunResult run = RunMorva(dir, {"--headless", "--script", "loop.script"},
-                                   "quarantine_size_mb=0:detect_leaks=0");
+                                   {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"});
     EXPECT_EQ(run.status, 0);
     return run.peak_rss_kb;
   };
