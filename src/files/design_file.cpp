@@ -172,7 +172,7 @@ void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string&
   const fs::path file = DesignFileName(typed_name);
   std::error_code ec;
   if (!fs::is_directory(DirectoryOf(file), ec)) Fail(err::kPathNotFound);
-  std::ifstream in = OpenToRead(file);
+  std::istringstream in = OpenToRead(file);
   const DesignFileValues values = ParseDesignFile(in);
   StoreDesignValues(values, record);
   AnalyzeComponents(record);
