@@ -156,26 +156,17 @@ constexpr ScreenText kFormulaPage1[] = {
     {11, 39, 0, 10, "DW=1+2*DF^2"},
     {12, 19, 14, 10, "Lockin Range   FL"},
     {12, 39, 0, 10, "Range (Hz) where lockup occurs w/o"},
-    {13, 39, 0, 10,
-     "slippage. "
-     "\xF7"
-     " KL*2*DF*WN   where KL is"},
+    {13, 39, 0, 10, "slippage. \xF7 KL*2*DF*WN   where KL is"},
     {14, 39, 0, 10, "determined by Detector in use."},
     {15, 19, 14, 10, "Lockin Time    TL"},
-    {15, 39, 0, 10,
-     "\xF7"
-     " 1/WN (one time constant)"},
+    {15, 39, 0, 10, "\xF7 1/WN (one time constant)"},
     {16, 19, 14, 10, "PullIn Range   FP"},
     {16, 39, 0, 10, "Range (Hz) where lockup will occur"},
     {17, 39, 0, 10, "with slippage. "},
-    {18, 39, 0, 10,
-     "\xF7"
-     " KL*SQR(4*DF*WN*K-2*WN^2)"},
+    {18, 39, 0, 10, "\xF7 KL*SQR(4*DF*WN*K-2*WN^2)"},
     {19, 19, 14, 10, "PullIn Time    TP"},
     {19, 39, 0, 10, "Time required to lock @ delta FP"},
-    {20, 39, 0, 10,
-     "\xF7"
-     " FP^2/(4*PI*DF*FN^3)"},
+    {20, 39, 0, 10, "\xF7 FP^2/(4*PI*DF*FN^3)"},
     {21, 19, 14, 10, "Gain Margin      "},
     {21, 39, 0, 10, "Margins of > 20dB Desired"},
     {22, 39, 0, 10, "20*LOG(KO*T1)"},
@@ -191,12 +182,8 @@ constexpr ScreenText kFormulaPage2[] = {
     {4, 19, 14, 10, "Tracking Range FT"},
     {4, 40, 0, 10, "Maximum Sweep Range (Hz)"},
     {5, 19, 15, 10, "(Pullout)"},
-    {5, 40, 0, 10,
-     "\xF7"
-     " KL*1.8*WN*(DF+1) Analog"},
-    {6, 40, 0, 10,
-     "\xF7"
-     " PI*WN*EXP(K(DF)) Digital"},
+    {5, 40, 0, 10, "\xF7 KL*1.8*WN*(DF+1) Analog"},
+    {6, 40, 0, 10, "\xF7 PI*WN*EXP(K(DF)) Digital"},
     {7, 40, 0, 10, "where K(DF) is a function of DF"},
     {8, 19, 14, 10, "Noise (N,BW,FR)"},
     {8, 40, 0, 10, "Added Noise due to N, Loop BW, FRef"},
@@ -205,13 +192,9 @@ constexpr ScreenText kFormulaPage2[] = {
     {11, 19, 14, 10, "Loop Noise BW"},
     {11, 40, 0, 10, "Noise BW (Hz) of the Loop"},
     {12, 19, 15, 10, "Active  [2]"},
-    {12, 40, 0, 10,
-     "\xF7"
-     " .25*KF*(1+A2/KF)/KF  KF=K*T2/T1"},
+    {12, 40, 0, 10, "\xF7 .25*KF*(1+A2/KF)/KF  KF=K*T2/T1"},
     {13, 19, 15, 10, "Passive [1]"},
-    {13, 40, 0, 10,
-     "\xF7"
-     " .25*KF*(KT+A2)/KF    KT=KF+(1/T1)"},
+    {13, 40, 0, 10, "\xF7 .25*KF*(KT+A2)/KF    KT=KF+(1/T1)"},
     {14, 40, 0, 10, "A2=1/T2"},
     {14, 48, 15, 10, "[2]"},
     {14, 53, 0, 10, "A2=(1/T2)-(1/T1)"},
@@ -225,17 +208,11 @@ constexpr ScreenText kFormulaPage2[] = {
     {18, 19, 14, 10, "Phase Margin"},
     {18, 32, 15, 10, "[1]"},
     {18, 40, 0, 10, "ATN(2*PI*FX*T2)-ATN(2*PI*FX*T1)(Deg)"},
-    {19, 19, 14, 10,
-     "F1 = 1/(KO*2*"
-     "\xE3"
-     "*T1) "},
+    {19, 19, 14, 10, "F1 = 1/(KO*2*\xE3*T1) "},
     {19, 40, 0, 10, "Loop Filter Pole Frequency (Hz)"},
     {20, 40, 0, 10, "Where KO = Op Amp O.L. Gain"},
     {21, 40, 0, 10, "KO = 1 for Passive"},
-    {22, 19, 14, 10,
-     "F2 = 1/(2*"
-     "\xE3"
-     "*T2) "},
+    {22, 19, 14, 10, "F2 = 1/(2*\xE3*T2) "},
     {22, 40, 0, 10, "Loop Filter Zero Frequency (Hz)"},
     {23, 20, 11, 0, " <CR> To Exit Help "},
     {23, 60, 12, 0, " PgUp "},
