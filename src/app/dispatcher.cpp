@@ -9,6 +9,7 @@
 #include "app/title_screen.h"
 #include "platform/run_error.h"
 #include "screens/change_values.h"
+#include "screens/circuit_description.h"
 #include "screens/design_chain.h"
 #include "screens/new_design_entry.h"
 #include "screens/old_design_entry.h"
@@ -59,10 +60,11 @@ Screen RunScreen(Program& program, Screen screen) {
       return ShowResults(program);
     case Screen::OptionMenu:
       return OptionMenu(program);
+    case Screen::CircuitDescription:
+      return CircuitDescription(program);
     // Roads into screens that are not built yet lead back to the title.
     case Screen::LoadDesignFile:
     case Screen::SaveDesignFile:
-    case Screen::CircuitDescription:
       return Screen::Title;
   }
   return Screen::Title;

@@ -160,4 +160,12 @@ std::string LineInput(Program& program, std::size_t max_length) {
   return text;
 }
 
+void HiddenLineInput(Program& program) {
+  TextScreen& screen = program.video.Text();
+  screen.ShowCursor(true);
+  while (WaitKey(program) != key::kEnter) {
+  }
+  screen.ShowCursor(false);
+}
+
 }  // namespace morva

@@ -72,4 +72,8 @@ void RestoreScreen(Program& program);
 // character. At most `max_length` characters are kept.
 std::string LineInput(Program& program, std::size_t max_length = 255);
 
+// Waits for a typed line up to Enter at the write position, with the cursor
+// there, and writes nothing: what is typed is neither shown nor kept.
+void HiddenLineInput(Program& program);
+
 }  // namespace morva

@@ -86,7 +86,7 @@ TEST(OptionMenu, KeysAndWhereTheyLead) {
       {"F3", 6, 23, " Enter Parameter you want changed "},
       {"F4", 8, 22, "The Bode plot"},
       {"F2", 11, 34, "Type II Active"},  // restarted: the title, then F1 below
-      {"\"h\" \"x\" F1 Esc", 17, 57, " Select Option "},
+      {"\"h\" \"x\" F1 Esc Enter", 17, 57, " Select Option "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

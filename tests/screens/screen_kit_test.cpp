@@ -205,7 +205,7 @@ TEST(NumberField, ColourOfTypedTextAfterEachKey) {
       {"after Backspace", 1, {'1', key::kBackspace}, 15, 5},
       {"after a refused Enter", 1, {key::kEnter}, 15, 5},
       {"after F1", 1, {key::kF1}, 15, 3},
-      {"after H", 1, {'h'}, 15, 3},
+      {"after H", 1, {'h', key::kEnter}, 15, 3},
       {"after H in a topic without help", 14, {'h'}, 2, 4},
       {"after H in topic 16", 16, {'H'}, 2, 4},
   };

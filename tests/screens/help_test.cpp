@@ -1,0 +1,208 @@
+// The help pages of the numeric fields and the formula sheet of the option
+// menu: which keys leave them, what they leave behind.
+
+#include "screens/help.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screens/number_field.h"
+#include "screens/screen_kit.h"
+#include "support/fake_backend.h"
+
+namespace morva {
+namespace {
+
+using testing::Fixture;
+using testing::RowText;
+
+// Every topic a field or the component screen offers a page for.
+constexpr int kTopicsWithPages[] = {1, 2, 3, 4, 5, 7, 9, 10, 11, 13};
+
+// A screen where every cell differs from its neighbours, so that a cell a
+// page leaves behind, or one put back in the wrong place, shows.
+void FillBusyScreen(TextScreen& t) {
+  for (int r = 1; r <= TextScreen::kRows; ++r) {
+    for (int c = 1; c <= TextScreen::kColumns; ++c) {
+      t.SetColor((r + c) % 16, (r * 3 + c) % 8);
+      t.PutChar(r, c, static_cast<std::uint8_t>('!' + (r * 7 + c) % 90));
+    }
+  }
+  t.SetColor(15, 3);
+}
+
+// Runs `show` with the keys queued; the visible text page when it was still
+// waiting as the keys ran out, nothing when it returned. (Pages are compared
+// with EXPECT_TRUE: a failing EXPECT_EQ would print all 2000 cells.)
+template <class Show>
+std::optional<TextScreen::Page> StillShown(const std::vector<KeyCode>& keys, Show show) {
+  Fixture f;
+  FillBusyScreen(f.program.video.Text());
+  for (KeyCode k : keys) f.backend.Keys({k});
+  try {
+    show(f.program);
+  } catch (const EndProgram&) {
+    return f.program.video.Text().Visible();
+  }
+  return std::nullopt;
+}
+
+// Keys that leave neither a topic page nor a formula page.
+const std::vector<KeyCode> kKeysThatStay = {key::kEsc,
+                                            key::kF1,
+                                            key::kF2,
+                                            key::kF3,
+                                            key::kF4,
+                                            key::kF5,
+                                            key::kF10,
+                                            key::kShiftF1,
+                                            key::kUp,
+                                            key::kDown,
+                                            key::kBackspace,
+                                            key::kTab,
+                                            key::kHome,
+                                            key::kDel,
+                                            'R',
+                                            'r',
+                                            'h',
+                                            'q',
+                                            '7',
+                                            '.',
+                                            key::kSpace};
+
+TEST(HelpPage, OnlyEnterLeavesAndTypedTextIsNotShown) {
+  for (const int topic : kTopicsWithPages) {
+    SCOPED_TRACE("topic " + std::to_string(topic));
+    const auto show = [topic](Program& p) { ShowHelp(p, topic); };
+    const std::optional<TextScreen::Page> page = StillShown({}, show);
+    ASSERT_TRUE(page);
+    for (const KeyCode k : kKeysThatStay) {
+      EXPECT_TRUE(StillShown({k}, show) == page) << "key " << k;
+    }
+    EXPECT_TRUE(StillShown({'1', '2', 'a', 'b', key::kBackspace}, show) == page);
+    EXPECT_FALSE(StillShown({key::kPgUp, key::kPgDn, key::kEnter}, show));
+  }
+}
+
+TEST(HelpPage, EnterPutsTheScreenBackInBrightWhiteOnCyan) {
+  for (const int topic : kTopicsWithPages) {
+    SCOPED_TRACE("topic " + std::to_string(topic));
+    Fixture f;
+    TextScreen& t = f.program.video.Text();
+    FillBusyScreen(t);
+    t.SetColor(2, 4);
+    const TextScreen::Page before = t.Visible();
+    f.backend.Type("x9");
+    f.backend.Keys({key::kEsc, key::kEnter, '5'});
+    ShowHelp(f.program, topic);
+    EXPECT_EQ(f.backend.KeysLeft(), 1u);
+    EXPECT_TRUE(t.Visible() == before);
+    EXPECT_EQ(t.Foreground(), 15);
+    EXPECT_EQ(t.Background(), 3);
+    EXPECT_FALSE(t.CursorVisible());
+  }
+}
+
+TEST(HelpPage, TopicsWithoutAPageShowNothingAndWaitForNothing) {
+  for (const int topic : {0, 6, 8, 12, 14, 16, -1}) {
+    SCOPED_TRACE("topic " + std::to_string(topic));
+    Fixture f;
+    TextScreen& t = f.program.video.Text();
+    FillBusyScreen(t);
+    const TextScreen::Page before = t.Visible();
+    f.backend.Keys({key::kEnter});
+    ShowHelp(f.program, topic);
+    EXPECT_EQ(f.backend.KeysLeft(), 1u);
+    EXPECT_TRUE(t.Visible() == before);
+    EXPECT_EQ(t.Foreground(), 15);
+    EXPECT_EQ(t.Background(), 3);
+  }
+}
+
+// H in a field shows its page over the field; after Enter the field and the
+// screen are as they were, and typing goes on from the text before H.
+TEST(HelpPage, TheFieldGoesOnWithItsTextAndTheScreenAsBefore) {
+  for (const int topic : kTopicsWithPages) {
+    SCOPED_TRACE("topic " + std::to_string(topic));
+    const auto field = [topic](Program& p) {
+      p.field.help_topic = topic;
+      p.field.mode = EntryMode::OldDesign;
+      p.field.blank_colour = 3;
+      (void)NumberField(p, 14, 58);
+    };
+    const std::optional<TextScreen::Page> typed = StillShown({'1', '2'}, field);
+    ASSERT_TRUE(typed);
+    const std::optional<TextScreen::Page> on_page = StillShown({'1', '2', 'H'}, field);
+    ASSERT_TRUE(on_page);
+    EXPECT_FALSE(on_page == typed);
+    EXPECT_TRUE(StillShown({'1', '2', 'H', '4', key::kEsc, key::kEnter}, field) == typed);
+
+    Fixture f;
+    f.program.field.help_topic = topic;
+    f.program.field.mode = EntryMode::OldDesign;
+    f.backend.Keys({'1', '2', 'h', '4', key::kEnter, '3', key::kEnter});
+    const FieldResult result = NumberField(f.program, 14, 58);
+    EXPECT_EQ(result.outcome, FieldOutcome::Accepted);
+    EXPECT_EQ(result.value, 123);
+    EXPECT_EQ(RowText(f.program.video.Text(), 14, 58, 60), "123");
+  }
+}
+
+// The first and the second formula page as each is first drawn.
+TextScreen::Page FormulaPage(const std::vector<KeyCode>& keys) {
+  const std::optional<TextScreen::Page> page = StillShown(keys, FormulaSheet);
+  EXPECT_TRUE(page);
+  return page.value_or(TextScreen::Page{});
+}
+
+TEST(FormulaSheet, PageKeysAndTheKeysThatDoNothing) {
+  const TextScreen::Page first = FormulaPage({});
+  const TextScreen::Page second = FormulaPage({key::kPgDn});
+  ASSERT_FALSE(first == second);
+
+  using key::kEnter, key::kPgDn, key::kPgUp;
+  const struct {
+    const char* name;
+    std::vector<KeyCode> keys;
+    int page;  // 0: the sheet has ended
+  } cases[] = {
+      {"Enter ends on the first page", {kEnter}, 0},
+      {"Enter ends on the second page", {kPgDn, kEnter}, 0},
+      {"PgUp on the first page does nothing", {kPgUp}, 1},
+      {"PgDn on the second page does nothing", {kPgDn, kPgDn}, 2},
+      {"PgUp goes back to the first page, drawn in full", {kPgDn, kPgUp}, 1},
+      {"and PgDn to the second again", {kPgDn, kPgUp, kPgUp, kPgDn}, 2},
+      {"other keys on the first page", kKeysThatStay, 1},
+  };
+  for (const auto& c : cases) {
+    const std::optional<TextScreen::Page> shown = StillShown(c.keys, FormulaSheet);
+    if (c.page == 0) {
+      EXPECT_FALSE(shown) << c.name;
+    } else {
+      ASSERT_TRUE(shown) << c.name;
+      EXPECT_TRUE(*shown == (c.page == 1 ? first : second)) << c.name;
+    }
+  }
+  std::vector<KeyCode> on_second = {kPgDn};
+  on_second.insert(on_second.end(), kKeysThatStay.begin(), kKeysThatStay.end());
+  EXPECT_TRUE(StillShown(on_second, FormulaSheet) == second);
+}
+
+TEST(FormulaSheet, EndsInBlueOnBlueAndLeavesTheRestToItsCaller) {
+  Fixture f;
+  TextScreen& t = f.program.video.Text();
+  FillBusyScreen(t);
+  f.backend.Keys({key::kPgDn, key::kEnter, 'x'});
+  FormulaSheet(f.program);
+  EXPECT_EQ(f.backend.KeysLeft(), 1u);
+  EXPECT_EQ(t.Foreground(), 1);
+  EXPECT_EQ(t.Background(), 1);
+  // The caller restores the screen: the second page is still there.
+  EXPECT_EQ(RowText(t, 4, 19, 35), "Tracking Range FT");
+}
+
+}  // namespace
+}  // namespace morva
