@@ -69,7 +69,7 @@ void BM_StepResponse(benchmark::State& state) {
   for (auto _ : state) {
     int sum = 0;
     for (int i = 1; i <= kSweepSamples; ++i) {
-      const StepResponse s = StepResponseAt(i, DF);
+      const StepSample s = StepResponseAt(i, DF);
       sum += FrequencyStepRow(s.A) + PhaseStepRow(s.B);
     }
     benchmark::DoNotOptimize(sum);
