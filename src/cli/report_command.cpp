@@ -8,7 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/engine_errors.h"
-#include "design/design_runs.h"
+#include "plots/design_runs.h"
 #include "files/design_file.h"
 #include "files/documentation.h"
 #include "files/memory_channel.h"
