@@ -3,8 +3,17 @@
 #include <new>
 
 #include "app/error_screen.h"
+#include "app/loop_type_menu.h"
+#include "app/selection_method_menu.h"
+#include "app/start_up.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
+#include "screens/design_chain.h"
+#include "screens/new_design_entry.h"
+#include "screens/old_design_entry.h"
+#include "screens/plot_stand_in.h"
+#include "screens/select_r2.h"
+#include "screens/show_components.h"
 
 namespace morva {
 
@@ -25,20 +34,30 @@ Screen RunScreen(Program& program, Screen screen) {
       StartUp(program);
       return Screen::Title;
     }
+    case Screen::NewDesignEntry:
+      return NewDesignEntry(program);
+    case Screen::OldDesignEntry:
+      return OldDesignEntry(program);
+    case Screen::DesignChain:
+      return DesignChain(program);
+    case Screen::SelectR2:
+      return SelectR2(program);
+    case Screen::SelectR2ThenPlot:
+      return SelectR2ThenPlot(program);
+    case Screen::ShowComponents:
+      return ShowComponents(program);
+    case Screen::BodePlot:
+      return PlotStandIn(program);
     case Screen::Quit:
       return Screen::Quit;
+    // Until the change-values screen is built, its roads show the
+    // components as they are.
+    case Screen::ChangeValues:
+      return Screen::ShowComponents;
     // Roads into screens that are not built yet lead back to the title.
-    case Screen::NewDesignEntry:
-    case Screen::OldDesignEntry:
     case Screen::LoadDesignFile:
     case Screen::SaveDesignFile:
-    case Screen::DesignChain:
-    case Screen::SelectR2:
-    case Screen::SelectR2ThenPlot:
-    case Screen::ShowComponents:
-    case Screen::BodePlot:
     case Screen::Results:
-    case Screen::ChangeValues:
     case Screen::CircuitDescription:
       return Screen::Title;
   }

@@ -9,22 +9,6 @@
 
 namespace morva {
 
-void StartUp(Program& program) {
-  program.video.SetTextMode();
-  program.design_extension = ".MRV";
-  program.directory_mask = "*.MRV";
-  // The constants and defaults come before the configuration files, so that
-  // a missing or short file can never leave them unset.
-  program.flags.warning_answer = 0;
-  program.flags.loaded_from_file = 0;
-  program.plot.magnitude_range = 120;
-  program.plot.vertical_offset = 161;
-  program.plot.plot_mode = 0;
-  program.field.esc = EscMode::EscToMainMenu;
-  ReadDisplayConfig(program.dump);
-  ReadProgramConfig(program.config);
-}
-
 namespace {
 
 struct MenuLabel {
@@ -103,83 +87,6 @@ Screen TitleScreen(Program& program) {
         break;
     }
   }
-}
-
-namespace {
-
-struct MenuText {
-  int row;
-  int column;
-  int fg;
-  int bg;
-  const char* text;
-};
-
-void DrawMenu(Program& program, const MenuText* texts, int count) {
-  TextScreen& t = program.video.Text();
-  t.SetColor(1, 1);
-  t.Clear();
-  FrameBox(t, 12, 40, 6, 40, 0, 15, 11);
-  for (int i = 0; i < count; ++i) {
-    t.SetColor(texts[i].fg, texts[i].bg);
-    t.Locate(texts[i].row, texts[i].column);
-    t.Print(texts[i].text);
-  }
-}
-
-}  // namespace
-
-Screen LoopTypeMenu(Program& program) {
-  static constexpr MenuText kTexts[] = {
-      {8, 29, 14, 0, " Enter 2nd Order Type "}, {11, 32, 15, 11, "1"},
-      {11, 34, 0, 11, "Type II Active"},        {13, 32, 15, 11, "2"},
-      {13, 34, 0, 11, "Type  I Passive"},       {16, 32, 14, 0, " ESC  Main Menu "},
-  };
-  DrawMenu(program, kTexts, static_cast<int>(std::size(kTexts)));
-  for (;;) {
-    switch (UpperKey(ReadKey(program))) {
-      case '1':
-        program.record.loop_type = kActiveLoop;
-        return Screen::NewDesignEntry;
-      case '2':
-        program.record.loop_type = kPassiveLoop;
-        return Screen::NewDesignEntry;
-      case key::kEsc:
-        return Screen::Title;
-      default:
-        break;
-    }
-  }
-}
-
-Screen SelectionMethodMenu(Program& program) {
-  static constexpr MenuText kTexts[] = {
-      {8, 31, 10, 0, " Selection Method "},    {11, 30, 15, 11, " M"},
-      {11, 32, 0, 11, "anual Entry of Data "}, {13, 30, 15, 11, " S"},
-      {13, 32, 0, 11, "elect PreviouS File "}, {16, 33, 14, 0, " ESC "},
-      {16, 38, 10, 0, "Main Menu "},
-  };
-  DrawMenu(program, kTexts, static_cast<int>(std::size(kTexts)));
-  for (;;) {
-    switch (UpperKey(ReadKey(program))) {
-      case 'M':
-        program.video.Text().Clear();
-        return Screen::OldDesignEntry;
-      case 'S':
-        program.video.Text().Clear();
-        return Screen::LoadDesignFile;
-      case key::kEsc:
-        return Screen::Restart;
-      default:
-        break;
-    }
-  }
-}
-
-void QuitProgram(Program& program) {
-  program.video.Text().SetColor(7, 0);
-  program.video.SetTextMode();
-  program.backend->Present(program.video);
 }
 
 }  // namespace morva

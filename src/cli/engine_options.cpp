@@ -7,7 +7,7 @@
 #include <set>
 
 #include "design/checked_math.h"
-#include "design/constants.h"
+#include "design/typed_values.h"
 
 namespace morva {
 namespace {
@@ -131,7 +131,7 @@ void StoreInputs(const EngineOptions& o, DesignRecord& r) {
   using checked::Store;
   r.loop_type = o.loop_type;
   r.detector_type = Store(o.detector_type);
-  r.KV = Store(Store(o.KV_hz_per_v) * 2.0 * PI);
+  r.KV = KVFromTyped(Store(o.KV_hz_per_v));
   r.KD = Store(o.KD);
   r.KA = Store(o.KA);
   r.KO = Store(o.KO);
@@ -143,7 +143,7 @@ void StoreInputs(const EngineOptions& o, DesignRecord& r) {
     r.C1 = Store(o.C1);
   } else {
     r.BW = Store(o.BW);
-    r.W3 = Store(2.0 * PI * r.BW);
+    r.W3 = AngularBandwidth(r.BW);
     r.DF = Store(o.DF);
   }
 }

@@ -92,6 +92,18 @@ void PrintAt(Video& video, int row, int column, int fg, int bg, std::string_view
   }
 }
 
+void PrintTexts(Video& video, std::span<const ScreenText> texts) {
+  for (const ScreenText& t : texts) PrintAt(video, t.row, t.column, t.fg, t.bg, t.text);
+}
+
+void Locate(Video& video, int row, int column) {
+  if (video.InGraphicsMode()) {
+    video.Graphics().Locate(row, column);
+  } else {
+    video.Text().Locate(row, column);
+  }
+}
+
 void ClearScreen(Video& video) {
   if (video.InGraphicsMode()) {
     // A clear over a plot keeps its clipping window, so that the drawing

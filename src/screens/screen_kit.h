@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,21 @@ void SetColour(Video& video, int fg, int bg);
 // Writes text at (row, column) in the colour pair, which stays the current
 // colour afterwards; the write position follows the text.
 void PrintAt(Video& video, int row, int column, int fg, int bg, std::string_view text);
+
+// One text of a screen's layout table.
+struct ScreenText {
+  int row;
+  int column;
+  int fg;
+  int bg;
+  std::string_view text;
+};
+
+// Writes each text of a layout table in its colours, in the table's order.
+void PrintTexts(Video& video, std::span<const ScreenText> texts);
+
+// Sets the write position of the current page.
+void Locate(Video& video, int row, int column);
 
 // Clears the current page: the text page in the current colour, the graphics
 // page to colour 0.

@@ -10,6 +10,9 @@
 
 #include "app/dispatcher.h"
 #include "app/error_screen.h"
+#include "app/loop_type_menu.h"
+#include "app/selection_method_menu.h"
+#include "app/start_up.h"
 #include "app/title_screen.h"
 #include "support/fake_backend.h"
 

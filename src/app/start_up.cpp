@@ -1,0 +1,29 @@
+#include "app/start_up.h"
+
+#include "files/config_files.h"
+
+namespace morva {
+
+void StartUp(Program& program) {
+  program.video.SetTextMode();
+  program.design_extension = ".MRV";
+  program.directory_mask = "*.MRV";
+  // The constants and defaults come before the configuration files, so that
+  // a missing or short file can never leave them unset.
+  program.flags.warning_answer = 0;
+  program.flags.loaded_from_file = 0;
+  program.plot.magnitude_range = 120;
+  program.plot.vertical_offset = 161;
+  program.plot.plot_mode = 0;
+  program.field.esc = EscMode::EscToMainMenu;
+  ReadDisplayConfig(program.dump);
+  ReadProgramConfig(program.config);
+}
+
+void QuitProgram(Program& program) {
+  program.video.Text().SetColor(7, 0);
+  program.video.SetTextMode();
+  program.backend->Present(program.video);
+}
+
+}  // namespace morva

@@ -1,0 +1,61 @@
+#include "screens/design_warning.h"
+
+#include "design/warnings.h"
+#include "screens/screen_kit.h"
+
+namespace morva {
+
+namespace {
+
+struct WarningLine {
+  int code;
+  int row;
+  int colour;
+  const char* text;
+};
+
+// Every line on black, at column 29.
+constexpr WarningLine kLines[] = {
+    {kLowMarginWarning, 10, 14, "Gain Margin LO < 20dB"},
+    {kLowMarginWarning, 12, 3, "Press F10 to adjust KO"},
+    {kHighMarginWarning, 10, 14, "Gain Margin HI < 20dB"},
+    {kHighMarginWarning, 12, 3, "Press F10 to adjust KA"},
+    {kPullInWarning, 10, 14, "  4*DF*WN*K < 2*WN^2  "},
+    {kPullInWarning, 12, 10, "    Specify New DF    "},
+    {kPullInWarning, 13, 10, "    in next window    "},
+    {kPullInWarning, 14, 10, "to recalculate values "},
+};
+
+}  // namespace
+
+int DesignWarning(Program& program, int code) {
+  Video& video = program.video;
+  program.flags.warning_answer = kAnswerEnter;
+  FrameBox(video, 12, 40, 6, 34, 0, 15, 0);
+  PrintAt(video, 8, 29, 12, 0, " ***** Warning ***** ");
+  for (const WarningLine& line : kLines) {
+    if (line.code == code) PrintAt(video, line.row, 29, line.colour, 0, line.text);
+  }
+  PrintAt(video, 16, 29, 11, 0, "  <CR>  to Continue  ");
+  SetColour(video, 0, 0);
+  Locate(video, 1, 1);
+
+  for (;;) {
+    const KeyCode k = ReadKey(program);
+    if (k == key::kEnter) break;
+    if (k == key::kF10) {
+      program.flags.warning_answer = kAnswerF10;
+      break;
+    }
+  }
+  ClearScreen(video);
+  RestoreScreen(program);
+  return program.flags.warning_answer;
+}
+
+int ShowDesignWarning(Program& program, int code) {
+  SaveScreen(program);
+  return DesignWarning(program, code);
+}
+
+}  // namespace morva

@@ -1,0 +1,67 @@
+#include "screens/select_r2.h"
+
+#include "design/number_format.h"
+#include "design/synthesis.h"
+#include "program/delay.h"
+#include "screens/number_field.h"
+#include "screens/screen_kit.h"
+
+namespace morva {
+
+namespace {
+
+constexpr float kDefaultR2 = 1000;
+
+// The screen and its field. Returns false when Esc left the field while an
+// R2 exists: the user wants to change values instead.
+bool ChooseR2(Program& program) {
+  static constexpr ScreenText kKeys[] = {
+      {18, 10, 14, 0, " ESC "},      {18, 15, 10, 0, "Modify "}, {18, 31, 14, 0, " F1 "},
+      {18, 35, 9, 0, "Default R2 "}, {18, 57, 14, 0, " H"},      {18, 59, 10, 0, "ELP Screen "},
+  };
+  Video& video = program.video;
+  DesignRecord& r = program.record;
+  TextScreen& t = video.Text();
+  t.SetColor(1, 1);
+  t.Clear();
+  FrameBox(t, 12, 40, 10, 66, 0, 15, 11);
+  PrintAt(video, 8, 30, 0, 11, "T1 =");
+  PrintAt(video, 8, 37, 15, 11, GeneralNumber(r.T1) + " S");
+  PrintAt(video, 9, 30, 0, 11, "T2 =");
+  PrintAt(video, 9, 37, 15, 11, GeneralNumber(r.T2) + " S");
+  program.field.help_topic = 13;
+  program.field.mode = EntryMode::StandardValue;
+  program.field.esc = EscMode::EscReturnsNothing;
+  program.field.blank_colour = 3;
+  PrintAt(video, 14, 20, 0, 11, "Select standard value for R2 (Ohms)");
+  PrintTexts(video, kKeys);
+
+  SetColour(video, 15, 11);
+  const float value = NumberFieldOrLeave(program, 14, 58);
+  if (value != 0) {
+    r.R2 = value;
+    return true;
+  }
+  if (r.R2 != 0) return false;
+  PrintAt(video, 22, 30, 15, 1, "Using Default R2");
+  program.backend->Present(video);
+  Delay(*program.backend, 1);
+  r.R2 = kDefaultR2;
+  return true;
+}
+
+}  // namespace
+
+Screen SelectR2(Program& program) {
+  if (!ChooseR2(program)) return Screen::ChangeValues;
+  ComputeComponents(program.record);
+  return Screen::ShowComponents;
+}
+
+Screen SelectR2ThenPlot(Program& program) {
+  if (!ChooseR2(program)) return Screen::ChangeValues;
+  ComputeComponents(program.record);
+  return Screen::BodePlot;
+}
+
+}  // namespace morva

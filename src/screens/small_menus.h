@@ -1,0 +1,16 @@
+#pragma once
+
+#include "program/program.h"
+
+// The two small menus of the main menu's roads, drawn on a cleared blue text
+// screen; the keys that follow each drawing belong to the screen that shows
+// it.
+namespace morva {
+
+// "Enter 2nd Order Type": 1 Type II Active, 2 Type I Passive.
+void ChooseLoopType(Program& program);
+
+// "Selection Method": M manual entry of data, S a previous design file.
+void ChooseSelectionMethod(Program& program);
+
+}  // namespace morva
