@@ -59,4 +59,8 @@ std::string ScaledField(const Scaled& scaled, int before, int after) {
   return FixedField(scaled.value, before, after);
 }
 
+std::string ScaledField(const Scaled& scaled, int before, int after, const UnitWords& words) {
+  return ScaledField(scaled, before, after) + std::string(words.at(scaled.unit));
+}
+
 }  // namespace morva

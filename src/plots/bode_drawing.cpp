@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design/analysis.h"
+#include "design/display_units.h"
 #include "design/number_format.h"
 
 namespace morva {
@@ -109,17 +110,19 @@ std::string MagnitudeLabel(int line, int vertical_offset, int magnitude_range) {
   if (vertical_offset == kBodeTop) middle = -magnitude_range / 2;
   const int db = middle + magnitude_range * (3 - line) / 6;
   std::string text = FixedField(db, 4, 0);
-  if (line == 0 || line == 6) text += " dBV";
+  if (line == 0 || line == 6) text += unit_words::kDecibelVolts;
   return text;
 }
 
 std::string DecadeLabel(int exponent) {
+  // The frequency of the line, then the unit its decade chooses with the
+  // blanks that centre the label under the line.
+  const UnitWords& units = unit_words::kDecade;
   const double hz = std::pow(10.0, exponent);
-  if (exponent <= -1) return FixedField(hz, 0, 4) + " HZ";
-  if (exponent <= 2) return FixedField(hz, 3, 0) + " HZ  ";
-  if (exponent <= 5) return FixedField(hz / 1000.0, 3, 0) + "KHZ  ";
-  if (exponent <= 8) return FixedField(hz / 1e6, 3, 0) + "MHZ  ";
-  return FixedField(hz / 1e9, 3, 0) + "GHZ  ";
+  if (exponent <= -1) return ScaledField(Scaled{hz, 0, false}, 0, 4, units);
+  const int unit = exponent <= 2 ? 0 : exponent <= 5 ? 1 : exponent <= 8 ? 2 : 3;
+  const double value = hz / std::pow(1000.0, unit);
+  return ScaledField(Scaled{value, unit, false}, 3, 0, units) + "  ";
 }
 
 int PlotColour(float configured) {
