@@ -8,10 +8,10 @@
 #include "app/start_up.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
+#include "screens/bode_plot.h"
 #include "screens/design_chain.h"
 #include "screens/new_design_entry.h"
 #include "screens/old_design_entry.h"
-#include "screens/plot_stand_in.h"
 #include "screens/select_r2.h"
 #include "screens/show_components.h"
 
@@ -47,7 +47,7 @@ Screen RunScreen(Program& program, Screen screen) {
     case Screen::ShowComponents:
       return ShowComponents(program);
     case Screen::BodePlot:
-      return PlotStandIn(program);
+      return BodePlot(program);
     case Screen::Quit:
       return Screen::Quit;
     // Until the change-values screen is built, its roads show the

@@ -188,7 +188,9 @@ TEST(OldDesignRoad, RecordHoldsWhatTheAnalysisComputes) {
     EXPECT_EQ(r.WN, Float(batch, "WN"));
     EXPECT_EQ(r.detector_type, c.detector);
     EXPECT_EQ(r.KO, Float(batch, "KO"));
-    EXPECT_EQ(f.program.flags.warning_answer, 0);
+    // The road ends on the Bode plot, whose drawing marks its warnings shown;
+    // a design with a low margin ends waiting in the plot's warning window.
+    EXPECT_EQ(f.program.flags.warning_answer, batch.at("warnings").empty() ? 1 : 0);
   }
 }
 
