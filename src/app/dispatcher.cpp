@@ -9,11 +9,14 @@
 #include "app/title_screen.h"
 #include "platform/run_error.h"
 #include "screens/bode_plot.h"
+#include "screens/change_values.h"
 #include "screens/design_chain.h"
 #include "screens/new_design_entry.h"
 #include "screens/old_design_entry.h"
+#include "screens/option_menu.h"
 #include "screens/select_r2.h"
 #include "screens/show_components.h"
+#include "screens/show_results.h"
 
 namespace morva {
 
@@ -50,14 +53,15 @@ Screen RunScreen(Program& program, Screen screen) {
       return BodePlot(program);
     case Screen::Quit:
       return Screen::Quit;
-    // Until the change-values screen is built, its roads show the
-    // components as they are.
     case Screen::ChangeValues:
-      return Screen::ShowComponents;
+      return ChangeValues(program);
+    case Screen::Results:
+      return ShowResults(program);
+    case Screen::OptionMenu:
+      return OptionMenu(program);
     // Roads into screens that are not built yet lead back to the title.
     case Screen::LoadDesignFile:
     case Screen::SaveDesignFile:
-    case Screen::Results:
     case Screen::CircuitDescription:
       return Screen::Title;
   }

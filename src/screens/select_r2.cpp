@@ -51,16 +51,25 @@ bool ChooseR2(Program& program) {
   return true;
 }
 
+// The change-values screen edits the bandwidth as F3, the actual bandwidth
+// an analysis leaves equal to BW. Before the first analysis of this design
+// F3 is 0 or left from another design: it starts from the wanted BW, so that
+// the screen shows it and a recalculation keeps it.
+Screen ToChangeValues(Program& program) {
+  program.record.F3 = program.record.BW;
+  return Screen::ChangeValues;
+}
+
 }  // namespace
 
 Screen SelectR2(Program& program) {
-  if (!ChooseR2(program)) return Screen::ChangeValues;
+  if (!ChooseR2(program)) return ToChangeValues(program);
   ComputeComponents(program.record);
   return Screen::ShowComponents;
 }
 
 Screen SelectR2ThenPlot(Program& program) {
-  if (!ChooseR2(program)) return Screen::ChangeValues;
+  if (!ChooseR2(program)) return ToChangeValues(program);
   ComputeComponents(program.record);
   return Screen::BodePlot;
 }

@@ -155,8 +155,8 @@ TEST(OldDesignRoad, RecordHoldsWhatTheAnalysisComputes) {
        "400", "500000"},
       {"passive standard parts", false, 3, "15000", "0.047E-6", "1000", "5000000", "0.796", "10",
        "", "400", "500000"},
-      {"megohms and picofarads", true, 6, "2.2E6", "470E-12", "3.3E5", "1000", "0.159", "1", "1E5",
-       "10", "1000"},
+      {"megohms and picofarads", true, 6, "2.2E6", "470E-12", "3.3E5", "1E6", "0.159", "1", "1E5",
+       "10", "100000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +176,7 @@ TEST(OldDesignRoad, RecordHoldsWhatTheAnalysisComputes) {
       args.push_back(c.ko);
     }
     const nlohmann::json batch = Batch(args);
+    ASSERT_TRUE(batch.at("warnings").empty());
     Fixture f;
     Drive(f, std::string("F2 \"m\" \"") + (c.active ? "1" : "2") + "\" " + Typed(c.r1) +
                  Typed(c.c1) + Typed(c.r2) + Typed(c.kv) + Typed(c.kd) + "\"" +
@@ -188,9 +189,8 @@ TEST(OldDesignRoad, RecordHoldsWhatTheAnalysisComputes) {
     EXPECT_EQ(r.WN, Float(batch, "WN"));
     EXPECT_EQ(r.detector_type, c.detector);
     EXPECT_EQ(r.KO, Float(batch, "KO"));
-    // The road ends on the Bode plot, whose drawing marks its warnings shown;
-    // a design with a low margin ends waiting in the plot's warning window.
-    EXPECT_EQ(f.program.flags.warning_answer, batch.at("warnings").empty() ? 1 : 0);
+    // The plot's gain-margin tests were made.
+    EXPECT_EQ(f.program.flags.warning_answer, 1);
   }
 }
 

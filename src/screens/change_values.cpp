@@ -1,0 +1,171 @@
+#include "screens/change_values.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "design/display_units.h"
+#include "design/number_format.h"
+#include "design/synthesis.h"
+#include "design/typed_values.h"
+#include "screens/design_warning.h"
+#include "screens/number_field.h"
+#include "screens/screen_kit.h"
+
+namespace morva {
+
+namespace {
+
+using UnitWords = std::array<std::string_view, 2>;
+
+std::string Field(const Scaled& scaled, const UnitWords& words) {
+  return ScaledField(scaled, 5, 3) + std::string(words[scaled.unit]);
+}
+
+std::string Plain(float value, std::string_view unit) {
+  return SingleField(value, 5, 3) + std::string(unit);
+}
+
+// A letter's quantity and the prompt that asks for it.
+struct Letter {
+  KeyCode key;
+  std::string_view prompt;
+  int prompt_column;
+  float DesignRecord::*value;
+};
+
+constexpr Letter kLetters[] = {
+    {'A', "Enter New R1 ", 34, &DesignRecord::R1},
+    {'B', "Enter New C1 ", 34, &DesignRecord::C1},
+    {'C', "Enter New R2 ", 34, &DesignRecord::R2},
+    {'D', "Enter KA of DC Gain ", 30, &DesignRecord::KA},
+    {'E', "Enter KV of VCO  HZ/Volt      ", 25, &DesignRecord::KV},
+    {'F', "Enter KD of Detector Volt/Rad ", 22, &DesignRecord::KD},
+    {'G', " Enter any Frequency Division ", 25, &DesignRecord::N},
+    {'H', "Enter Reference Frequency (HZ)", 25, &DesignRecord::FR},
+    {'I', "Enter New Op-Amp KO  (Ratio)  ", 25, &DesignRecord::KO},
+    {'J', "Enter Damping Factor          ", 25, &DesignRecord::DF},
+    {'K', "Enter 3db BW (Hz)             ", 25, &DesignRecord::F3},
+};
+
+const Letter* LetterOf(KeyCode k) {
+  for (const Letter& letter : kLetters) {
+    if (letter.key == k) return &letter;
+  }
+  return nullptr;
+}
+
+// The recalculation for the last letter: a new component stands as typed;
+// any other value runs the synthesis for the present R2. A warning raised
+// there leads out of this screen as it does after a new design entry.
+void Recalculate(Program& program, KeyCode last) {
+  DesignRecord& r = program.record;
+  program.flags.loaded_from_file = 0;
+  if (last < 'D' || last > 'K') return;
+  r.W3 = AngularBandwidth(r.F3);
+  const auto answer = [&program](int code) { return ShowDesignWarning(program, code); };
+  switch (Synthesize(r, program.flags, answer)) {
+    case SynthesisResult::RestartChain:
+      throw GoTo{Screen::DesignChain};
+    case SynthesisResult::SelectR2ThenPlot:
+      throw GoTo{Screen::SelectR2ThenPlot};
+    case SynthesisResult::Done:
+      break;
+  }
+  ComputeComponents(r);
+}
+
+void DrawPage(Program& program) {
+  static constexpr ScreenText kKeys[] = {
+      {16, 15, 14, 0, " Esc "}, {16, 20, 15, 0, "Previous "}, {16, 55, 15, 0, " Bode "},
+      {16, 61, 14, 0, "P"},     {16, 62, 15, 0, "lot "},
+  };
+  static constexpr ScreenText kNote[] = {
+      {21, 7, 7, 1, "Note:  Using"},
+      {21, 20, 14, 1, "P"},
+      {21, 21, 7, 1, "lot after altering R1,C1,R2 will provide a Bode"},
+      {22, 14, 7, 1, "Plot of the new response.  Altering any other value will"},
+      {23, 14, 7, 1, "recalculate R1,C1,R2 prior to running new plot."},
+  };
+  static constexpr UnitWords kOhms = {"  Ohms  ", " MOhms  "};
+  static constexpr UnitWords kFarads = {" pF     ", " uF     "};
+  static constexpr UnitWords kGain = {"     ", " M   "};
+  static constexpr UnitWords kKV = {"  HZ/V  ", " MHZ/V  "};
+  static constexpr UnitWords kDivision = {"    ", " M  "};
+  static constexpr UnitWords kHertz = {"  HZ   ", " MHZ   "};
+
+  Video& video = program.video;
+  const DesignRecord& r = program.record;
+  PrintAt(video, 6, 23, 10, 0, " Enter Parameter you want changed ");
+  const struct {
+    int row;
+    int column;
+    int colour;
+    const char* label;
+    std::string value;
+  } lines[] = {
+      {8, 15, 1, "(A) R1 ", Field(ScaleResistance(r.R1, false), kOhms)},
+      {9, 15, 1, "(B) C1 ", Field(ScaleCapacitance(r.C1), kFarads)},
+      {10, 15, 1, "(C) R2 ", Field(ScaleResistance(r.R2, false), kOhms)},
+      {11, 15, 15, "(D) KA ", Field(ScaleRatio(r.KA), kGain)},
+      {12, 15, 15, "(E) KV ", Field(ScaleKV(r.KV), kKV)},
+      {8, 43, 15, "(F) KD ", Plain(r.KD, " V/RAD   ")},
+      {9, 43, 15, "(G) N ", Field(ScaleRatio(r.N), kDivision)},
+      {10, 43, 15, "(H) FR ", Field(ScaleFrequency(r.FR), kHertz)},
+      {11, 43, 15, "(I) KO ", Field(ScaleRatio(r.KO), kGain)},
+      {12, 43, 15, "(J) DF ", Plain(r.DF, "   ")},
+      {13, 43, 15, "(K) BW ", Field(ScaleFrequency(r.F3), kHertz)},
+  };
+  for (const auto& line : lines) {
+    // A passive loop has no op-amp: no KO line.
+    if (line.label[4] == 'K' && line.label[5] == 'O' && r.loop_type != kActiveLoop) continue;
+    PrintAt(video, line.row, line.column, 0, 11, line.label);
+    PrintAt(video, line.row, line.column + 10, line.colour, 11, line.value);
+  }
+  PrintTexts(video, kKeys);
+  PrintTexts(video, kNote);
+}
+
+}  // namespace
+
+Screen ChangeValues(Program& program) {
+  Video& video = program.video;
+  DesignRecord& r = program.record;
+  program.flags.loaded_from_file = 0;
+  program.flags.warning_answer = 0;
+  TextScreen& t = video.Text();
+  video.SetTextMode();
+  t.SetColor(1, 1);
+  t.Clear();
+  FrameBox(t, 11, 40, 8, 60, 0, 15, 11);
+  Recalculate(program, program.last_change_key);
+  DrawPage(program);
+
+  for (;;) {
+    const std::string blanks(35, ' ');
+    PrintAt(video, 18, 20, 1, 1, blanks);
+    PrintAt(video, 20, 20, 1, 1, blanks);
+    KeyCode k = key::kNone;
+    while (k == key::kNone) k = UpperKey(ReadKey(program));
+    program.last_change_key = k;
+    program.field.blank_colour = 1;
+    if (const Letter* letter = LetterOf(k)) {
+      const float old = r.*letter->value;
+      PrintAt(video, 18, letter->prompt_column, 11, 1, letter->prompt);
+      SetColour(video, 15, 1);
+      const float typed = NumberFieldOrLeave(program, 20, 36);
+      float& value = r.*letter->value;
+      value = letter->key == 'E' ? KVFromTyped(typed) : typed;
+      if (value == 0) value = old;
+      Recalculate(program, k);
+      DrawPage(program);
+    } else if (k == key::kEsc) {
+      r.BW = r.F3;
+      return Screen::ShowComponents;
+    } else if (k == 'P') {
+      return Screen::BodePlot;
+    }
+  }
+}
+
+}  // namespace morva

@@ -1,0 +1,83 @@
+#include "screens/option_menu.h"
+
+#include <string>
+
+#include "design/captions.h"
+#include "files/documentation.h"
+#include "platform/printer.h"
+#include "screens/help.h"
+#include "screens/screen_kit.h"
+
+namespace morva {
+
+namespace {
+
+void DrawMenu(Video& video) {
+  static constexpr char kShiftF1[] = {24, 'F', '1', 0};
+  static constexpr ScreenText kTexts[] = {
+      {17, 57, 14, 0, " Select Option "},
+      {18, 56, 11, 6, kShiftF1},
+      {18, 60, 15, 6, "Print"},
+      {19, 56, 11, 6, " F2"},
+      {19, 60, 15, 6, "Main Menu"},
+      {20, 56, 11, 6, " F3"},
+      {20, 60, 15, 6, "Change Values"},
+      {21, 56, 11, 6, " F4"},
+      {21, 60, 15, 6, "Bode Plot"},
+      {22, 56, 11, 6, " F5"},
+      {22, 60, 15, 6, "Save to File"},
+      {23, 57, 15, 0, " Q"},
+      {23, 59, 10, 0, "uit"},
+      {23, 62, 7, 0, " [No Save] "},
+      {22, 32, 14, 0, " H"},
+      {22, 34, 10, 0, " FOR MORE HELP "},
+  };
+  FrameBox(video, 20, 64, 4, 20, 0, 7, 6);
+  PrintTexts(video, kTexts);
+}
+
+// The report on LPT1, under the title the results page shows.
+void PrintReport(Program& program) {
+  const DetectorCaption caption{program.last_detector_caption, program.last_detector_column};
+  FilePrinterChannel printer(program.options.printers.lpt1);
+  PrintDocumentation(program.record, caption, printer, program.backend->Now());
+}
+
+}  // namespace
+
+Screen OptionMenu(Program& program) {
+  Video& video = program.video;
+  DrawMenu(video);
+  for (;;) {
+    switch (ReadKey(program)) {
+      case key::kShiftF1:
+        PrintReport(program);
+        DrawMenu(video);
+        break;
+      case key::kF2:
+        return Screen::Restart;
+      case key::kF3:
+        return Screen::ChangeValues;
+      case key::kF4:
+        return Screen::BodePlot;
+      case key::kF5:
+        return Screen::SaveDesignFile;
+      case 'Q':
+      case 'q':
+        video.Text().SetColor(15, 0);
+        video.Text().Clear();
+        program.backend->Present(video);
+        throw EndProgram{0};
+      case 'H':
+      case 'h':
+        SaveScreen(program);
+        FormulaSheet(program);
+        RestoreScreen(program);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace morva

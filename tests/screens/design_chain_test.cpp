@@ -1,0 +1,332 @@
+// The design chain's screens and the detector pop-up, driven by keys: where
+// each key leads, what the record holds afterwards, and the faults that end
+// on the error screen.
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+#include "app/dispatcher.h"
+#include "design/captions.h"
+#include "design/warnings.h"
+#include "platform/run_error.h"
+#include "platform/script/script.h"
+#include "screens/select_detector.h"
+#include "support/fake_backend.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace morva {
+namespace {
+
+using testing::FakeBackend;
+using testing::RowText;
+
+// A backend that also remembers the text screen as it was when a pause
+// began, and every screen presented to a key of the error screen.
+class WatchingBackend : public FakeBackend {
+ public:
+  void Present(const Video& video) override {
+    FakeBackend::Present(video);
+    last = video;
+    if (video.Text().At(10, 33).ch == 'E' && RowText(video.Text(), 10, 33, 39) == "Error #") {
+      error_rows.push_back(RowText(video.Text(), 10, 33, 50));
+    }
+  }
+  void Pause(double seconds) override {
+    if (paused == 0) at_pause = last;
+    FakeBackend::Pause(seconds);
+  }
+  Video last;
+  Video at_pause;
+  std::vector<std::string> error_rows;
+};
+
+struct Road {
+  WatchingBackend backend;
+  Options options;
+  Program program{backend, options};
+
+  // Replays a key script from a fresh start-up until the keys are used up.
+  explicit Road(const std::string& script) {
+    const ParsedScript parsed = ParseScript(script);
+    EXPECT_FALSE(parsed.error);
+    for (const ScriptStep& step : parsed.script) {
+      if (step.kind == ScriptStep::Kind::Key) backend.Keys({step.key});
+    }
+    EXPECT_EQ(RunScreens(program, Screen::Restart), 0);
+  }
+  std::string Row(int row, int from, int to) const {
+    return RowText(program.video.Text(), row, from, to);
+  }
+};
+
+// The test values up to the R2 selection, with KA and KO as given.
+std::string TestLoop(const std::string& ka = "F1 Enter", const std::string& ko = "F1 Enter") {
+  return "F1 \"1\" F1 Enter F1 Enter F1 Enter F1 Enter Enter " + ka + " " + ko +
+         " F1 Enter F1 Enter ";
+}
+
+TEST(SelectDetector, DigitsOneToSixOrEnterChooseEveryOtherKeyIsIgnored) {
+  const struct {
+    std::vector<KeyCode> keys;
+    float type;
+  } cases[] = {
+      {{key::kEnter}, 1}, {{'1'}, 1},
+      {{'2'}, 2},         {{'3'}, 3},
+      {{'4'}, 4},         {{'5'}, 5},
+      {{'6'}, 6},         {{key::kEsc, '7', '0', 'x', key::kF1, key::kF10, '3'}, 3},
+  };
+  for (const auto& c : cases) {
+    testing::Fixture f;
+    f.program.record.detector_type = 9;
+    for (KeyCode k : c.keys) f.backend.Keys({k});
+    SelectDetector(f.program);
+    EXPECT_EQ(f.program.record.detector_type, c.type);
+    EXPECT_EQ(f.backend.KeysLeft(), 0u);
+    // Each type chosen has its caption for the results.
+    EXPECT_TRUE(DetectorCaptionOf(f.program.record.detector_type).has_value());
+  }
+}
+
+TEST(SelectR2, EscInTheFirstDesignTakesTheDefaultAfterOneSecond) {
+  Road run(TestLoop() + "Esc");
+  const TextScreen& shown = run.backend.at_pause.Text();
+  EXPECT_EQ(RowText(shown, 22, 30, 45), "Using Default R2");
+  EXPECT_EQ(shown.At(22, 30).attr, MakeAttribute(15, 1));
+  EXPECT_DOUBLE_EQ(run.backend.paused, 1.0);
+  EXPECT_EQ(run.program.record.R2, 1000);
+  EXPECT_EQ(run.Row(6, 20, 39), "R1 = 14481.910  Ohms");
+}
+
+TEST(SelectR2, EscWithAnR2LeavesForTheChangeValuesScreen) {
+  // The chain run again from the component screen finds R2 = 2200: Esc keeps
+  // it, takes no default and computes nothing.
+  Road first(TestLoop() + "\"2200\" Enter");
+  const DesignRecord before = first.program.record;
+  Road again(TestLoop() + "\"2200\" Enter \"r\" Esc");
+  EXPECT_EQ(again.backend.paused, 0.0);
+  EXPECT_EQ(again.program.record.R2, 2200);
+  EXPECT_EQ(again.program.record.R1, before.R1);
+  EXPECT_EQ(again.program.record.C1, before.C1);
+  EXPECT_EQ(again.Row(6, 23, 56), " Enter Parameter you want changed ");
+}
+
+TEST(DesignChain, WarningAnswersLeadWhereTheDesignNeeds) {
+  const struct {
+    const char* name;
+    std::string keys;
+    float KO, KA;
+    bool on_components;
+  } cases[] = {
+      // LO 16.5 dB: F10 raises KO to reach 20 dB, the chain runs again.
+      {"low margin F10", TestLoop("F1 Enter", "\"10000\" Enter") + "F10 Esc", 0, 10, true},
+      {"low margin Enter", TestLoop("F1 Enter", "\"10000\" Enter") + "Enter Esc", 10000, 10, true},
+      // HI 18.8 dB: Enter goes from the R2 selection straight to the plot.
+      {"high margin Enter", TestLoop("\"3\" Enter") + "Enter Esc", 100000, 3, false},
+      {"high margin F10", TestLoop("\"3\" Enter") + "F10 Esc", 100000, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Road run(c.keys);
+    const DesignRecord& r = run.program.record;
+    if (c.KO != 0) {
+      EXPECT_EQ(r.KO, c.KO);
+    }
+    if (c.KA != 0) {
+      EXPECT_EQ(r.KA, c.KA);
+    }
+    // After an adjustment the margin is 20 dB, to the last digit a float
+    // holds, and the warning does not come again.
+    EXPECT_GE(r.gain_margin_lo, c.KO == 0 ? 20.0f : 0.0f);
+    EXPECT_LT(r.gain_margin_lo, c.KO == 0 ? 20.0001f : 100.0f);
+    if (c.KA == 0) {
+      EXPECT_GE(r.gain_margin_hi, 20.0f);
+      EXPECT_LT(r.gain_margin_hi, 20.0001f);
+    }
+    EXPECT_EQ(run.Row(6, 20, 23) == "R1 =", c.on_components) << run.Row(6, 1, 80);
+  }
+}
+
+TEST(DesignChain, ComponentScreenKeys) {
+  // R: the synthesis and the R2 selection again, with the same T1 and T2.
+  Road reselect(TestLoop() + "Esc \"r\"");
+  EXPECT_EQ(reselect.Row(14, 20, 54), "Select standard value for R2 (Ohms)");
+  EXPECT_EQ(reselect.Row(9, 30, 50), "T2 =    4.6315E-05  S");
+  // S: three standard values, then the analysis of those parts.
+  Road standard(TestLoop() + "Esc \"s\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter");
+  EXPECT_EQ(standard.program.record.R1, 15000);
+  EXPECT_EQ(standard.program.record.C1, 0.047e-6f);
+  EXPECT_FLOAT_EQ(standard.program.record.BW, 9709.66f);
+  // Keys the screen does not know change nothing.
+  std::string many = TestLoop() + "Esc ";
+  for (int i = 0; i < 2000; ++i) many += "\"x\" F4 Up ";
+  Road unknown(many);
+  EXPECT_EQ(unknown.Row(6, 20, 39), "R1 = 14481.910  Ohms");
+}
+
+TEST(DesignChain, FaultsEndOnTheErrorScreenWithTheRecordAsItStood) {
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* error_line;
+  } cases[] = {
+      // A passive loop with so little gain that T2 = 2*DF/WN - 1/K is
+      // negative: the high margin's logarithm fails.
+      {"negative T2",
+       "F1 \"2\" F1 Enter F1 Enter \"1000\" Enter F1 Enter Enter \"0.001\" Enter F1 Enter F1 Enter",
+       "Error #  5"},
+      // Esc in the standard-value fields stores 0: the analysis divides by
+      // zero.
+      {"standard values of 0", TestLoop() + "Esc \"s\" Esc Esc Esc", "Error #  11"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Road run(c.keys);
+    ASSERT_FALSE(run.backend.error_rows.empty());
+    EXPECT_EQ(run.backend.error_rows.front().substr(0, std::string(c.error_line).size()),
+              c.error_line);
+  }
+  Road negative(cases[0].keys);
+  EXPECT_LT(negative.program.record.T2, 0);
+  EXPECT_EQ(negative.program.record.KA, 0.001f);
+  Road zero(cases[1].keys);
+  EXPECT_EQ(zero.program.record.R1, 0);
+  EXPECT_EQ(zero.program.record.R2, 0);
+}
+
+TEST(NewDesignEntry, RestartAndEscLeaveTheValuesTyped) {
+  // R in the FR field asks BW again; Esc in KD leaves for the title
+  // without the detector pop-up.
+  Road restart(
+      "F1 \"1\" \"250\" Enter F1 Enter F1 Enter F1 Enter Enter F1 Enter F1 Enter F1 Enter "
+      "\"r\"");
+  EXPECT_EQ(restart.program.record.BW, 250);
+  EXPECT_EQ(restart.program.record.N, 400);
+  EXPECT_EQ(restart.Row(8, 12, 53), "Enter 3dB BandWidth Desired    (BW) HZ    ");
+  EXPECT_EQ(restart.Row(9, 12, 20), "         ");
+  Road esc("F1 \"1\" \"250\" Enter F1 Enter F1 Enter Esc");
+  EXPECT_EQ(esc.program.record.BW, 250);
+  EXPECT_EQ(esc.program.record.detector_type, 0);
+  EXPECT_TRUE(esc.program.video.InGraphicsMode());
+}
+
+// The standard parts with the test gains, analysed and on the results page.
+const std::string kOldDesignResults =
+    "F2 \"m\" \"1\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter \"5000000\" Enter "
+    "\"0.796\" Enter Enter \"10\" Enter \"100000\" Enter \"400\" Enter \"500000\" Enter Enter ";
+
+TEST(ChangeValues, LettersAThroughCKeepTheComponentsTheOthersRecalculate) {
+  const struct {
+    const char* keys;
+    bool recalculated;
+  } cases[] = {
+      {"\"a\" \"22000\" Enter", false}, {"\"b\" \"1E-7\" Enter", false},
+      {"\"c\" \"2200\" Enter", false},  {"\"d\" \"12\" Enter", true},
+      {"\"f\" \"0.9\" Enter", true},    {"\"g\" \"420\" Enter", true},
+      {"\"j\" \"0.8\" Enter", true},    {"\"k\" \"9000\" Enter", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Road before(kOldDesignResults + "F3");
+    Road after(kOldDesignResults + "F3 " + c.keys);
+    const DesignRecord& r0 = before.program.record;
+    const DesignRecord& r1 = after.program.record;
+    EXPECT_EQ(r1.T1 != r0.T1 || r1.T2 != r0.T2, c.recalculated);
+    if (c.recalculated) {
+      EXPECT_EQ(r1.R2, r0.R2);
+      EXPECT_NE(r1.R1, r0.R1);
+    }
+  }
+}
+
+TEST(ChangeValues, ZeroKeepsTheOldValueAndEscCopiesTheBandwidth) {
+  // Esc in a field that returns nothing (the mode an R2 selection leaves)
+  // keeps the value; Esc on the page takes the edited bandwidth as BW.
+  Road kept(TestLoop() + "Esc Enter Enter F3 \"j\" Esc \"k\" \"8000\" Enter Esc");
+  EXPECT_FLOAT_EQ(kept.program.record.DF, 0.707f);
+  EXPECT_EQ(kept.program.record.BW, 8000);
+  EXPECT_EQ(kept.Row(6, 20, 23), "R1 =");
+}
+
+TEST(ChangeValues, AVisitLeftByAWarningRecalculatesAgainOnTheNextEntry) {
+  // DF 0.2 leaves the high margin under 20 dB: Enter leads to the R2
+  // selection and the plot. Entering the page again repeats the
+  // recalculation for J, which warns again over the page.
+  Road road(kOldDesignResults + "F3 \"j\" \"0.2\" Enter Enter \"1000\" Enter Enter Enter F3");
+  EXPECT_EQ(road.Row(10, 29, 49), "Gain Margin HI < 20dB");
+  EXPECT_EQ(road.program.last_change_key, 'J');
+  EXPECT_FLOAT_EQ(road.program.record.DF, 0.2f);
+}
+
+std::size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Plays a road to a screen, then a round of keys over and over, noting the
+// live heap at the start of round 500 and of the last round.
+class RoundsBackend : public FakeBackend {
+ public:
+  RoundsBackend(const std::string& road, const std::string& round, int rounds)
+      : road_(Keys(road)), round_(Keys(round)), rounds_(rounds) {}
+  KeyCode PollKey() override {
+    if (next_ < road_.size()) return road_[next_++];
+    const std::size_t i = next_++ - road_.size();
+    const std::size_t n = i / round_.size();
+    if (n == static_cast<std::size_t>(rounds_)) throw EndProgram{0};
+    if (i % round_.size() == 0 && n == 500) at_500 = LiveHeapBytes();
+    if (i % round_.size() == 0 && n + 1 == static_cast<std::size_t>(rounds_)) {
+      at_last = LiveHeapBytes();
+    }
+    return round_[i % round_.size()];
+  }
+  std::size_t at_500 = 0;
+  std::size_t at_last = 0;
+
+ private:
+  static std::vector<KeyCode> Keys(const std::string& script) {
+    std::vector<KeyCode> keys;
+    for (const ScriptStep& step : ParseScript(script).script) keys.push_back(step.key);
+    return keys;
+  }
+  std::vector<KeyCode> road_;
+  std::vector<KeyCode> round_;
+  int rounds_;
+  std::size_t next_ = 0;
+};
+
+// Going round the chain's screens (the component screen, R: the synthesis
+// and the R2 selection, Esc: the change-values screen, Esc: the component
+// screen again) and holding keys on an open warning window keep nothing: the
+// live heap after the last round is that after round 500, give or take the
+// allocator's caches.
+TEST(DesignChain, RoundsOfTheChainAndKeysOnAWarningKeepNothing) {
+  const struct {
+    const char* name;
+    std::string road;
+    std::string round;
+  } cases[] = {
+      {"chain", TestLoop() + "Esc", "\"r\" Esc Esc F4 \"x\""},
+      {"warning", TestLoop("F1 Enter", "\"10000\" Enter"), "Esc \"x\" F1 F4 Up \"7\""},
+      {"detector", "F1 \"1\" F1 Enter F1 Enter F1 Enter F1 Enter", "Esc \"7\" \"0\" F1 Down"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoundsBackend backend(c.road, c.round, 2000);
+    Program program(backend, Options{});
+    EXPECT_EQ(RunScreens(program, Screen::Restart), 0);
+    EXPECT_GT(backend.at_500, 0u);
+    EXPECT_LE(backend.at_last, backend.at_500 + 4096);
+  }
+}
+
+}  // namespace
+}  // namespace morva
