@@ -49,8 +49,14 @@ std::string ScaledField(const Scaled& scaled, int before, int after);
 // spells a unit otherwise than another both spellings stand here.
 using UnitWords = std::array<std::string_view, 4>;
 
-// The scaled value in its fixed field, followed by its unit word.
-std::string ScaledField(const Scaled& scaled, int before, int after, const UnitWords& words);
+// The scaled value in its fixed field, followed by its unit word and as many
+// blanks as bring the word to `width` characters, where a screen gives its
+// units a column of fixed width.
+std::string ScaledField(const Scaled& scaled, int before, int after, const UnitWords& words,
+                        std::size_t width = 0);
+
+// A word followed by blanks up to `width` characters.
+std::string PaddedWord(std::string_view word, std::size_t width);
 
 namespace unit_words {
 

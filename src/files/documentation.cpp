@@ -150,9 +150,9 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
   out.Value("     Noise (N,BW,FR)    = ", r.noise_n_bw_fr, words::kDecibels);
   out.Frequency("     Noise Bandwidth    = ", r.noise_bandwidth);
   out.Value("     Noise VCO          = ", r.vco_noise, std::string(words::kDecibels) + " @ .1 F3");
-  out.Value("     Phase Margin  @ FX = ", r.phase_margin, std::string(words::kDegrees) + "  ");
-  out.Value("     Gain Margin     LO = ", r.gain_margin_lo, std::string(words::kDecibels) + "  ");
-  out.Value("     Gain Margin     HI = ", r.gain_margin_hi, std::string(words::kDecibels) + "  ");
+  out.Value("     Phase Margin  @ FX = ", r.phase_margin, PaddedWord(words::kDegrees, 6));
+  out.Value("     Gain Margin     LO = ", r.gain_margin_lo, PaddedWord(words::kDecibels, 5));
+  out.Value("     Gain Margin     HI = ", r.gain_margin_hi, PaddedWord(words::kDecibels, 5));
   out.PoleOrZero("     First Pole      F1 = ", r.F1);
   out.PoleOrZero("     First Zero      F2 = ", r.F2);
   out.Ratio("     Freq. Division   N = ", r.N);
