@@ -48,8 +48,6 @@ void BM_BodeSweep(benchmark::State& state) {
     for (int i = 1; i <= kSweepSamples; ++i) {
       const float f = SampleFrequency(4, i);
       const float w = AngularFrequency(f);
-      // The plot evaluates the VCO noise with every sample.
-      VcoNoise(r);
       const FrequencyResponse response = ResponseAt(r, w, 0);
       const Markers markers = MarkersAt(r, f, w);
       sum += static_cast<float>(MagnitudeRow(response.filter_db, 161, 120) +
@@ -58,6 +56,8 @@ void BM_BodeSweep(benchmark::State& state) {
                                 MagnitudeRow(response.error_db, 161, 120) +
                                 PhaseMarginRow(response.PHI) + markers.Any());
     }
+    // The plot computes the VCO noise once, after the sweep.
+    VcoNoise(r);
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(r.vco_noise);
   }
@@ -69,7 +69,7 @@ void BM_StepResponse(benchmark::State& state) {
   for (auto _ : state) {
     int sum = 0;
     for (int i = 1; i <= kSweepSamples; ++i) {
-      const StepResponse s = StepResponseAt(i, DF);
+      const StepSample s = StepResponseAt(i, DF);
       sum += FrequencyStepRow(s.A) + PhaseStepRow(s.B);
     }
     benchmark::DoNotOptimize(sum);

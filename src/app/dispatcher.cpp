@@ -8,13 +8,13 @@
 #include "app/start_up.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
+#include "screens/bode_plot.h"
 #include "screens/change_values.h"
 #include "screens/circuit_description.h"
 #include "screens/design_chain.h"
 #include "screens/new_design_entry.h"
 #include "screens/old_design_entry.h"
 #include "screens/option_menu.h"
-#include "screens/plot_stand_in.h"
 #include "screens/select_r2.h"
 #include "screens/show_components.h"
 #include "screens/show_results.h"
@@ -51,7 +51,7 @@ Screen RunScreen(Program& program, Screen screen) {
     case Screen::ShowComponents:
       return ShowComponents(program);
     case Screen::BodePlot:
-      return PlotStandIn(program);
+      return BodePlot(program);
     case Screen::Quit:
       return Screen::Quit;
     case Screen::ChangeValues:

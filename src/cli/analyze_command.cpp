@@ -5,9 +5,9 @@
 #include "cli/engine_errors.h"
 #include "cli/engine_options.h"
 #include "cli/engine_output.h"
-#include "design/design_runs.h"
 #include "files/design_file.h"
 #include "platform/run_error.h"
+#include "plots/design_runs.h"
 
 namespace morva {
 namespace {

@@ -40,51 +40,51 @@ void WriteFields(std::ostream& out, const std::vector<JsonField>& fields) {
   }
 }
 
-// Value and unit words of the results screen, in its "#####.###" field.
-std::string Field(const Scaled& value, const char* unit, int decimals = 3) {
-  return ScaledField(value, 5, decimals) + unit;
+namespace words = unit_words;
+
+// Value and unit word of the results screen, in its "#####.###" field.
+std::string Field(const Scaled& value, const UnitWords& units, int decimals = 3) {
+  return ScaledField(value, 5, decimals, units);
 }
-std::string Field(float value, const char* unit) {
-  return Field(Scaled{value, 0}, unit);
+std::string Field(float value, std::string_view unit) {
+  return ScaledField(Scaled{value, 0}, 5, 3) + std::string(unit);
 }
 
 std::string FrequencyField(float hz) {
-  const Scaled s = ScaleFrequency(hz);
-  return Field(s, s.unit == 0 ? "  HZ" : " MHZ");
+  return Field(ScaleFrequency(hz), words::kFrequency);
 }
 
 std::string PoleField(float hz) {
   const Scaled s = ScaleFrequency(hz);
-  return s.unit == 0 ? Field(s, " HZ", 4) : Field(s, " MHZ");
+  return Field(s, words::kPoleOrZero, s.unit == 0 ? 4 : 3);
 }
 
 std::string TimeField(float seconds, TimeKind kind) {
-  static constexpr const char* kTL[] = {" uS", " mS", "  S", "  S"};
-  static constexpr const char* kTP[] = {" uS", " mS", " Sec", "MegS"};
-  static constexpr const char* kT1[] = {" uS", " mS", "  S", " MegS"};
-  const Scaled s = ScaleTime(seconds, kind);
-  const char* const* units = kind == TimeKind::TP ? kTP : kind == TimeKind::TL ? kTL : kT1;
-  return Field(s, units[s.unit]);
+  const UnitWords& units = kind == TimeKind::TP   ? words::kResultsPullinTime
+                           : kind == TimeKind::TL ? words::kLockinTime
+                                                  : words::kFilterTime;
+  return Field(ScaleTime(seconds, kind), units);
 }
 
 std::string ResistanceField(float ohms) {
-  const Scaled s = ScaleResistance(ohms, false);
-  return Field(s, s.unit == 0 ? " Ohms" : "MOhms");
+  return Field(ScaleResistance(ohms, false), words::kResultsResistance);
 }
 
 std::string CapacitanceField(float farads) {
-  const Scaled s = ScaleCapacitance(farads);
-  return Field(s, s.unit == 0 ? " pF" : " uF");
+  return Field(ScaleCapacitance(farads), words::kCapacitance);
 }
 
 std::string RatioField(float ratio) {
-  const Scaled s = ScaleRatio(ratio);
-  return Field(s, s.unit == 0 ? "" : " M");
+  return Field(ScaleRatio(ratio), words::kRatio);
 }
 
 std::string KVField(float kv) {
-  const Scaled s = ScaleKV(kv);
-  return Field(s, s.unit == 0 ? "  HZ/V" : " MHZ/V");
+  return Field(ScaleKV(kv), words::kKV);
+}
+
+// A figure in the general number format followed by its unit word.
+std::string General(float value, std::string_view unit) {
+  return GeneralNumber(value) + std::string(unit);
 }
 
 struct TableLine {
@@ -178,12 +178,12 @@ void WriteDesignTable(std::ostream& out, const DesignRecord& r, const DesignRun&
     const SynthesisFigures& s = *run.synthesis;
     out << "Synthesis\n";
     WriteLines(out, {
-                        {"K              = ", GeneralNumber(s.K) + "1/S"},
-                        {"WN             = ", GeneralNumber(s.WN) + "RAD/S"},
-                        {"T1             = ", GeneralNumber(s.T1) + "S"},
-                        {"T2             = ", GeneralNumber(s.T2) + "S"},
-                        {"Gain Margin LO = ", Field(s.gain_margin_lo, " dB")},
-                        {"Gain Margin HI = ", Field(s.gain_margin_hi, " dB")},
+                        {"K              = ", General(s.K, words::kPerSecond)},
+                        {"WN             = ", General(s.WN, words::kRadiansPerSecond)},
+                        {"T1             = ", General(s.T1, words::kSeconds)},
+                        {"T2             = ", General(s.T2, words::kSeconds)},
+                        {"Gain Margin LO = ", Field(s.gain_margin_lo, words::kDecibels)},
+                        {"Gain Margin HI = ", Field(s.gain_margin_hi, words::kDecibels)},
                     });
     out << "\n";
   }
@@ -193,36 +193,37 @@ void WriteDesignTable(std::ostream& out, const DesignRecord& r, const DesignRun&
                       {"C1 = ", CapacitanceField(r.C1)},
                       {"R2 = ", ResistanceField(r.R2)},
                       {"KV = ", KVField(r.KV)},
-                      {"KD = ", Field(r.KD, " V/RAD")},
+                      {"KD = ", Field(r.KD, words::kVoltsPerRadian)},
                       {"KA = ", RatioField(r.KA)},
                       {"KO = ", RatioField(r.KO)},
                       {"N  = ", RatioField(r.N)},
                       {"FR = ", FrequencyField(r.FR)},
                   });
   out << "\nFigures\n";
-  WriteLines(out, {
-                      {"Damping Factor DF = ", Field(r.DF, "")},
-                      {"Natural Freq   FN = ", FrequencyField(r.FN)},
-                      {"0dB Gain Freq  FX = ", FrequencyField(r.FX)},
-                      {"3dB Loop       BW = ", FrequencyField(r.F3)},
-                      {"Lockin Range   FL = ", Shown(detector, FrequencyField(r.FL))},
-                      {"Lockin Time    TL = ", Shown(detector, TimeField(r.TL, TimeKind::TL))},
-                      {"Tracking Range FT = ", Shown(detector, FrequencyField(r.FT))},
-                      {r.FP >= 100000 ? "Pullin  Range  FP = " : "Pullin Range   FP = ",
-                       Shown(detector, FrequencyField(r.FP))},
-                      {"Pullin Time    TP = ", Shown(detector, TimeField(r.TP, TimeKind::TP))},
-                      {"Ref. Suppression  = ", Shown(figures, Field(r.ref_suppression, " dB"))},
-                      {"Noise (N,BW,FR)   = ", Shown(figures, Field(r.noise_n_bw_fr, " dB"))},
-                      {"Noise Bandwidth   = ", FrequencyField(r.noise_bandwidth)},
-                      {"Noise VCO         = ", Field(r.vco_noise, " dB")},
-                      {"Phase Margin @ FX = ", Shown(figures, Field(r.phase_margin, " Deg"))},
-                      {"Gain Margin    LO = ", Shown(figures, Field(r.gain_margin_lo, " dB"))},
-                      {"Gain Margin    HI = ", Shown(figures, Field(r.gain_margin_hi, " dB"))},
-                      {"F1 = ", PoleField(r.F1)},
-                      {"F2 = ", PoleField(r.F2)},
-                      {"T1 = ", TimeField(r.T1, TimeKind::T1)},
-                      {"T2 = ", TimeField(r.T2, TimeKind::T2)},
-                  });
+  WriteLines(
+      out, {
+               {"Damping Factor DF = ", Field(r.DF, "")},
+               {"Natural Freq   FN = ", FrequencyField(r.FN)},
+               {"0dB Gain Freq  FX = ", FrequencyField(r.FX)},
+               {"3dB Loop       BW = ", FrequencyField(r.F3)},
+               {"Lockin Range   FL = ", Shown(detector, FrequencyField(r.FL))},
+               {"Lockin Time    TL = ", Shown(detector, TimeField(r.TL, TimeKind::TL))},
+               {"Tracking Range FT = ", Shown(detector, FrequencyField(r.FT))},
+               {r.FP >= 100000 ? "Pullin  Range  FP = " : "Pullin Range   FP = ",
+                Shown(detector, FrequencyField(r.FP))},
+               {"Pullin Time    TP = ", Shown(detector, TimeField(r.TP, TimeKind::TP))},
+               {"Ref. Suppression  = ", Shown(figures, Field(r.ref_suppression, words::kDecibels))},
+               {"Noise (N,BW,FR)   = ", Shown(figures, Field(r.noise_n_bw_fr, words::kDecibels))},
+               {"Noise Bandwidth   = ", FrequencyField(r.noise_bandwidth)},
+               {"Noise VCO         = ", Field(r.vco_noise, words::kDecibels)},
+               {"Phase Margin @ FX = ", Shown(figures, Field(r.phase_margin, words::kDegrees))},
+               {"Gain Margin    LO = ", Shown(figures, Field(r.gain_margin_lo, words::kDecibels))},
+               {"Gain Margin    HI = ", Shown(figures, Field(r.gain_margin_hi, words::kDecibels))},
+               {"F1 = ", PoleField(r.F1)},
+               {"F2 = ", PoleField(r.F2)},
+               {"T1 = ", TimeField(r.T1, TimeKind::T1)},
+               {"T2 = ", TimeField(r.T2, TimeKind::T2)},
+           });
   if (!run.warnings.empty()) {
     out << "\nWarnings\n";
     for (int code : run.warnings) out << WarningText(code) << "\n";

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "design/design_record.h"
-#include "design/design_runs.h"
+#include "plots/design_runs.h"
 
 // The two outputs of the design commands: one JSON object with every value
 // as its stored 32-bit float (printed so that it reads back to the same

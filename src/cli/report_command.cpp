@@ -8,12 +8,12 @@
 
 #include "cli/commands.h"
 #include "cli/engine_errors.h"
-#include "design/design_runs.h"
 #include "files/design_file.h"
 #include "files/documentation.h"
 #include "files/memory_channel.h"
 #include "platform/date_time.h"
 #include "platform/run_error.h"
+#include "plots/design_runs.h"
 
 namespace morva {
 

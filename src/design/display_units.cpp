@@ -59,4 +59,15 @@ std::string ScaledField(const Scaled& scaled, int before, int after) {
   return FixedField(scaled.value, before, after);
 }
 
+std::string ScaledField(const Scaled& scaled, int before, int after, const UnitWords& words,
+                        std::size_t width) {
+  return ScaledField(scaled, before, after) + PaddedWord(words.at(scaled.unit), width);
+}
+
+std::string PaddedWord(std::string_view word, std::size_t width) {
+  std::string text(word);
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
 }  // namespace morva

@@ -102,7 +102,9 @@ std::string RoundedField(double value, int significant, int before, int after) {
     const std::size_t decimals = static_cast<std::size_t>(after);
     if (digits.size() < decimals + 1) digits.insert(0, decimals + 1 - digits.size(), '0');
     number = value < 0 ? "-" : "";
-    number += digits.substr(0, digits.size() - decimals);
+    const std::string whole = digits.substr(0, digits.size() - decimals);
+    // A field with no position before the point shows no zero there: ".0001".
+    if (before > 0 || whole != "0") number += whole;
     if (after > 0) number += "." + digits.substr(digits.size() - decimals);
   }
   if (number.size() > width) return "%" + number;

@@ -22,7 +22,9 @@ std::string GeneralNumber(float value);
 // point (a minus sign takes one of them), `after` decimals, right-aligned in
 // before + 1 + after characters (just `before` when there are no decimals).
 // A value too large for its field is shown in full with the same decimals,
-// preceded by "%". A 64-bit value is rounded from its 15 significant digits.
+// preceded by "%". With no position before the point a value below 1 shows
+// no zero there (".####": ".0010"). A 64-bit value is rounded from its 15
+// significant digits.
 std::string FixedField(double value, int before, int after);
 
 // A 32-bit value in a fixed field: rounded from the seven significant digits

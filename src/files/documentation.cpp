@@ -22,15 +22,7 @@ constexpr std::string_view kPrinterReset =
 constexpr std::string_view kFormFeed = "\f";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The report's unit words, indexed by the unit a display_units rule chooses.
-using UnitWords = std::array<std::string_view, 4>;
-constexpr UnitWords kHertz = {"  HZ", " MHZ"};
-constexpr UnitWords kPoleOrZeroHertz = {" HZ", " MHZ"};
-constexpr UnitWords kRatio = {"", " M"};
-constexpr UnitWords kCapacitance = {" pF", " uF"};
-constexpr UnitWords kLockinTime = {" uS", " mS", "  S"};
-constexpr UnitWords kPullinTime = {" uS", " mS", "  Sec", " MegS"};
-constexpr UnitWords kFilterTime = {" uS", " mS", "  S", " MegS"};  // T1 and T2
+namespace words = unit_words;
 
 // Megohms are worked out in single precision, as the record's values are
 // held; a quotient too large for it is an overflow.
@@ -68,24 +60,28 @@ class Report {
     Text(label).Text(FixedField(number, 6, 3)).Text(unit).End();
   }
   // A value scaled into its unit, with that unit's word.
-  void Value(std::string_view label, const Scaled& scaled, const UnitWords& words,
+  void Value(std::string_view label, const Scaled& scaled, const UnitWords& units,
              int decimals = 3) {
-    Text(label).Text(ScaledField(scaled, 6, decimals)).Text(words[scaled.unit]).End();
+    Text(label).Text(ScaledField(scaled, 6, decimals, units)).End();
   }
-  void Frequency(std::string_view label, float hz) { Value(label, ScaleFrequency(hz), kHertz); }
+  void Frequency(std::string_view label, float hz) {
+    Value(label, ScaleFrequency(hz), words::kFrequency);
+  }
   // The filter's pole and zero get a fourth decimal in Hz.
   void PoleOrZero(std::string_view label, float hz) {
     const Scaled scaled = ScaleFrequency(hz);
-    Value(label, scaled, kPoleOrZeroHertz, scaled.unit == 0 ? 4 : 3);
+    Value(label, scaled, words::kPoleOrZero, scaled.unit == 0 ? 4 : 3);
   }
-  void Ratio(std::string_view label, float ratio) { Value(label, ScaleRatio(ratio), kRatio); }
+  void Ratio(std::string_view label, float ratio) {
+    Value(label, ScaleRatio(ratio), words::kRatio);
+  }
   // Not ScaleResistance(ohms, true): that shows a NaN in ohms, where the
   // report has always failed on it as an overflow.
   void Resistance(std::string_view label, float ohms) {
     if (ohms < 1000000.0f) {
-      Value(label, ohms, " Ohms");
+      Value(label, ohms, words::kReportResistance[0]);
     } else {
-      Value(label, Over(ohms, 1000000.0f), " MOhms");
+      Value(label, Over(ohms, 1000000.0f), words::kReportResistance[1]);
     }
   }
 
@@ -136,27 +132,27 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
   out.Frequency("     0dB Gain Freq   FX = ", r.FX);
   out.Frequency("     3dB Loop BW     F3 = ", r.F3);
   out.Frequency("     Lockin Range    FL = ", r.FL);
-  out.Value("     Lockin  Time    TL = ", ScaleTime(r.TL, TimeKind::TL), kLockinTime);
+  out.Value("     Lockin  Time    TL = ", ScaleTime(r.TL, TimeKind::TL), words::kLockinTime);
   out.Frequency("     Tracking Range  FT = ", r.FT);
   out.Frequency("     Pullin Range    FP = ", r.FP);
-  out.Value("     Pullin Time     TP = ", ScaleTime(r.TP, TimeKind::TP), kPullinTime);
+  out.Value("     Pullin Time     TP = ", ScaleTime(r.TP, TimeKind::TP), words::kReportPullinTime);
   {
     // The reference frequency in MHz is worked out in double precision, not
     // by ScaleFrequency (single precision, and an overflow on an infinite FR).
     constexpr std::string_view label = "     Ref. Frequency  FR = ";
     if (r.FR >= 100000.0f) {
-      out.Value64(label, r.FR / 1000000.0, " MHZ");
+      out.Value64(label, r.FR / 1000000.0, words::kFrequency[1]);
     } else {
-      out.Value(label, r.FR, "  HZ");
+      out.Value(label, r.FR, words::kFrequency[0]);
     }
   }
-  out.Value("     Ref. Suppression   = ", r.ref_suppression, " dB");
-  out.Value("     Noise (N,BW,FR)    = ", r.noise_n_bw_fr, " dB");
+  out.Value("     Ref. Suppression   = ", r.ref_suppression, words::kDecibels);
+  out.Value("     Noise (N,BW,FR)    = ", r.noise_n_bw_fr, words::kDecibels);
   out.Frequency("     Noise Bandwidth    = ", r.noise_bandwidth);
-  out.Value("     Noise VCO          = ", r.vco_noise, " dB @ .1 F3");
-  out.Value("     Phase Margin  @ FX = ", r.phase_margin, " Deg  ");
-  out.Value("     Gain Margin     LO = ", r.gain_margin_lo, " dB  ");
-  out.Value("     Gain Margin     HI = ", r.gain_margin_hi, " dB  ");
+  out.Value("     Noise VCO          = ", r.vco_noise, std::string(words::kDecibels) + " @ .1 F3");
+  out.Value("     Phase Margin  @ FX = ", r.phase_margin, PaddedWord(words::kDegrees, 6));
+  out.Value("     Gain Margin     LO = ", r.gain_margin_lo, PaddedWord(words::kDecibels, 5));
+  out.Value("     Gain Margin     HI = ", r.gain_margin_hi, PaddedWord(words::kDecibels, 5));
   out.PoleOrZero("     First Pole      F1 = ", r.F1);
   out.PoleOrZero("     First Zero      F2 = ", r.F2);
   out.Ratio("     Freq. Division   N = ", r.N);
@@ -169,17 +165,17 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
     // this single division in the last bit.
     constexpr std::string_view label = "     VCO Tuning      KV = ";
     if (r.KV >= 100000.0f) {
-      out.Value64(label, r.KV / (2.0 * PI * 1000000.0), " MHZ/V");
+      out.Value64(label, r.KV / (2.0 * PI * 1000000.0), words::kKV[1]);
     } else {
-      out.Value64(label, r.KV / (2.0 * PI), "  HZ/V");
+      out.Value64(label, r.KV / (2.0 * PI), words::kKV[0]);
     }
   }
-  out.Value("     Phase Detector  KD = ", r.KD, " V/Rad");
-  out.Value("                     T1 = ", ScaleTime(r.T1, TimeKind::T1), kFilterTime);
+  out.Value("     Phase Detector  KD = ", r.KD, words::kReportVoltsPerRadian);
+  out.Value("                     T1 = ", ScaleTime(r.T1, TimeKind::T1), words::kFilterTime);
   // T2 has no seconds line: from 1 ms up it stays in mS.
-  out.Value("                     T2 = ", ScaleTime(r.T2, TimeKind::T2), kFilterTime);
+  out.Value("                     T2 = ", ScaleTime(r.T2, TimeKind::T2), words::kFilterTime);
   out.Resistance("                     R1 = ", r.R1);
-  out.Value("                     C1 = ", ScaleCapacitance(r.C1), kCapacitance);
+  out.Value("                     C1 = ", ScaleCapacitance(r.C1), words::kCapacitance);
   out.Resistance("                     R2 = ", r.R2);
   out.Text(kFormFeed).End();
 }

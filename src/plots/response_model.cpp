@@ -1,5 +1,6 @@
 #include "plots/response_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/checked_math.h"
@@ -23,8 +24,12 @@ bool Within(double value, double centre) {
   return 0.99 * centre <= value && value <= 1.01 * centre;
 }
 
+// Rows far off the screen are held at a distance that an int can carry, so
+// that a value of any size gives a row that simply is not drawn.
 int RoundRow(double y) {
-  return static_cast<int>(std::nearbyint(y));
+  constexpr double kFar = 1 << 20;
+  if (std::isnan(y)) return static_cast<int>(-kFar);
+  return static_cast<int>(std::nearbyint(std::clamp(y, -kFar, kFar)));
 }
 
 }  // namespace
@@ -77,7 +82,7 @@ Markers MarkersAt(const DesignRecord& r, float hz, float w) {
   return m;
 }
 
-StepResponse StepResponseAt(int sample, float DF) {
+StepSample StepResponseAt(int sample, float DF) {
   const double x = Store((sample - 1) / 48.0);
   const double z = DF;
   double a = 0;
@@ -98,7 +103,7 @@ StepResponse StepResponseAt(int sample, float DF) {
     a = Div(1.0, root) * sinh * decay;
     b = (cosh - Div(z, root) * sinh) * decay;
   }
-  return StepResponse{Store(a * DEG), Store(b * DEG)};
+  return StepSample{Store(a * DEG), Store(b * DEG)};
 }
 
 int MagnitudeRow(float db, int vertical_offset, int magnitude_range) {

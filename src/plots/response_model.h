@@ -51,13 +51,14 @@ Markers MarkersAt(const DesignRecord& record, float hz, float w);
 // Step responses at time sample i (1..481), t = (i-1)/(48*WN): A after a
 // frequency step, B after a phase step, both in degrees (the normalised
 // response times DEG).
-struct StepResponse {
+struct StepSample {
   float A = 0;
   float B = 0;
 };
-StepResponse StepResponseAt(int sample, float DF);
+StepSample StepResponseAt(int sample, float DF);
 
-// Pixel rows, rounded to the nearest whole number (halves to even).
+// Pixel rows, rounded to the nearest whole number (halves to even); a row
+// more than 2^20 pixels off the screen is given as 2^20 off it.
 int MagnitudeRow(float db, int vertical_offset, int magnitude_range);  // Y0 - dB*252/R
 int PhaseMarginRow(float PHI);                                         // 35 - PHI*252/180
 int FrequencyStepRow(float A);                                         // 202 - A*6283/1740

@@ -16,10 +16,11 @@ namespace morva {
 
 namespace {
 
-using UnitWords = std::array<std::string_view, 2>;
+namespace words = unit_words;
 
-std::string Field(const Scaled& scaled, const UnitWords& words) {
-  return ScaledField(scaled, 5, 3) + std::string(words[scaled.unit]);
+// The page gives each unit a column of fixed width.
+std::string Field(const Scaled& scaled, const UnitWords& units, std::size_t width) {
+  return ScaledField(scaled, 5, 3, units, width);
 }
 
 std::string Plain(float value, std::string_view unit) {
@@ -87,13 +88,6 @@ void DrawPage(Program& program) {
       {22, 14, 7, 1, "Plot of the new response.  Altering any other value will"},
       {23, 14, 7, 1, "recalculate R1,C1,R2 prior to running new plot."},
   };
-  static constexpr UnitWords kOhms = {"  Ohms  ", " MOhms  "};
-  static constexpr UnitWords kFarads = {" pF     ", " uF     "};
-  static constexpr UnitWords kGain = {"     ", " M   "};
-  static constexpr UnitWords kKV = {"  HZ/V  ", " MHZ/V  "};
-  static constexpr UnitWords kDivision = {"    ", " M  "};
-  static constexpr UnitWords kHertz = {"  HZ   ", " MHZ   "};
-
   Video& video = program.video;
   const DesignRecord& r = program.record;
   PrintAt(video, 6, 23, 10, 0, " Enter Parameter you want changed ");
@@ -104,17 +98,17 @@ void DrawPage(Program& program) {
     const char* label;
     std::string value;
   } lines[] = {
-      {8, 15, 1, "(A) R1 ", Field(ScaleResistance(r.R1, false), kOhms)},
-      {9, 15, 1, "(B) C1 ", Field(ScaleCapacitance(r.C1), kFarads)},
-      {10, 15, 1, "(C) R2 ", Field(ScaleResistance(r.R2, false), kOhms)},
-      {11, 15, 15, "(D) KA ", Field(ScaleRatio(r.KA), kGain)},
-      {12, 15, 15, "(E) KV ", Field(ScaleKV(r.KV), kKV)},
-      {8, 43, 15, "(F) KD ", Plain(r.KD, " V/RAD   ")},
-      {9, 43, 15, "(G) N ", Field(ScaleRatio(r.N), kDivision)},
-      {10, 43, 15, "(H) FR ", Field(ScaleFrequency(r.FR), kHertz)},
-      {11, 43, 15, "(I) KO ", Field(ScaleRatio(r.KO), kGain)},
+      {8, 15, 1, "(A) R1 ", Field(ScaleResistance(r.R1, false), words::kComponentResistance, 8)},
+      {9, 15, 1, "(B) C1 ", Field(ScaleCapacitance(r.C1), words::kCapacitance, 8)},
+      {10, 15, 1, "(C) R2 ", Field(ScaleResistance(r.R2, false), words::kComponentResistance, 8)},
+      {11, 15, 15, "(D) KA ", Field(ScaleRatio(r.KA), words::kRatio, 5)},
+      {12, 15, 15, "(E) KV ", Field(ScaleKV(r.KV), words::kKV, 8)},
+      {8, 43, 15, "(F) KD ", Plain(r.KD, PaddedWord(words::kVoltsPerRadian, 9))},
+      {9, 43, 15, "(G) N ", Field(ScaleRatio(r.N), words::kRatio, 4)},
+      {10, 43, 15, "(H) FR ", Field(ScaleFrequency(r.FR), words::kFrequency, 7)},
+      {11, 43, 15, "(I) KO ", Field(ScaleRatio(r.KO), words::kRatio, 5)},
       {12, 43, 15, "(J) DF ", Plain(r.DF, "   ")},
-      {13, 43, 15, "(K) BW ", Field(ScaleFrequency(r.F3), kHertz)},
+      {13, 43, 15, "(K) BW ", Field(ScaleFrequency(r.F3), words::kFrequency, 7)},
   };
   for (const auto& line : lines) {
     // A passive loop has no op-amp: no KO line.

@@ -1,5 +1,6 @@
 #include "screens/select_r2.h"
 
+#include "design/display_units.h"
 #include "design/number_format.h"
 #include "design/synthesis.h"
 #include "program/delay.h"
@@ -26,9 +27,9 @@ bool ChooseR2(Program& program) {
   t.Clear();
   FrameBox(t, 12, 40, 10, 66, 0, 15, 11);
   PrintAt(video, 8, 30, 0, 11, "T1 =");
-  PrintAt(video, 8, 37, 15, 11, GeneralNumber(r.T1) + " S");
+  PrintAt(video, 8, 37, 15, 11, GeneralNumber(r.T1) + " " + std::string(unit_words::kSeconds));
   PrintAt(video, 9, 30, 0, 11, "T2 =");
-  PrintAt(video, 9, 37, 15, 11, GeneralNumber(r.T2) + " S");
+  PrintAt(video, 9, 37, 15, 11, GeneralNumber(r.T2) + " " + std::string(unit_words::kSeconds));
   program.field.help_topic = 13;
   program.field.mode = EntryMode::StandardValue;
   program.field.esc = EscMode::EscReturnsNothing;

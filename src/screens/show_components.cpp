@@ -13,13 +13,11 @@ namespace {
 constexpr int kStandardValuesHelp = 11;
 
 std::string ResistanceText(float ohms) {
-  const Scaled s = ScaleResistance(ohms, false);
-  return ScaledField(s, 5, 3) + (s.unit == 0 ? "  Ohms" : " MOhms");
+  return ScaledField(ScaleResistance(ohms, false), 5, 3, unit_words::kComponentResistance);
 }
 
 std::string CapacitanceText(float farads) {
-  const Scaled s = ScaleCapacitance(farads);
-  return ScaledField(s, 5, 3) + (s.unit == 0 ? "  pF" : "  uF");
+  return ScaledField(ScaleCapacitance(farads), 5, 3, unit_words::kComponentCapacitance);
 }
 
 // Reads one standard value at its row, with the help topic that gives F1

@@ -14,19 +14,11 @@ namespace morva {
 
 namespace {
 
-// The page's unit words, indexed by the unit a display rule chooses.
-using UnitWords = std::array<std::string_view, 4>;
-constexpr UnitWords kHertz = {"  HZ", " MHZ"};
-constexpr UnitWords kPoleOrZeroHertz = {" HZ", " MHZ"};
-constexpr UnitWords kLockinTime = {" uS", " mS", "  S"};
-constexpr UnitWords kPullinTime = {" uS", " mS", " Sec", "MegS"};
-constexpr UnitWords kFilterTime = {" uS", " mS", "  S", " MegS"};
-constexpr UnitWords kResistance = {" Ohms", "MOhms"};
-constexpr UnitWords kCapacitance = {" pF", " uF"};
-constexpr UnitWords kGain = {"  ", " M"};
+namespace words = unit_words;
 
-std::string Field(const Scaled& scaled, const UnitWords& words, int decimals = 3) {
-  return ScaledField(scaled, 5, decimals) + std::string(words[scaled.unit]);
+std::string Field(const Scaled& scaled, const UnitWords& units, int decimals = 3,
+                  std::size_t width = 0) {
+  return ScaledField(scaled, 5, decimals, units, width);
 }
 
 std::string Plain(float value, std::string_view unit) {
@@ -34,13 +26,13 @@ std::string Plain(float value, std::string_view unit) {
 }
 
 std::string Frequency(float hz) {
-  return Field(ScaleFrequency(hz), kHertz);
+  return Field(ScaleFrequency(hz), words::kFrequency);
 }
 
 // The filter's pole and zero get a fourth decimal in Hz.
 std::string PoleOrZero(float hz) {
   const Scaled scaled = ScaleFrequency(hz);
-  return Field(scaled, kPoleOrZeroHertz, scaled.unit == 0 ? 4 : 3);
+  return Field(scaled, words::kPoleOrZero, scaled.unit == 0 ? 4 : 3);
 }
 
 struct Figure {
@@ -80,24 +72,25 @@ Screen ShowResults(Program& program) {
       {7, kLeft, "3dB Loop       BW = ", Frequency(r.F3)},
       {5, kRight, "F2 =", PoleOrZero(r.F2)},
       {8, kLeft, "Lockin Range   FL = ", Frequency(r.FL)},
-      {9, kLeft, "Lockin Time    TL = ", Field(ScaleTime(r.TL, TimeKind::TL), kLockinTime)},
-      {7, kRight, "T1 =", Field(ScaleTime(r.T1, TimeKind::T1), kFilterTime)},
-      {8, kRight, "T2 =", Field(ScaleTime(r.T2, TimeKind::T2), kFilterTime)},
+      {9, kLeft, "Lockin Time    TL = ", Field(ScaleTime(r.TL, TimeKind::TL), words::kLockinTime)},
+      {7, kRight, "T1 =", Field(ScaleTime(r.T1, TimeKind::T1), words::kFilterTime)},
+      {8, kRight, "T2 =", Field(ScaleTime(r.T2, TimeKind::T2), words::kFilterTime)},
       {10, kLeft, "Tracking Range FT = ", Frequency(r.FT)},
       {11, kLeft,
        r.FP >= 100000.0f ? "Pullin  Range  FP = " : "Pullin Range   FP = ", Frequency(r.FP)},
-      {12, kLeft, "Pullin Time    TP = ", Field(ScaleTime(r.TP, TimeKind::TP), kPullinTime)},
-      {10, kRight, "R1 = ", Field(ScaleResistance(r.R1, false), kResistance)},
-      {11, kRight, "C1 = ", Field(ScaleCapacitance(r.C1), kCapacitance)},
-      {12, kRight, "R2 = ", Field(ScaleResistance(r.R2, false), kResistance)},
-      {13, kLeft, "Ref. Suppression  = ", Plain(r.ref_suppression, " dB")},
-      {14, kLeft, "Noise (N,BW,FR)   = ", Plain(r.noise_n_bw_fr, " dB")},
+      {12, kLeft,
+       "Pullin Time    TP = ", Field(ScaleTime(r.TP, TimeKind::TP), words::kResultsPullinTime)},
+      {10, kRight, "R1 = ", Field(ScaleResistance(r.R1, false), words::kResultsResistance)},
+      {11, kRight, "C1 = ", Field(ScaleCapacitance(r.C1), words::kCapacitance)},
+      {12, kRight, "R2 = ", Field(ScaleResistance(r.R2, false), words::kResultsResistance)},
+      {13, kLeft, "Ref. Suppression  = ", Plain(r.ref_suppression, words::kDecibels)},
+      {14, kLeft, "Noise (N,BW,FR)   = ", Plain(r.noise_n_bw_fr, words::kDecibels)},
       {15, kLeft, "Noise Bandwidth   = ", Frequency(r.noise_bandwidth)},
-      {16, kLeft, "Noise VCO         = ", Plain(r.vco_noise, " dB   ")},
-      {17, kLeft, "Phase Margin @ FX = ", Plain(r.phase_margin, " Deg  ")},
-      {18, kLeft, "Gain Margin    LO = ", Plain(r.gain_margin_lo, " dB   ")},
-      {19, kLeft, "Gain Margin    HI = ", Plain(r.gain_margin_hi, " dB   ")},
-      {20, kLeft, "Optional Gain  KA = ", Field(ScaleRatio(r.KA), kGain)},
+      {16, kLeft, "Noise VCO         = ", Plain(r.vco_noise, PaddedWord(words::kDecibels, 6))},
+      {17, kLeft, "Phase Margin @ FX = ", Plain(r.phase_margin, PaddedWord(words::kDegrees, 6))},
+      {18, kLeft, "Gain Margin    LO = ", Plain(r.gain_margin_lo, PaddedWord(words::kDecibels, 6))},
+      {19, kLeft, "Gain Margin    HI = ", Plain(r.gain_margin_hi, PaddedWord(words::kDecibels, 6))},
+      {20, kLeft, "Optional Gain  KA = ", Field(ScaleRatio(r.KA), words::kRatio, 3, 2)},
   };
   for (const Figure& f : figures) {
     PrintAt(video, f.row, f.label_column, 0, 11, f.label);

@@ -11,7 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/engine_options.h"
-#include "design/design_runs.h"
+#include "plots/design_runs.h"
 
 namespace morva {
 namespace {

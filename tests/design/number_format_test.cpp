@@ -81,6 +81,10 @@ TEST(NumberFormat, FixedFields) {
       {10700500 / 1000000.0, 5, 3, "   10.701"},
       {-0.0004, 5, 3, "   -0.000"},
       {1e-20, 5, 3, "    0.000"},
+      // No position before the point: no zero there.
+      {0.0001, 0, 4, ".0001"},
+      {0.1, 0, 4, ".1000"},
+      {1, 0, 4, "%1.0000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FixedField(c.value, c.before, c.after), c.text) << "value " << c.value;

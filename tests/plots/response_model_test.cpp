@@ -188,7 +188,7 @@ TEST(StepResponse, PeaksOfTheFrequencyStepCurve) {
 
 TEST(StepResponse, StartAndShapeOfBothCurves) {
   for (float DF : {0.0f, 0.5f, 1.0f, 2.0f, 10.0f}) {
-    const StepResponse s = StepResponseAt(1, DF);
+    const StepSample s = StepResponseAt(1, DF);
     EXPECT_EQ(s.A, 0.0f) << DF;
     EXPECT_FLOAT_EQ(s.B, DEG) << DF;
     EXPECT_EQ(FrequencyStepRow(s.A), 202);
@@ -243,6 +243,17 @@ TEST(PixelRows, MagnitudeAndPhaseMarginRows) {
   EXPECT_EQ(PhaseMarginRow(0), 35);
   EXPECT_EQ(PhaseMarginRow(-90), 161);
   EXPECT_EQ(PhaseMarginRow(-45), 98);
+}
+
+// An undamped loop with a negative DF (a design file can hold one) grows
+// without bound; its rows must stay far off the screen, not wrap round.
+TEST(PixelRows, ValuesOfAnySizeGiveRowsFarOffTheScreen) {
+  constexpr float kHuge = 3e38f;
+  EXPECT_LT(FrequencyStepRow(kHuge), -100000);
+  EXPECT_GT(FrequencyStepRow(-kHuge), 100000);
+  EXPECT_LT(PhaseStepRow(kHuge), -100000);
+  EXPECT_GT(MagnitudeRow(-kHuge, 161, 30), 100000);
+  EXPECT_LT(PhaseMarginRow(kHuge), -100000);
 }
 
 }  // namespace

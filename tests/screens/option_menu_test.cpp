@@ -39,8 +39,16 @@ struct Session {
     }
     status = RunScreens(program, Screen::Restart);
   }
+  // The text of the page shown: the text page, or the cells drawn on the
+  // graphics page.
   std::string Row(int row, int from, int to) const {
-    return RowText(program.video.Text(), row, from, to);
+    if (!program.video.InGraphicsMode()) return RowText(program.video.Text(), row, from, to);
+    std::string text;
+    for (int c = from; c <= to; ++c) {
+      const std::uint8_t ch = program.video.Graphics().CellAt(row, c).ch;
+      text += ch == 0 ? ' ' : static_cast<char>(ch);
+    }
+    return text;
   }
 };
 
@@ -84,7 +92,7 @@ TEST(OptionMenu, KeysAndWhereTheyLead) {
     const char* text;
   } cases[] = {
       {"F3", 6, 23, " Enter Parameter you want changed "},
-      {"F4", 8, 22, "The Bode plot"},
+      {"F4", 2, 50, "BODE PLOT UTILITY"},
       {"F2", 11, 34, "Type II Active"},  // restarted: the title, then F1 below
       {"\"h\" \"x\" F1 Esc Enter", 17, 57, " Select Option "},
   };

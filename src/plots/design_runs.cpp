@@ -1,8 +1,9 @@
-#include "design/design_runs.h"
+#include "plots/design_runs.h"
 
 #include "design/analysis.h"
 #include "design/synthesis.h"
 #include "design/warnings.h"
+#include "plots/bode_drawing.h"
 
 namespace morva {
 namespace {
@@ -10,6 +11,10 @@ namespace {
 // Each F10 leaves a margin of at least 20 dB, so the chain settles after an
 // adjustment of KO and one of KA; the limit only guards odd records.
 constexpr int kMaxChainRuns = 8;
+
+// The batch commands read no MORVA.CFG; the curve they do not draw is
+// computed as the shipped settings have it.
+constexpr float kUnscaledClosedLoop = 0;
 
 WarningAnswer Answering(std::vector<int>& warnings, bool adjust_gains) {
   return [&warnings, adjust_gains](int code) {
@@ -22,35 +27,24 @@ WarningAnswer Answering(std::vector<int>& warnings, bool adjust_gains) {
 
 DesignRun RunPlotAnalysis(DesignRecord& record, DesignFlags& flags, bool adjust_gains) {
   DesignRun run;
-  AnalyzeComponents(record);
-  if (flags.warning_answer != 1) {
-    if (PlotMarginWarnings(record, flags, Answering(run.warnings, adjust_gains))) {
-      AnalyzeComponents(record);
-    }
-  }
-  flags.warning_answer = 1;
-  VcoNoise(record);
-  const FiguresResult figures = ComputeFigures(record, flags);
-  if (figures.pull_in_warning) {
-    // The pull-in warning takes an answer too, and whatever closes it, the
-    // next screen is the change-values screen: answered with Enter here.
-    run.warnings.push_back(kPullInWarning);
-    flags.warning_answer = kAnswerEnter;
-  } else {
-    run.figures_computed = true;
-  }
+  const DrawingOutcome outcome =
+      RunBodeDrawing(record, flags, DecadeExponentOf(record.BW), kUnscaledClosedLoop,
+                     Answering(run.warnings, adjust_gains));
+  run.figures_computed = outcome == DrawingOutcome::FiguresComputed;
   return run;
 }
 
 DesignRun RunOldDesign(DesignRecord& record, DesignFlags& flags) {
+  AnalyzeComponents(record);
   return RunPlotAnalysis(record, flags, false);
 }
 
 DesignRun RunNewDesign(DesignRecord& record, DesignFlags& flags, float r2, bool adjust_gains) {
   std::vector<int> warnings;
+  SynthesisResult result = SynthesisResult::Done;
   for (int run = 0; run < kMaxChainRuns; ++run) {
     const bool may_adjust = adjust_gains && run + 1 < kMaxChainRuns;
-    const SynthesisResult result = Synthesize(record, flags, Answering(warnings, may_adjust));
+    result = Synthesize(record, flags, Answering(warnings, may_adjust));
     if (result == SynthesisResult::RestartChain) continue;
     break;
   }
@@ -58,6 +52,7 @@ DesignRun RunNewDesign(DesignRecord& record, DesignFlags& flags, float r2, bool 
       record.K, record.WN, record.T1, record.T2, record.gain_margin_lo, record.gain_margin_hi};
   record.R2 = r2;
   ComputeComponents(record);
+  if (result != SynthesisResult::SelectR2ThenPlot) AnalyzeComponents(record);
   DesignRun plot = RunPlotAnalysis(record, flags, adjust_gains);
   warnings.insert(warnings.end(), plot.warnings.begin(), plot.warnings.end());
   plot.warnings = std::move(warnings);

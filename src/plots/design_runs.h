@@ -32,22 +32,25 @@ struct DesignRun {
   std::optional<SynthesisFigures> synthesis;  // set by RunNewDesign only
 };
 
-// What a drawing of the Bode plot computes: the analysis of the components,
-// the plot-time gain-margin tests (while the warning answer is not 1; F10
-// when `adjust_gains`, then the analysis again), the warning answer set to 1,
-// the VCO noise and the figures.
+// The first drawing of the Bode plot, as plots/bode_drawing.h runs it, with
+// the decade exponent that the record's BW gives on entering the plot and
+// the closed-loop curve unscaled: the analysis of the components, the
+// plot-time gain-margin tests (while the warning answer is not 1; F10 when
+// `adjust_gains`, then the analysis again), the warning answer set to 1, the
+// sweep, the VCO noise and the figures.
 DesignRun RunPlotAnalysis(DesignRecord& record, DesignFlags& flags, bool adjust_gains);
 
 // Old design entry: the record holds the loop type, detector type, R1, C1,
-// R2, KV (rad/s/V), KD, KA, KO, N and FR; analyses them as the Bode plot
-// does, every warning answered with Enter.
+// R2, KV (rad/s/V), KD, KA, KO, N and FR; the entry analyses them, then the
+// Bode plot is drawn, every warning answered with Enter.
 DesignRun RunOldDesign(DesignRecord& record, DesignFlags& flags);
 
 // New design entry and the design chain: the record holds the loop type,
 // detector type, BW, W3, DF, KV (rad/s/V), KD, KA, KO, N and FR. Synthesis
 // with its gain-margin warnings (F10 when `adjust_gains`: the gain adjusted
-// and the chain run again), R2 := `r2`, the components, then the analysis as
-// the Bode plot does.
+// and the chain run again), R2 := `r2`, the components, the analysis of the
+// component screen's Enter (not on the road of an Enter to the high-margin
+// warning, which goes straight to the plot), then the Bode plot.
 DesignRun RunNewDesign(DesignRecord& record, DesignFlags& flags, float r2, bool adjust_gains);
 
 }  // namespace morva

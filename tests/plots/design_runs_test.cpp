@@ -1,4 +1,4 @@
-#include "design/design_runs.h"
+#include "plots/design_runs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,77 @@
+// One whole drawing of each plot screen as a key press makes it: for the
+// Bode plot the frame, grid and texts, the analysis, the sweep with its
+// pixels and markers, the figures, the labels and the prompt; for the step
+// response its grid, texts, both curves and the information box. Each
+// drawing is then handed to a backend that does nothing with it.
+
+#include <benchmark/benchmark.h>
+
+#include "design/analysis.h"
+#include "design/constants.h"
+#include "files/config_files.h"
+#include "screens/bode_plot.h"
+#include "screens/step_response.h"
+
+namespace {
+
+using namespace morva;
+
+class NullBackend : public Backend {
+ public:
+  void Present(const Video& video) override { benchmark::DoNotOptimize(&video); }
+  KeyCode PollKey() override { return key::kNone; }
+  double TimeOfDay() override { return 0; }
+  void Pause(double) override {}
+  DateTime Now() override { return DateTime{}; }
+  void Bell() override {}
+};
+
+// The worked example (test gains, R1 = 15000 ohms, C1 = 0.047 uF, R2 = 1000
+// ohms) as the roads leave it before the plot, its warnings shown.
+Program WorkedExample(NullBackend& backend, float loop_type, float detector_type) {
+  Program program(backend, Options{});
+  program.config = DefaultProgramConfig();
+  DesignRecord& r = program.record;
+  r.loop_type = loop_type;
+  r.detector_type = detector_type;
+  r.KV = static_cast<float>(5000000.0f * 2.0 * PI);
+  r.KD = 0.796f;
+  r.KA = 10;
+  r.KO = 100000;
+  r.N = 400;
+  r.FR = 500000;
+  r.R1 = 15000;
+  r.C1 = 0.047e-6f;
+  r.R2 = 1000;
+  AnalyzeComponents(r);
+  program.flags = {0, 1};
+  program.plot.decade_exponent = 4;
+  return program;
+}
+
+void BM_BodePlotDrawing(benchmark::State& state) {
+  NullBackend backend;
+  Program program = WorkedExample(backend, state.range(0) == 0 ? kActiveLoop : kPassiveLoop, 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DrawBodePlot(program));
+    program.backend->Present(program.video);
+  }
+}
+BENCHMARK(BM_BodePlotDrawing)->ArgName("passive")->Arg(0)->Arg(1);
+
+void BM_StepResponseDrawing(benchmark::State& state) {
+  NullBackend backend;
+  Program program = WorkedExample(backend, kActiveLoop, 1);
+  (void)DrawBodePlot(program);
+  // 0.5 and 0.707 under-damped, 1 critically damped, 2 over-damped.
+  program.record.DF = static_cast<float>(state.range(0)) / 1000.0f;
+  for (auto _ : state) {
+    StepResponse(program);
+    program.backend->Present(program.video);
+  }
+}
+BENCHMARK(BM_StepResponseDrawing)->ArgName("DF_x1000")->Arg(500)->Arg(707)->Arg(1000)->Arg(2000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#include "plots/step_drawing.h"
+
+#include "design/display_units.h"
+#include "design/number_format.h"
+#include "plots/response_model.h"
+
+namespace morva {
+
+void DrawStepCurves(GraphicsScreen& g, float DF) {
+  for (int i = 1; i <= kSweepSamples; ++i) {
+    const StepSample s = StepResponseAt(i, DF);
+    const int x = kStepLeft + (i - 1);
+    g.SetPixel(x, FrequencyStepRow(s.A), 14);
+    g.SetPixel(x, PhaseStepRow(s.B), 10);
+  }
+}
+
+std::string DampingText(float DF) {
+  return "Damping = " + SingleField(DF, 3, 3);
+}
+
+std::string LockinTimeText(float TL) {
+  return "     TL = " + ScaledField(ScaleTime(TL, TimeKind::TL), 3, 3, unit_words::kLockinTime);
+}
+
+}  // namespace morva

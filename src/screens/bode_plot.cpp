@@ -1,0 +1,159 @@
+#include "screens/bode_plot.h"
+
+#include <cstdint>
+#include <string>
+
+#include "dump/screen_dump.h"
+#include "screens/design_warning.h"
+#include "screens/screen_kit.h"
+#include "screens/step_response.h"
+
+namespace morva {
+
+namespace {
+
+constexpr int kFrameColour = 7;
+constexpr std::uint16_t kGridStyle = 0x1111;
+constexpr int kScaleColumn = 72;
+constexpr int kLabelRow = 22;
+
+constexpr ScreenText kTexts[] = {
+    {2, 14, 11, 0, "MORVA Version 2.00"},
+    {2, 50, 11, 0, "BODE PLOT UTILITY"},
+    {10, 75, 12, 0, "AV ]["},
+    {11, 75, 9, 0, "AV []"},
+    {13, 75, 10, 0, "ERROR"},
+    {14, 75, 15, 0, "FILTER"},
+    {22, 1, 13, 0,
+     "\x18"
+     "F1"},
+    {23, 1, 7, 0, "SCRN DUMP"},
+    {16, 1, 7, 0, " Y SCALE "},
+    {17, 4, 15, 0, "\x18\x19"},
+    {19, 1, 7, 0, " X SCALE"},
+    {20, 4, 15, 0, "\x1b \x1a"},
+    {3, 1, 14, 0, "Phase"},
+    {4, 1, 14, 0, "Margin"},
+    {8, 1, 7, 0, "Markers"},
+    {9, 3, 14, 0, "f1"},
+    {10, 3, 10, 0, "f2"},
+    {11, 3, 13, 0, "fn"},
+    {12, 3, 12, 0, "fx"},
+    {13, 3, 11, 0, "fr"},
+    {3, 7, 15, 0, "+90"},
+    {6, 7, 15, 0, "+60"},
+    {9, 7, 15, 0, "+30"},
+    {12, 7, 15, 0, "  0"},
+};
+
+constexpr ScreenText kPrompt[] = {
+    {23, 12, 6, 0, "TAB Toggle Plots"}, {23, 33, 6, 0, "Page"},
+    {23, 38, 15, 0, "\x18\x19"},        {23, 41, 6, 0, "Mag Shift"},
+    {23, 55, 6, 0, "<CR> FOR RESULTS"},
+};
+
+// Steps 1 to 5: the page before the analysis.
+void DrawFrame(Program& program) {
+  Video& video = program.video;
+  video.SetGraphicsMode();
+  GraphicsScreen& g = video.Graphics();
+  const PlotSettings& plot = program.plot;
+  g.SetViewport(kBodeLeft, kBodeTop, kBodeRight, kBodeBottom, PlotColour(program.config[1]),
+                kFrameColour);
+  const int grid = PlotColour(program.config[2]);
+  for (int x : {200, 320, 440}) g.Line(x, kBodeTop, x, kBodeBottom, grid, kGridStyle);
+  for (int y : {77, 119, 161, 203, 245}) g.Line(kBodeLeft, y, kBodeRight, y, grid, kGridStyle);
+  PrintTexts(video, kTexts);
+  for (int line = 0; line < 7; ++line) {
+    PrintAt(video, 3 + 3 * line, kScaleColumn, 15, 0,
+            MagnitudeLabel(line, plot.vertical_offset, plot.magnitude_range));
+  }
+}
+
+// Steps 10 to 12: the page after the figures.
+void DrawLabelsAndPrompt(Program& program) {
+  Video& video = program.video;
+  GraphicsScreen& g = video.Graphics();
+  for (int line = 1; line <= 5; ++line) {
+    PrintAt(video, kLabelRow, 7 + 15 * (line - 1), 11, 0,
+            DecadeLabel(line - 4 + program.plot.decade_exponent));
+  }
+  program.plot.plot_mode = 0;
+  g.SetViewport(80, 308, 220, 321, 0, 3);
+  g.SetViewport(244, 308, 400, 321, 0, 3);
+  g.SetViewport(424, 308, 564, 321, 0, 3);
+  PrintTexts(video, kPrompt);
+}
+
+// A drawing that ends in the pull-in warning leaves in text mode.
+Screen AfterPullInWarning(Program& program) {
+  program.video.SetTextMode();
+  return Screen::ChangeValues;
+}
+
+}  // namespace
+
+DrawingOutcome DrawBodePlot(Program& program) {
+  DrawFrame(program);
+  const PlotSettings& plot = program.plot;
+  GraphicsScreen& g = program.video.Graphics();
+  const DrawingOutcome outcome = RunBodeDrawing(
+      program.record, program.flags, plot.decade_exponent, program.config[3],
+      [&program](int code) { return ShowDesignWarning(program, code); },
+      [&](int sample, const FrequencyResponse& response, const Markers& markers) {
+        DrawBodeSample(g, sample, response, markers, plot.vertical_offset, plot.magnitude_range);
+      });
+  if (outcome == DrawingOutcome::PullInWarning) return outcome;
+  DrawLabelsAndPrompt(program);
+  return outcome;
+}
+
+Screen BodePlot(Program& program) {
+  Video& video = program.video;
+  video.SetTextMode();
+  video.Text().SetColor(0, 0);
+  video.Text().Clear();
+  PlotSettings& plot = program.plot;
+  plot.decade_exponent = DecadeExponentOf(program.record.BW);
+  if (DrawBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
+
+  for (;;) {
+    const KeyCode k = ReadKey(program);
+    bool redraw = false;
+    if (k == key::kUp && plot.magnitude_range >= 60) {
+      plot.magnitude_range -= 30;
+      redraw = true;
+    } else if (k == key::kDown && plot.magnitude_range <= 270) {
+      plot.magnitude_range += 30;
+      redraw = true;
+    } else if (k == key::kPgDn && plot.vertical_offset >= 40) {
+      plot.vertical_offset -= 126;
+      redraw = true;
+    } else if (k == key::kPgUp && plot.vertical_offset <= 161) {
+      plot.vertical_offset += 126;
+      redraw = true;
+    } else if (k == key::kTab) {
+      if (plot.plot_mode == 0) {
+        StepResponse(program);
+      } else {
+        redraw = true;
+      }
+    } else if (k == key::kLeft && plot.decade_exponent > -1) {
+      --plot.decade_exponent;
+      redraw = true;
+    } else if (k == key::kRight && plot.decade_exponent < 9) {
+      ++plot.decade_exponent;
+      redraw = true;
+    } else if (k == key::kShiftF1) {
+      ScreenDump(video, program.dump, program.options.printers);
+      Beep(program);
+    } else if (k == key::kEnter) {
+      return Screen::Results;
+    }
+    if (redraw && DrawBodePlot(program) == DrawingOutcome::PullInWarning) {
+      return AfterPullInWarning(program);
+    }
+  }
+}
+
+}  // namespace morva

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "plots/bode_drawing.h"
+#include "program/program.h"
+
+namespace morva {
+
+// The Bode plot screen, where every design road ends: sets the decade
+// exponent from BW, draws the plot, then runs the key loop that the step
+// response shares (TAB toggles, the arrows and page keys change the scales,
+// Shift+F1 dumps the screen to the printer). Enter leads to the results
+// screen; the pull-in warning of a drawing leads, in text mode, to the
+// change-values screen.
+Screen BodePlot(Program& program);
+
+// One whole drawing of the Bode plot in graphics mode with the present
+// scales: the frame, grid, texts and magnitude scale, then the analysis,
+// the plot-time warnings over the partly drawn page, the sweep and the
+// figures, then the frequency labels and the prompt line. After a pull-in
+// warning the drawing stops there and says so.
+DrawingOutcome DrawBodePlot(Program& program);
+
+}  // namespace morva
