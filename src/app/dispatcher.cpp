@@ -10,10 +10,12 @@
 #include "platform/run_error.h"
 #include "screens/change_values.h"
 #include "screens/design_chain.h"
+#include "screens/load_design_file.h"
 #include "screens/new_design_entry.h"
 #include "screens/old_design_entry.h"
 #include "screens/option_menu.h"
 #include "screens/plot_stand_in.h"
+#include "screens/save_design_file.h"
 #include "screens/select_r2.h"
 #include "screens/show_components.h"
 #include "screens/show_results.h"
@@ -59,9 +61,11 @@ Screen RunScreen(Program& program, Screen screen) {
       return ShowResults(program);
     case Screen::OptionMenu:
       return OptionMenu(program);
-    // Roads into screens that are not built yet lead back to the title.
     case Screen::LoadDesignFile:
+      return LoadDesignFile(program);
     case Screen::SaveDesignFile:
+      return SaveDesignFileScreen(program);
+    // Roads into screens that are not built yet lead back to the title.
     case Screen::CircuitDescription:
       return Screen::Title;
   }
