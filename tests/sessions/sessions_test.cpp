@@ -2,6 +2,13 @@
 // replayed headlessly, and every expected snapshot NAME/SNAP.txt or
 // NAME/SNAP.col must equal the one the session writes. The first line of a
 // script may say "# status: N" for a session that must end with status N.
+//
+// A line "# varies: SNAP ROW..." names rows of the snapshot SNAP that are
+// left out of the comparison, in its .txt and its .col alike: the rows of a
+// design-file listing that tell the current directory and the free disk
+// space, which differ from run to run, as each session runs in a fresh
+// temporary folder, and from disk to disk. Everything else in the snapshot
+// is compared, and the listing itself is checked by the dialogue tests.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +23,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +69,33 @@ RunResult RunMorva(const fs::path& dir, const std::vector<std::string>& args,
   return result;
 }
 
+// The rows each snapshot's "# varies:" lines name.
+std::map<std::string, std::set<int>> VaryingRows(const std::string& script) {
+  std::map<std::string, std::set<int>> rows;
+  std::istringstream lines(script);
+  const std::string mark = "# varies: ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(mark, 0) != 0) continue;
+    std::istringstream words(line.substr(mark.size()));
+    std::string snap;
+    words >> snap;
+    for (int row = 0; words >> row;) rows[snap].insert(row);
+  }
+  return rows;
+}
+
+// A snapshot file with the named rows (counted from 1) emptied.
+std::string WithoutRows(const std::string& text, const std::set<int>* rows) {
+  if (!rows) return text;
+  std::istringstream lines(text);
+  std::string kept;
+  int row = 0;
+  for (std::string line; std::getline(lines, line);) {
+    kept += (rows->count(++row) ? "" : line) + "\n";
+  }
+  return kept;
+}
+
 int ExpectedStatus(const std::string& script) {
   const std::string mark = "# status: ";
   if (script.rfind(mark, 0) == 0) return std::atoi(script.c_str() + mark.size());
@@ -80,15 +117,33 @@ TEST(Sessions, EveryScriptMatchesItsSnapshots) {
                                          dir.string(), "--now", "2026-12-24 10:30:00"});
     EXPECT_EQ(run.status, ExpectedStatus(script)) << ReadFile(dir / "stderr.txt");
     const fs::path expected = here / name;
+    const auto varying = VaryingRows(script);
     if (fs::is_directory(expected)) {
       for (const auto& snap : fs::directory_iterator(expected)) {
         const fs::path got = dir / snap.path().filename();
         ASSERT_TRUE(fs::exists(got)) << got;
-        EXPECT_EQ(ReadFile(got), ReadFile(snap.path())) << "snapshot " << snap.path().filename();
+        const auto rows = varying.find(snap.path().stem().string());
+        const std::set<int>* skipped = rows == varying.end() ? nullptr : &rows->second;
+        EXPECT_EQ(WithoutRows(ReadFile(got), skipped), WithoutRows(ReadFile(snap.path()), skipped))
+            << "snapshot " << snap.path().filename();
       }
     }
   }
   EXPECT_GT(scripts, 0);
+}
+
+// The "# varies:" rule on a small fixture: only the rows it names of the
+// snapshot it names are left out.
+TEST(Sessions, VaryingRowsAreTheOnlyOnesLeftOut) {
+  const auto varying = VaryingRows("F2 # varies: a 9\n# varies: listing 1 3\n# varies: b 2\nEnter");
+  ASSERT_EQ(varying.count("listing"), 1u);
+  EXPECT_EQ(varying.count("a"), 0u);  // only a line that starts with the mark
+  const std::set<int>& rows = varying.at("listing");
+  EXPECT_EQ(WithoutRows("dir\nA.MRV\n 1 Bytes free\n", &rows),
+            WithoutRows("other\nA.MRV\n 2 Bytes free\n", &rows));
+  EXPECT_NE(WithoutRows("dir\nA.MRV\n 1 Bytes free\n", &rows),
+            WithoutRows("dir\nB.MRV\n 1 Bytes free\n", &rows));
+  EXPECT_NE(WithoutRows("dir\nA.MRV\n", nullptr), WithoutRows("dir\nB.MRV\n", nullptr));
 }
 
 int CountColour(const fs::path& png, int colour) {
