@@ -72,12 +72,12 @@ Screen RunScreen(Program& program, Screen screen) {
   return Screen::Title;
 }
 
-int RunScreens(Program& program, Screen first) {
+int RunScreens(Program& program, Screen first, ScreenRunner run) {
   Screen next = first;
   for (;;) {
     const Screen running = next;
     try {
-      next = RunScreen(program, running);
+      next = run(program, running);
       if (next == Screen::Quit) {
         QuitProgram(program);
         return 0;

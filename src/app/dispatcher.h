@@ -7,11 +7,16 @@ namespace morva {
 // Runs one screen and returns the screen it names next.
 Screen RunScreen(Program& program, Screen screen);
 
+// What runs each screen for the transition loop: RunScreen, or in a test a
+// stand-in for some screens that leaves the others to RunScreen.
+using ScreenRunner = Screen (*)(Program& program, Screen screen);
+
 // The transition loop: runs `first`, then each screen the last one named,
 // until Quit. A GoTo unwinding from inside a screen continues at its screen;
-// a RunError shows the error screen; EndProgram ends the loop with its
+// a RunError, or memory running out (error 7), shows the error screen with
+// the code and the screen it arose in; EndProgram ends the loop with its
 // status. The stack is as deep after a thousand screens as after one.
-int RunScreens(Program& program, Screen first);
+int RunScreens(Program& program, Screen first, ScreenRunner run = RunScreen);
 
 // Runs the whole program on a backend: start-up, then the title screen.
 // RestartProgram starts again on a fresh program state. Returns the exit

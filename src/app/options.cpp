@@ -15,6 +15,7 @@ const char* const kUsage =
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& problem) {
   CommandLine line;
+  bool have_script = false;
   bool have_out = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -33,6 +34,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       line.headless = true;
     } else if (a == "--script") {
       if (!value(line.script)) return std::nullopt;
+      have_script = true;
     } else if (a == "--out") {
       if (!value(line.out_dir)) return std::nullopt;
       have_out = true;
@@ -65,9 +67,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       return std::nullopt;
     }
   }
-  if (!line.headless && (!line.script.empty() || have_out)) {
-    problem = "--script and --out go with --headless";
-    return std::nullopt;
+  if (!line.headless) {
+    // Without --headless these would be dropped unseen: the window reads
+    // no script, writes no snapshots and shows the real time.
+    const char* lone = have_script ? "--script" : have_out ? "--out" : line.now ? "--now" : nullptr;
+    if (lone) {
+      problem = std::string("option ") + lone + " goes with --headless";
+      return std::nullopt;
+    }
   }
   if (line.headless && line.script.empty()) {
     problem = "--headless needs --script FILE";

@@ -25,6 +25,7 @@ struct CommandLine {
 extern const char* const kUsage;
 
 // Parses the options; on bad input returns nothing and says why in one line.
+// --script, --out and --now go with --headless only.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& problem);
 

@@ -83,7 +83,7 @@ class GraphicsText {
   int RegisteredCount() const { return static_cast<int>(registered_.size()); }
   int LoadedCount() const { return static_cast<int>(loaded_.size()); }
   // The current loaded font (1-based), 0 when none is loaded.
-  int CurrentFont() const { return loaded_.empty() ? 0 : current_ + 1; }
+  int CurrentFont() const { return loaded_.empty() ? 0 : static_cast<int>(current_) + 1; }
   int TextInk() const { return ink_; }
   // The pixel height of a loaded font's cell (1-based), 0 if there is none.
   int FontHeight(int loaded_number) const;

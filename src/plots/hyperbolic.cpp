@@ -7,7 +7,9 @@
 namespace morva {
 namespace {
 
-// e^88.0296 / 2 is just below the largest single-precision value.
+// 88.0296f is 88.02960205078125, just below ln(FLT_MAX / 2) = 88.029692:
+// e^88.0296 is 1.701259e38, just below half the largest float (1.701412e38),
+// and the clamped sine and cosine are 8.506295e37, a quarter of it.
 constexpr float kClampedArgument = 88.0296f;
 
 double Clamp(double x) {

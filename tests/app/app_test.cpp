@@ -45,35 +45,6 @@ TEST(ErrorScreen, CodeWithMessageWaitsForEnterThenTitle) {
   EXPECT_EQ(f.backend.KeysLeft(), 0u);
 }
 
-TEST(ErrorScreen, ShowsNumberMessageAndPrompt) {
-  Fixture g;
-  g.program.error_code = 11;
-  try {
-    ErrorScreen(g.program);
-  } catch (const EndProgram&) {
-  }
-  const TextScreen& u = g.program.video.Text();
-  EXPECT_EQ(RowText(u, 10, 33, 43), "Error #  11");
-  EXPECT_EQ(u.At(10, 33).attr, MakeAttribute(14, 0));
-  EXPECT_EQ(RowText(u, 12, 22, 57), "          Division by Zero          ");
-  EXPECT_EQ(u.At(12, 32).attr, MakeAttribute(12, 0));
-  EXPECT_EQ(RowText(u, 14, 28, 50), "<CR> to Restart Program");
-  EXPECT_EQ(u.At(14, 28).attr, MakeAttribute(10, 0));
-}
-
-TEST(ErrorScreen, CodeWithoutMessageShowsOnlyNumberAndPrompt) {
-  Fixture g;
-  g.program.error_code = 25;
-  try {
-    ErrorScreen(g.program);
-  } catch (const EndProgram&) {
-  }
-  const TextScreen& u = g.program.video.Text();
-  EXPECT_EQ(RowText(u, 10, 33, 43), "Error #  25");
-  EXPECT_EQ(RowText(u, 12, 1, 80), std::string(80, ' '));
-  EXPECT_EQ(RowText(u, 14, 28, 50), "<CR> to Restart Program");
-}
-
 TEST(ErrorScreen, FileDialogueCodesGoBackAfterTwoSeconds) {
   const struct {
     int code;
@@ -148,67 +119,6 @@ TEST(Menus, SelectionMethodTakesBothCases) {
   }
 }
 
-TEST(Menus, LoopTypeMenuLayout) {
-  Fixture f;
-  try {
-    LoopTypeMenu(f.program);
-  } catch (const EndProgram&) {
-  }
-  const TextScreen& t = f.program.video.Text();
-  EXPECT_EQ(RowText(t, 8, 29, 50), " Enter 2nd Order Type ");
-  EXPECT_EQ(t.At(8, 29).attr, MakeAttribute(14, 0));
-  EXPECT_EQ(RowText(t, 11, 32, 47), "1 Type II Active");
-  EXPECT_EQ(t.At(11, 32).attr, MakeAttribute(15, 3));
-  EXPECT_EQ(t.At(11, 34).attr, MakeAttribute(0, 3));
-  EXPECT_EQ(RowText(t, 13, 34, 48), "Type  I Passive");
-  EXPECT_EQ(RowText(t, 16, 32, 47), " ESC  Main Menu ");
-  EXPECT_EQ(t.At(1, 1).attr, MakeAttribute(1, 1));
-  EXPECT_EQ(t.At(8, 18).ch, 201);
-  EXPECT_EQ(t.At(16, 62).ch, 188);
-}
-
-TEST(Dispatcher, TitleKeysAndMenusComeBackToTheTitle) {
-  Fixture f;
-  f.program.record.KD = 0.796f;
-  f.backend.Keys({key::kF4, 'a', key::kUp, key::kF1, key::kEsc, key::kEsc});
-  EXPECT_EQ(RunScreens(f.program, Screen::Title), 0);
-  EXPECT_EQ(f.program.record.KD, 0.796f);
-  EXPECT_EQ(f.program.video.Mode(), Video::kTextMode);
-  EXPECT_EQ(f.backend.KeysLeft(), 0u);
-}
-
-// Fails with a run-time error when it polls for the key value -1.
-struct FailingBackend : FakeBackend {
-  KeyCode PollKey() override {
-    const KeyCode k = FakeBackend::PollKey();
-    if (k == -1) Fail(err::kDivisionByZero);
-    return k;
-  }
-};
-
-TEST(Dispatcher, RunErrorGoesToErrorScreenAndKeepsTheRecord) {
-  FailingBackend backend;
-  Program program(backend, Options{});
-  StartUp(program);
-  program.record.KD = 0.796f;
-  backend.Keys({key::kF1, -1, key::kEnter, key::kEsc});
-  EXPECT_EQ(RunScreens(program, Screen::Title), 0);
-  EXPECT_EQ(program.error_code, err::kDivisionByZero);
-  EXPECT_EQ(program.record.KD, 0.796f);
-  EXPECT_EQ(backend.KeysLeft(), 0u);
-}
-
-TEST(Dispatcher, RestartClearsTheRecord) {
-  Fixture f;
-  f.program.record.KD = 0.796f;
-  f.program.flags.loaded_from_file = 1;
-  f.backend.Keys({key::kF2, key::kEsc, key::kEsc});
-  EXPECT_EQ(RunScreens(f.program, Screen::Title), 0);
-  EXPECT_EQ(f.program.record.KD, 0);
-  EXPECT_EQ(f.program.flags.loaded_from_file, 0);
-  EXPECT_EQ(f.program.plot.magnitude_range, 120);
-}
-
 }  // namespace
 }  // namespace morva
 
@@ -257,65 +167,6 @@ TEST_F(InTempDir, MissingOrShortFilesLeaveDefaultsAndTheConstants) {
   EXPECT_EQ(f.program.plot.vertical_offset, 161);
   EXPECT_EQ(f.program.design_extension, ".MRV");
   EXPECT_EQ(f.program.directory_mask, "*.MRV");
-}
-
-}  // namespace
-}  // namespace morva
-
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-namespace morva {
-namespace {
-
-std::size_t LiveHeapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
-
-// Goes from the title to the loop type menu and back, round after round, and
-// notes the live heap each time the title asks for its key.
-class RoundTripBackend : public FakeBackend {
- public:
-  explicit RoundTripBackend(int rounds) : rounds_(rounds) {}
-  KeyCode PollKey() override {
-    if (step_ % 2 == 0) {
-      const int round = step_ / 2;
-      if (round == rounds_) return ++step_, key::kEsc;  // quit on the title
-      if (round == 1000) at_1000 = LiveHeapBytes();
-      if (round == rounds_ - 1) at_last = LiveHeapBytes();
-      ++step_;
-      return key::kF1;
-    }
-    ++step_;
-    return key::kEsc;
-  }
-  std::size_t at_1000 = 0;
-  std::size_t at_last = 0;
-
- private:
-  int rounds_;
-  int step_ = 0;
-};
-
-// The dispatcher keeps no chain of screens: once the first rounds have set
-// up what lasts for the run, the live heap is the same after four thousand
-// round trips as after a thousand. The allocator's caches of freed blocks
-// count as live and fill up over the first few hundred rounds, hence the
-// small allowance; the smallest block kept per round would show as 96 kB.
-TEST(Dispatcher, ScreensLeaveNothingBehind) {
-  RoundTripBackend backend(4000);
-  Program program(backend, Options{});
-  StartUp(program);
-  EXPECT_EQ(RunScreens(program, Screen::Title), 0);
-  EXPECT_GT(backend.at_1000, 0u);
-  EXPECT_LE(backend.at_last, backend.at_1000 + 4096);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// The title picture, the selection method menu, the circuit description
-// notice, the quit screen and the error screen's hidden line, position by
-// position.
+// The title picture, the two menus, the circuit description notice, the
+// quit screen and the error screen, position by position.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,36 +126,6 @@ TEST(TitlePicture, TextsInTheirColoursAndPlaces) {
   EXPECT_GT(BoxOf(g, 0, 260, 220, 470, 276).count, 100);
 }
 
-TEST(Menus, SelectionMethodMenuLayout) {
-  Fixture f;
-  try {
-    SelectionMethodMenu(f.program);
-  } catch (const EndProgram&) {
-  }
-  const TextScreen& t = f.program.video.Text();
-  const struct {
-    int row, column, fg, bg;
-    const char* text;
-  } cases[] = {
-      {8, 31, 10, 0, " Selection Method "},    {11, 30, 15, 11, " M"},
-      {11, 32, 0, 11, "anual Entry of Data "}, {13, 30, 15, 11, " S"},
-      {13, 32, 0, 11, "elect PreviouS File "}, {16, 33, 14, 0, " ESC "},
-      {16, 38, 10, 0, "Main Menu "},
-  };
-  for (const auto& c : cases) {
-    const std::string text = c.text;
-    const int last = c.column + static_cast<int>(text.size()) - 1;
-    EXPECT_EQ(RowText(t, c.row, c.column, last), text) << "row " << c.row << " column " << c.column;
-    for (int col = c.column; col <= last; ++col) {
-      EXPECT_EQ(t.At(c.row, col).attr, MakeAttribute(c.fg, c.bg))
-          << "\"" << text << "\" at column " << col;
-    }
-  }
-  EXPECT_EQ(t.At(8, 18).ch, 201);
-  EXPECT_EQ(t.At(16, 62).ch, 188);
-  EXPECT_EQ(t.At(25, 80).attr, MakeAttribute(1, 1));
-}
-
 TEST(TitleKeys, F3ShowsTheLoadingNoticeInTextMode) {
   Fixture f;
   f.backend.Keys({key::kF3});
@@ -185,6 +157,133 @@ struct RecordingBackend : FakeBackend {
   }
   std::vector<TextScreen::Page> pages;
 };
+
+// A text written at a row and column in a colour pair.
+struct Span {
+  int row, column, fg, bg;
+  const char* text;
+};
+
+// Checks every cell of a text page: where a span lies, its character in its
+// colours; elsewhere `other` says what is wrong with the cell, if anything.
+// Names the first few faulty cells.
+void CheckPage(const TextScreen::Page& page, const std::vector<Span>& spans,
+               const std::function<std::string(int row, int column, const Cell&)>& other) {
+  std::map<std::pair<int, int>, Cell> want;
+  for (const Span& s : spans) {
+    for (int i = 0; s.text[i]; ++i) {
+      want[{s.row, s.column + i}] =
+          Cell{static_cast<std::uint8_t>(s.text[i]), MakeAttribute(s.fg, s.bg)};
+    }
+  }
+  int faults = 0;
+  for (int row = 1; row <= TextScreen::kRows && faults < 5; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns && faults < 5; ++column) {
+      const Cell& cell = page[(row - 1) * TextScreen::kColumns + column - 1];
+      std::string fault;
+      if (const auto it = want.find({row, column}); it != want.end()) {
+        if (cell != it->second) {
+          fault = "wants '" + std::string(1, static_cast<char>(it->second.ch)) + "' in colours " +
+                  std::to_string(AttributeForeground(it->second.attr)) + "/" +
+                  std::to_string(AttributeBackground(it->second.attr));
+        }
+      } else {
+        fault = other(row, column, cell);
+      }
+      if (fault.empty()) continue;
+      ++faults;
+      ADD_FAILURE() << "row " << row << " column " << column << " holds " << int{cell.ch}
+                    << " in colours " << AttributeForeground(cell.attr) << "/"
+                    << AttributeBackground(cell.attr) << ": " << fault;
+    }
+  }
+}
+
+// Nothing on the cell but its background colour (8..15 shown as 0..7).
+std::string BlankOn(int background, const Cell& cell) {
+  if (cell.ch == ' ' && AttributeBackground(cell.attr) == (background & 7)) return "";
+  return "wants a blank on background " + std::to_string(background);
+}
+
+// Both menus: a double-lined white frame from row 8 column 18 to row 16
+// column 62 on a blue screen, a caption set into each long edge, the
+// choices on cyan inside, their keys in white; a black column runs inside
+// either side of the frame. Nothing else is on the screen.
+TEST(Menus, Layout) {
+  const struct {
+    const char* name;
+    Screen (*menu)(Program&);
+    std::vector<Span> texts;
+  } menus[] = {
+      {"loop type",
+       LoopTypeMenu,
+       {{8, 29, 14, 0, " Enter 2nd Order Type "},
+        {11, 32, 15, 11, "1"},
+        {11, 34, 0, 11, "Type II Active"},
+        {13, 32, 15, 11, "2"},
+        {13, 34, 0, 11, "Type  I Passive"},
+        {16, 32, 14, 0, " ESC  Main Menu "}}},
+      {"selection method",
+       SelectionMethodMenu,
+       {{8, 31, 10, 0, " Selection Method "},
+        {11, 30, 15, 11, " M"},
+        {11, 32, 0, 11, "anual Entry of Data "},
+        {13, 30, 15, 11, " S"},
+        {13, 32, 0, 11, "elect PreviouS File "},
+        {16, 33, 14, 0, " ESC "},
+        {16, 38, 10, 0, "Main Menu "}}},
+  };
+  const auto frame = [](int row, int column, const Cell& cell) -> std::string {
+    constexpr int kTop = 8, kBottom = 16, kLeft = 18, kRight = 62;
+    if (row < kTop || row > kBottom || column < kLeft || column > kRight) return BlankOn(1, cell);
+    if (row > kTop && row < kBottom && column > kLeft && column < kRight) {
+      return BlankOn(column == kLeft + 1 || column == kRight - 1 ? 0 : 11, cell);
+    }
+    std::uint8_t line = 205;  // top and bottom
+    if (column == kLeft || column == kRight) line = 186;
+    if (row == kTop && column == kLeft) line = 201;
+    if (row == kTop && column == kRight) line = 187;
+    if (row == kBottom && column == kLeft) line = 200;
+    if (row == kBottom && column == kRight) line = 188;
+    if (cell == Cell{line, MakeAttribute(15, 0)}) return "";
+    return "wants frame line " + std::to_string(line) + " in white on black";
+  };
+  for (const auto& m : menus) {
+    SCOPED_TRACE(std::string(m.name) + " menu");
+    Fixture f;
+    EXPECT_THROW(m.menu(f.program), EndProgram);  // no keys: the menu as it waits
+    CheckPage(f.program.video.Text().Visible(), m.texts, frame);
+  }
+}
+
+// The error screen as it waits: the number in yellow on row 10, the message
+// in light red on row 12, and for a code that waits for Enter the prompt in
+// light green on row 14; nothing else.
+TEST(ErrorScreen, Layout) {
+  const Span prompt{14, 28, 10, 0, "<CR> to Restart Program"};
+  const struct {
+    int code;
+    std::vector<Span> texts;
+  } cases[] = {
+      {11, {{10, 33, 14, 0, "Error #  11"}, {12, 32, 12, 0, "Division by Zero"}, prompt}},
+      {7, {{10, 33, 14, 0, "Error #  7"}, {12, 33, 12, 0, "Out of Memory"}, prompt}},
+      {25, {{10, 33, 14, 0, "Error #  25"}, prompt}},  // a code without a message
+      {53, {{10, 33, 14, 0, "Error #  53"}, {12, 32, 12, 0, "File not Found"}}},
+      {64, {{10, 33, 14, 0, "Error #  64"}, {12, 31, 12, 0, "No Name Specified"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.code));
+    RecordingBackend backend;
+    Program program(backend, Options{});
+    program.error_code = c.code;
+    program.error_screen = Screen::LoadDesignFile;
+    backend.Keys({key::kEnter});
+    (void)ErrorScreen(program);
+    ASSERT_FALSE(backend.pages.empty());
+    CheckPage(backend.pages.front(), c.texts,
+              [](int, int, const Cell& cell) { return BlankOn(0, cell); });
+  }
+}
 
 // What is typed after "<CR> to Restart Program" goes to row 16 from column
 // 40 in black on black, and is gone when the title comes back.

@@ -122,8 +122,8 @@ TEST(NumberFormat, ReadTypedNumber) {
 TEST(DisplayUnits, BoundsTakeTheLargerUnit) {
   EXPECT_EQ(ScaleFrequency(99999).unit, 0);
   EXPECT_EQ(ScaleFrequency(100000).unit, 1);
-  EXPECT_NEAR(ScaleFrequency(123456789).value, 123.456789, 1e-4);
-  EXPECT_EQ(FixedField(ScaleFrequency(1234567890).value, 5, 3), " 1234.568");
+  EXPECT_NEAR(ScaleFrequency(123456789.0f).value, 123.456789, 1e-4);
+  EXPECT_EQ(FixedField(ScaleFrequency(1234567890.0f).value, 5, 3), " 1234.568");
   EXPECT_EQ(FixedField(ScaleRatio(123456).value, 5, 3), "    0.123");
 
   EXPECT_EQ(ScaleResistance(100000, false).unit, 1);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/run_error.h"
+
 namespace morva {
 namespace {
 
@@ -25,6 +27,23 @@ TEST(Hyperbolic, ValuesAndTheClampAbove88) {
     EXPECT_FLOAT_EQ(HypCos(c.x), static_cast<float>(c.cosh)) << "x " << c.x;
     EXPECT_FLOAT_EQ(HypSin(c.x), static_cast<float>(c.sinh)) << "x " << c.x;
     EXPECT_TRUE(std::isfinite(HypCos(c.x))) << "x " << c.x;
+  }
+}
+
+// The clamp covers large positive arguments only: a negative one is finite
+// while e^-x fits a float, and an overflow beyond.
+TEST(Hyperbolic, NegativeArgumentsAreNotClamped) {
+  EXPECT_FLOAT_EQ(HypCos(-88.5), static_cast<float>(std::cosh(88.5)));
+  EXPECT_FLOAT_EQ(HypSin(-88.5), static_cast<float>(-std::sinh(88.5)));
+  for (const double x : {-88.73, -89.0, -1000.0}) {
+    for (float (*f)(double) : {HypCos, HypSin}) {
+      try {
+        (void)f(x);
+        ADD_FAILURE() << "no error at x " << x;
+      } catch (const RunError& error) {
+        EXPECT_EQ(error.code, err::kOverflow) << "x " << x;
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // on the error screen.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "platform/script/script.h"
 #include "screens/select_detector.h"
 #include "support/fake_backend.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace morva {
 namespace {
@@ -208,6 +213,119 @@ TEST(NewDesignEntry, RestartAndEscLeaveTheValuesTyped) {
   EXPECT_EQ(esc.program.record.BW, 250);
   EXPECT_EQ(esc.program.record.detector_type, 0);
   EXPECT_TRUE(esc.program.video.InGraphicsMode());
+}
+
+// The standard parts with the test gains, analysed and on the results page.
+const std::string kOldDesignResults =
+    "F2 \"m\" \"1\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter \"5000000\" Enter "
+    "\"0.796\" Enter Enter \"10\" Enter \"100000\" Enter \"400\" Enter \"500000\" Enter Enter ";
+
+TEST(ChangeValues, LettersAThroughCKeepTheComponentsTheOthersRecalculate) {
+  const struct {
+    const char* keys;
+    bool recalculated;
+  } cases[] = {
+      {"\"a\" \"22000\" Enter", false}, {"\"b\" \"1E-7\" Enter", false},
+      {"\"c\" \"2200\" Enter", false},  {"\"d\" \"12\" Enter", true},
+      {"\"f\" \"0.9\" Enter", true},    {"\"g\" \"420\" Enter", true},
+      {"\"j\" \"0.8\" Enter", true},    {"\"k\" \"9000\" Enter", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Road before(kOldDesignResults + "F3");
+    Road after(kOldDesignResults + "F3 " + c.keys);
+    const DesignRecord& r0 = before.program.record;
+    const DesignRecord& r1 = after.program.record;
+    EXPECT_EQ(r1.T1 != r0.T1 || r1.T2 != r0.T2, c.recalculated);
+    if (c.recalculated) {
+      EXPECT_EQ(r1.R2, r0.R2);
+      EXPECT_NE(r1.R1, r0.R1);
+    }
+  }
+}
+
+TEST(ChangeValues, ZeroKeepsTheOldValueAndEscCopiesTheBandwidth) {
+  // Esc in a field that returns nothing (the mode an R2 selection leaves)
+  // keeps the value; Esc on the page takes the edited bandwidth as BW.
+  Road kept(TestLoop() + "Esc Enter Enter F3 \"j\" Esc \"k\" \"8000\" Enter Esc");
+  EXPECT_FLOAT_EQ(kept.program.record.DF, 0.707f);
+  EXPECT_EQ(kept.program.record.BW, 8000);
+  EXPECT_EQ(kept.Row(6, 20, 23), "R1 =");
+}
+
+TEST(ChangeValues, AVisitLeftByAWarningRecalculatesAgainOnTheNextEntry) {
+  // DF 0.2 leaves the high margin under 20 dB: Enter leads to the R2
+  // selection and the plot. Entering the page again repeats the
+  // recalculation for J, which warns again over the page.
+  Road road(kOldDesignResults + "F3 \"j\" \"0.2\" Enter Enter \"1000\" Enter Enter Enter F3");
+  EXPECT_EQ(road.Row(10, 29, 49), "Gain Margin HI < 20dB");
+  EXPECT_EQ(road.program.last_change_key, 'J');
+  EXPECT_FLOAT_EQ(road.program.record.DF, 0.2f);
+}
+
+std::size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Plays a road to a screen, then a round of keys over and over, noting the
+// live heap at the start of round 500 and of the last round.
+class RoundsBackend : public FakeBackend {
+ public:
+  RoundsBackend(const std::string& road, const std::string& round, int rounds)
+      : road_(Keys(road)), round_(Keys(round)), rounds_(rounds) {}
+  KeyCode PollKey() override {
+    if (next_ < road_.size()) return road_[next_++];
+    const std::size_t i = next_++ - road_.size();
+    const std::size_t n = i / round_.size();
+    if (n == static_cast<std::size_t>(rounds_)) throw EndProgram{0};
+    if (i % round_.size() == 0 && n == 500) at_500 = LiveHeapBytes();
+    if (i % round_.size() == 0 && n + 1 == static_cast<std::size_t>(rounds_)) {
+      at_last = LiveHeapBytes();
+    }
+    return round_[i % round_.size()];
+  }
+  std::size_t at_500 = 0;
+  std::size_t at_last = 0;
+
+ private:
+  static std::vector<KeyCode> Keys(const std::string& script) {
+    std::vector<KeyCode> keys;
+    for (const ScriptStep& step : ParseScript(script).script) keys.push_back(step.key);
+    return keys;
+  }
+  std::vector<KeyCode> road_;
+  std::vector<KeyCode> round_;
+  int rounds_;
+  std::size_t next_ = 0;
+};
+
+// Going round the chain's screens (the component screen, R: the synthesis
+// and the R2 selection, Esc: the change-values screen, Esc: the component
+// screen again) and holding keys on an open warning window keep nothing: the
+// live heap after the last round is that after round 500, give or take the
+// allocator's caches.
+TEST(DesignChain, RoundsOfTheChainAndKeysOnAWarningKeepNothing) {
+  const struct {
+    const char* name;
+    std::string road;
+    std::string round;
+  } cases[] = {
+      {"chain", TestLoop() + "Esc", "\"r\" Esc Esc F4 \"x\""},
+      {"warning", TestLoop("F1 Enter", "\"10000\" Enter"), "Esc \"x\" F1 F4 Up \"7\""},
+      {"detector", "F1 \"1\" F1 Enter F1 Enter F1 Enter F1 Enter", "Esc \"7\" \"0\" F1 Down"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoundsBackend backend(c.road, c.round, 2000);
+    Program program(backend, Options{});
+    EXPECT_EQ(RunScreens(program, Screen::Restart), 0);
+    EXPECT_GT(backend.at_500, 0u);
+    EXPECT_LE(backend.at_last, backend.at_500 + 4096);
+  }
 }
 
 }  // namespace

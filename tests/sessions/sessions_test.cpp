@@ -1,28 +1,47 @@
 // Scripted sessions against the built program: each NAME.script here is
-// replayed headlessly, and every expected snapshot NAME/SNAP.txt or
-// NAME/SNAP.col must equal the one the session writes. The first line of a
-// script may say "# status: N" for a session that must end with status N.
+// replayed headlessly and must produce the snapshots kept in NAME/. The
+// first line of a script may say "# status: N" for a session that must end
+// with status N.
 //
-// A line "# varies: SNAP ROW..." names rows of the snapshot SNAP that are
-// left out of the comparison, in its .txt and its .col alike: the rows of a
-// design-file listing that tell the current directory and the free disk
-// space, which differ from run to run, as each session runs in a fresh
-// temporary folder, and from disk to disk. Everything else in the snapshot
-// is compared, and the listing itself is checked by the dialogue tests.
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Which golden files NAME/ keeps of each snapshot SNAP the script takes
+// (snap:SNAP), although the program always writes all three:
+//  - SNAP.txt and SNAP.col, the two together, for every screen that shows
+//    some text; not for a screen without any (its SNAP.txt all blanks, as a
+//    graphics screen with no cell text such as the title), where they say
+//    nothing;
+//  - SNAP.png where the picture matters; it is the one golden of a screen
+//    without text.
+// The test wants a golden folder for every script and a script for every
+// golden folder, nothing in a folder but golden files of snapshots its
+// script takes, the goldens this rule asks of each snapshot, and every
+// golden equal to what the session wrote: text and colours byte for byte,
+// pictures pixel for pixel as decoded (so the same picture written by
+// another PNG encoder still matches).
+//
+// A line "# varies: SNAP ROW..." in a script names rows of its snapshot SNAP
+// that are left out of the comparison, in the .txt and the .col alike: the
+// rows of a design-file listing that tell the current directory and the free
+// disk space, which differ from run to run (each session runs in a fresh
+// temporary folder) and from disk to disk. They are kept blank in the golden
+// files; the dialogue tests check what they show.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "dump/screen_picture.h"
 #include "platform/graphics_screen.h"
+#include "platform/script/script.h"
+#include "platform/snapshot.h"
+#include "platform/video.h"
+#include "support/run_morva.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -34,44 +53,20 @@ namespace fs = std::filesystem;
 namespace {
 
 using morva::testing::ReadFile;
+using morva::testing::RunMorva;
+using morva::testing::RunResult;
 using morva::testing::TempDir;
 
-struct RunResult {
-  int status = -1;
-  long peak_rss_kb = 0;
-};
-
-// Runs the program with the given arguments in `dir`, standard output and
-// error to files there.
-RunResult RunMorva(const fs::path& dir, const std::vector<std::string>& args,
-                   const char* asan_options = nullptr) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (asan_options) setenv("ASAN_OPTIONS", asan_options, 1);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    std::string exe = MORVA_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(126);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  }
-  result.peak_rss_kb = usage.ru_maxrss;
-  return result;
+int ExpectedStatus(const std::string& script) {
+  const std::string mark = "# status: ";
+  if (script.rfind(mark, 0) == 0) return std::atoi(script.c_str() + mark.size());
+  return 0;
 }
 
-// The rows each snapshot's "# varies:" lines name.
-std::map<std::string, std::set<int>> VaryingRows(const std::string& script) {
-  std::map<std::string, std::set<int>> rows;
+// The rows of each snapshot that a script's "# varies:" lines name.
+using VaryingRows = std::map<std::string, std::set<int>>;
+VaryingRows RowsThatVary(const std::string& script) {
+  VaryingRows rows;
   std::istringstream lines(script);
   const std::string mark = "# varies: ";
   for (std::string line; std::getline(lines, line);) {
@@ -84,66 +79,316 @@ std::map<std::string, std::set<int>> VaryingRows(const std::string& script) {
   return rows;
 }
 
-// A snapshot file with the named rows (counted from 1) emptied.
-std::string WithoutRows(const std::string& text, const std::set<int>* rows) {
-  if (!rows) return text;
+// A snapshot file with the rows (counted from 1) that vary emptied.
+std::string WithoutRows(const std::string& text, const std::set<int>& rows) {
+  if (rows.empty()) return text;
   std::istringstream lines(text);
   std::string kept;
   int row = 0;
   for (std::string line; std::getline(lines, line);) {
-    kept += (rows->count(++row) ? "" : line) + "\n";
+    kept += (rows.count(++row) ? "" : line) + "\n";
   }
   return kept;
 }
 
-int ExpectedStatus(const std::string& script) {
-  const std::string mark = "# status: ";
-  if (script.rfind(mark, 0) == 0) return std::atoi(script.c_str() + mark.size());
-  return 0;
+// The names of the snapshots a script takes.
+std::set<std::string> SnapshotNames(const morva::Script& script) {
+  std::set<std::string> names;
+  for (const morva::ScriptStep& step : script) {
+    if (step.kind == morva::ScriptStep::Kind::Snap) names.insert(step.name);
+  }
+  return names;
+}
+
+bool AllBlank(const std::string& text) {
+  return text.find_first_not_of(" \n") == std::string::npos;
+}
+
+// The pixels of a PNG picture, red, green and blue bytes, row by row; none
+// and a reason in `error` when it cannot be read.
+struct Picture {
+  png_uint_32 width = 0, height = 0;
+  std::vector<png_byte> rgb;
+};
+Picture ReadPicture(const fs::path& path, std::string& error) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str())) {
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+      picture.width = image.width;
+      picture.height = image.height;
+      return picture;
+    }
+  }
+  error = path.filename().string() + " is no readable PNG picture (" + image.message + ")";
+  png_image_free(&image);
+  return {};
+}
+
+// Where two pictures differ, or why one cannot be read; empty when their
+// pixels are the same.
+std::string PictureDifference(const fs::path& golden, const fs::path& written) {
+  std::string error;
+  const Picture want = ReadPicture(golden, error);
+  if (!error.empty()) return error;
+  const Picture got = ReadPicture(written, error);
+  if (!error.empty()) return error;
+  if (want.width != got.width || want.height != got.height) {
+    return "the session's picture is " + std::to_string(got.width) + "x" +
+           std::to_string(got.height) + ", not " + std::to_string(want.width) + "x" +
+           std::to_string(want.height);
+  }
+  const auto colour = [](const Picture& p, std::size_t i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]);
+    return std::string(hex);
+  };
+  std::size_t differing = 0;
+  std::string first;
+  for (std::size_t i = 0; i < want.rgb.size(); i += 3) {
+    if (std::equal(&want.rgb[i], &want.rgb[i] + 3, &got.rgb[i])) continue;
+    if (differing++ == 0) {
+      const std::size_t pixel = i / 3;
+      first = "(" + std::to_string(pixel % want.width) + ", " + std::to_string(pixel / want.width) +
+              ") is " + colour(got, i) + ", not " + colour(want, i);
+    }
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + (differing == 1 ? " pixel differs" : " pixels differ") +
+         ", the first " + first;
+}
+
+// Everything wrong with the golden folder `golden` of a script that takes
+// the snapshots `snaps`, against the files a session wrote into `written`,
+// the rows that vary aside; one line each, none when all is well.
+std::vector<std::string> GoldenProblems(const fs::path& golden, const std::set<std::string>& snaps,
+                                        const fs::path& written, const VaryingRows& varying = {}) {
+  const std::string folder = golden.filename().string() + "/";
+  if (!fs::is_directory(golden)) return {"no golden folder " + folder};
+  std::vector<std::string> problems;
+  std::set<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(golden)) {
+    const std::string file = entry.path().filename().string();
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || !snaps.count(entry.path().stem().string()) ||
+        (ext != ".txt" && ext != ".col" && ext != ".png")) {
+      problems.push_back(folder + file + " is no snapshot the script takes");
+    } else {
+      kept.insert(file);
+    }
+  }
+  for (const std::string& snap : snaps) {
+    const bool txt = kept.count(snap + ".txt"), col = kept.count(snap + ".col"),
+               png = kept.count(snap + ".png");
+    if (!fs::exists(written / (snap + ".txt"))) {
+      problems.push_back("the session wrote no snapshot " + snap);
+      continue;
+    }
+    const bool has_text = !AllBlank(ReadFile(written / (snap + ".txt")));
+    if (txt != col) {
+      problems.push_back(folder + snap + (txt ? ".txt without its .col" : ".col without its .txt"));
+    } else if (has_text && !txt) {
+      problems.push_back(folder + snap + ".txt and .col are missing");
+    } else if (!has_text && txt) {
+      problems.push_back(folder + snap + ".txt and .col of a screen without text are kept");
+    }
+    if (!has_text && !png) problems.push_back(folder + snap + ".png is missing");
+    const auto vary = varying.find(snap);
+    const std::set<int> rows = vary == varying.end() ? std::set<int>{} : vary->second;
+    for (const char* ext : {".txt", ".col"}) {
+      const std::string file = snap + ext;
+      if (kept.count(file) && WithoutRows(ReadFile(golden / file), rows) !=
+                                  WithoutRows(ReadFile(written / file), rows)) {
+        problems.push_back(folder + file + " differs from the session's");
+      }
+    }
+    if (png) {
+      const std::string difference =
+          PictureDifference(golden / (snap + ".png"), written / (snap + ".png"));
+      if (!difference.empty()) problems.push_back(folder + snap + ".png: " + difference);
+    }
+  }
+  return problems;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
 TEST(Sessions, EveryScriptMatchesItsSnapshots) {
   const fs::path here = fs::path(MORVA_SOURCE_DIR) / "tests" / "sessions";
   int scripts = 0;
   for (const auto& entry : fs::directory_iterator(here)) {
+    if (entry.is_directory()) {
+      const fs::path script = here / (entry.path().filename().string() + ".script");
+      EXPECT_TRUE(fs::exists(script)) << "golden folder without its script " << script.filename();
+      continue;
+    }
     if (entry.path().extension() != ".script") continue;
     ++scripts;
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE("session " + name);
+    const morva::ParsedScript parsed = morva::LoadScript(entry.path().string());
+    ASSERT_FALSE(parsed.error) << morva::DescribeScriptError(name, *parsed.error);
     const TempDir temp("morva-session-" + name);
     const fs::path& dir = temp.path();
     const std::string script = ReadFile(entry.path());
     const RunResult run = RunMorva(dir, {"--headless", "--script", entry.path().string(), "--out",
                                          dir.string(), "--now", "2026-12-24 10:30:00"});
     EXPECT_EQ(run.status, ExpectedStatus(script)) << ReadFile(dir / "stderr.txt");
-    const fs::path expected = here / name;
-    const auto varying = VaryingRows(script);
-    if (fs::is_directory(expected)) {
-      for (const auto& snap : fs::directory_iterator(expected)) {
-        const fs::path got = dir / snap.path().filename();
-        ASSERT_TRUE(fs::exists(got)) << got;
-        const auto rows = varying.find(snap.path().stem().string());
-        const std::set<int>* skipped = rows == varying.end() ? nullptr : &rows->second;
-        EXPECT_EQ(WithoutRows(ReadFile(got), skipped), WithoutRows(ReadFile(snap.path()), skipped))
-            << "snapshot " << snap.path().filename();
-      }
-    }
+    EXPECT_EQ(
+        Lines(GoldenProblems(here / name, SnapshotNames(parsed.script), dir, RowsThatVary(script))),
+        "");
   }
   EXPECT_GT(scripts, 0);
 }
 
-// The "# varies:" rule on a small fixture: only the rows it names of the
-// snapshot it names are left out.
-TEST(Sessions, VaryingRowsAreTheOnlyOnesLeftOut) {
-  const auto varying = VaryingRows("F2 # varies: a 9\n# varies: listing 1 3\n# varies: b 2\nEnter");
-  ASSERT_EQ(varying.count("listing"), 1u);
-  EXPECT_EQ(varying.count("a"), 0u);  // only a line that starts with the mark
-  const std::set<int>& rows = varying.at("listing");
-  EXPECT_EQ(WithoutRows("dir\nA.MRV\n 1 Bytes free\n", &rows),
-            WithoutRows("other\nA.MRV\n 2 Bytes free\n", &rows));
-  EXPECT_NE(WithoutRows("dir\nA.MRV\n 1 Bytes free\n", &rows),
-            WithoutRows("dir\nB.MRV\n 1 Bytes free\n", &rows));
-  EXPECT_NE(WithoutRows("dir\nA.MRV\n", nullptr), WithoutRows("dir\nB.MRV\n", nullptr));
+// Writes a picture of the screen as 8-bit RGBA: other bytes than the
+// program's own RGB PNG, the same pixels.
+void WriteRgbaPicture(const morva::Video& video, const fs::path& path) {
+  std::vector<png_byte> rgba;
+  for (const std::uint32_t rgb : morva::RenderPicture(video)) {
+    rgba.insert(rgba.end(), {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
+                             static_cast<png_byte>(rgb), 0xFF});
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = morva::GraphicsScreen::kWidth;
+  image.height = morva::GraphicsScreen::kHeight;
+  image.format = PNG_FORMAT_RGBA;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+}
+
+// The golden rule on a small fixture: a session that wrote a text screen
+// "menu" and a graphics screen without text "pic", and a golden folder kept
+// by the rule, then spoilt one way in each case.
+TEST(Sessions, GoldenFolderIsCheckedBothWays) {
+  // Made once: the session's files, the same picture written as RGBA, and a
+  // picture one pixel apart.
+  const TempDir made("morva-goldens");
+  const fs::path session = made / "session";
+  fs::create_directories(session);
+  morva::Video menu;
+  menu.SetTextMode();
+  menu.Text().SetColor(14, 1);
+  menu.Text().Locate(3, 10);
+  menu.Text().Print("Main Menu");
+  morva::Video pic;
+  pic.SetGraphicsMode();
+  pic.Graphics().Line(0, 0, 639, 349, 12);
+  std::string error;
+  ASSERT_TRUE(morva::WriteSnapshot(menu, session.string(), "menu", error)) << error;
+  ASSERT_TRUE(morva::WriteSnapshot(pic, session.string(), "pic", error)) << error;
+  WriteRgbaPicture(pic, made / "rgba.png");
+  pic.Graphics().SetPixel(600, 20, 3);
+  WriteRgbaPicture(pic, made / "one_pixel.png");
+
+  struct Dirs {
+    fs::path golden, written;
+  };
+  const auto put = [](const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  };
+  const auto edit = [](const fs::path& file, std::size_t at, char c) {
+    std::string bytes = ReadFile(file);
+    bytes.at(at) = c;
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  const struct {
+    const char* what;
+    std::function<void(const Dirs&)> spoil;
+    const char* problem;  // nullptr: none
+    VaryingRows varying{};
+  } cases[] = {
+      {"kept by the rule", [](const Dirs&) {}, nullptr},
+      {"a picture of a text screen kept too",
+       [&](const Dirs& d) { put(d.written / "menu.png", d.golden / "menu.png"); }, nullptr},
+      {"the picture written by another encoder",
+       [&](const Dirs& d) { put(made / "rgba.png", d.golden / "pic.png"); }, nullptr},
+      {"the text without its colours", [](const Dirs& d) { fs::remove(d.golden / "menu.col"); },
+       "menu.txt without its .col"},
+      {"the colours without the text", [](const Dirs& d) { fs::remove(d.golden / "menu.txt"); },
+       "menu.col without its .txt"},
+      {"neither text nor colours of a text screen",
+       [](const Dirs& d) {
+         fs::remove(d.golden / "menu.txt");
+         fs::remove(d.golden / "menu.col");
+       },
+       "menu.txt and .col are missing"},
+      {"the one picture missing", [](const Dirs& d) { fs::remove(d.golden / "pic.png"); },
+       "pic.png is missing"},
+      {"blank text kept",
+       [&](const Dirs& d) {
+         put(d.written / "pic.txt", d.golden / "pic.txt");
+         put(d.written / "pic.col", d.golden / "pic.col");
+       },
+       "pic.txt and .col of a screen without text are kept"},
+      {"a golden of a snapshot the script does not take",
+       [&](const Dirs& d) { put(d.golden / "menu.txt", d.golden / "old.txt"); },
+       "old.txt is no snapshot"},
+      {"a file that is no golden",
+       [&](const Dirs& d) { put(d.golden / "menu.txt", d.golden / "menu.bak"); },
+       "menu.bak is no snapshot"},
+      // Row 3, column 10: the "M" of "Main Menu", and its foreground digit.
+      {"one character differs",
+       [&](const Dirs& d) { edit(d.golden / "menu.txt", 2 * 81 + 9, 'm'); }, "menu.txt differs"},
+      {"one colour differs", [&](const Dirs& d) { edit(d.golden / "menu.col", 2 * 161 + 18, 'F'); },
+       "menu.col differs"},
+      {"text and colour differ on a row that varies",
+       [&](const Dirs& d) {
+         edit(d.golden / "menu.txt", 2 * 81 + 9, 'm');
+         edit(d.golden / "menu.col", 2 * 161 + 18, 'F');
+       },
+       nullptr, VaryingRows{{"menu", {1, 3}}}},
+      {"a character differs on a row that does not vary",
+       [&](const Dirs& d) { edit(d.golden / "menu.txt", 2 * 81 + 9, 'm'); }, "menu.txt differs",
+       VaryingRows{{"menu", {2, 4}}}},
+      {"the row varies in another snapshot",
+       [&](const Dirs& d) { edit(d.golden / "menu.txt", 2 * 81 + 9, 'm'); }, "menu.txt differs",
+       VaryingRows{{"pic", {3}}}},
+      {"one pixel differs",
+       [&](const Dirs& d) { put(made / "one_pixel.png", d.golden / "pic.png"); },
+       "pic.png: 1 pixel differs, the first (600, 20) is 000000, not 00AAAA"},
+      {"a golden that is no picture",
+       [](const Dirs& d) { std::ofstream(d.golden / "pic.png") << "not a picture"; }, "pic.png: "},
+      {"a snapshot the session did not write",
+       [](const Dirs& d) { fs::remove(d.written / "menu.txt"); },
+       "the session wrote no snapshot menu"},
+      {"no golden folder", [](const Dirs& d) { fs::remove_all(d.golden); },
+       "no golden folder golden/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir temp("morva-goldens-case");
+    const Dirs d{temp / "golden", temp / "written"};
+    fs::create_directories(d.golden);
+    fs::copy(session, d.written);
+    for (const char* file : {"menu.txt", "menu.col", "pic.png"}) {
+      put(d.written / file, d.golden / file);
+    }
+    c.spoil(d);
+    const std::vector<std::string> problems =
+        GoldenProblems(d.golden, {"menu", "pic"}, d.written, c.varying);
+    if (!c.problem) {
+      EXPECT_EQ(Lines(problems), "");
+    } else {
+      ASSERT_EQ(problems.size(), 1u) << Lines(problems);
+      EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+  }
+}
+
+// Only lines that start with the mark name rows, and the words after the
+// snapshot's name are its rows.
+TEST(Sessions, VaryingRowsOfAScript) {
+  const VaryingRows rows =
+      RowsThatVary("F2 # varies: a 9\n# varies: listing 1 3\n# varies: b 2\n\"s\" Enter\n");
+  EXPECT_EQ(rows, (VaryingRows{{"listing", {1, 3}}, {"b", {2}}}));
 }
 
 int CountColour(const fs::path& png, int colour) {
@@ -205,7 +450,7 @@ TEST(Sessions, MemoryStaysFlatAcrossScreens) {
     // Freed memory must be reused at once for the peak to mean anything
     // under the address sanitizer.
     const RunResult run = RunMorva(dir, {"--headless", "--script", "loop.script"},
-                                   "quarantine_size_mb=0:detect_leaks=0");
+                                   {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"});
     EXPECT_EQ(run.status, 0);
     return run.peak_rss_kb;
   };
