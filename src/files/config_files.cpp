@@ -19,7 +19,7 @@ namespace {
 // beyond single precision 6.
 template <std::size_t count>
 std::array<float, count> ReadConfigNumbersOrFail(const std::filesystem::path& file) {
-  std::ifstream in = OpenToRead(file);
+  std::istringstream in = OpenToRead(file);
   NumberFieldReader reader(in);
   std::array<float, count> numbers{};
   for (float& number : numbers) {

@@ -183,7 +183,7 @@ void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string&
   // saving, not a file that is missing.
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 && IsRefusedName(errno)) Fail(err::kBadFileNameDialogue);
-  std::ifstream in = OpenToRead(file);
+  std::istringstream in = OpenToRead(file);
   const DesignFileValues values = ParseDesignFile(in);
   StoreDesignValues(values, record);
   AnalyzeComponents(record);

@@ -1,7 +1,12 @@
 #include "files/file_names.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,14 +42,39 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem:
   return path.has_parent_path() ? dir / matches.front() : fs::path(matches.front());
 }
 
-std::ifstream OpenToRead(const std::filesystem::path& path) {
+std::istringstream OpenToRead(const std::filesystem::path& path) {
+  // Design and configuration files are a few hundred bytes.
+  constexpr off_t kMostBytes = 1 << 20;
   const auto found = FindFileIgnoringCase(path);
   if (!found) Fail(err::kFileNotFound);
-  std::error_code ec;
-  if (std::filesystem::is_directory(*found, ec)) Fail(err::kPathFileAccess);
-  std::ifstream in(*found, std::ios::binary);
-  if (!in) Fail(err::kPathFileAccess);
-  return in;
+  // Opened without blocking, so that a FIFO with no writer cannot hold the
+  // program; then only a regular file is read.
+  const int fd = ::open(found->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Fail(errno == ENOENT ? err::kFileNotFound : err::kPathFileAccess);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostBytes) {
+    ::close(fd);
+    Fail(err::kPathFileAccess);
+  }
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      if (bytes.size() > static_cast<std::size_t>(kMostBytes)) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      Fail(err::kPathFileAccess);
+    }
+    break;
+  }
+  ::close(fd);
+  if (bytes.size() > static_cast<std::size_t>(kMostBytes)) Fail(err::kPathFileAccess);
+  return std::istringstream(std::move(bytes));
 }
 
 }  // namespace morva

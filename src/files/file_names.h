@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace morva {
 
@@ -13,9 +13,11 @@ namespace morva {
 // exists or the directory cannot be listed.
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& path);
 
-// Opens a text file to read, found as FindFileIgnoringCase finds it. A file
-// that does not exist raises 53; a folder or a file that cannot be read
-// raises 75.
-std::ifstream OpenToRead(const std::filesystem::path& path);
+// Reads a text file, found as FindFileIgnoringCase finds it, and hands back
+// its bytes to read from. A file that does not exist raises 53; a folder, a
+// file that cannot be read, or anything but a regular file (a FIFO or a
+// device, which could block the program for ever) raises 75, and so does a
+// file too large to be a design or configuration file.
+std::istringstream OpenToRead(const std::filesystem::path& path);
 
 }  // namespace morva

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/dispatcher.h"
+#include "app/start_up.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
 #include "screens/number_field.h"
