@@ -12,9 +12,11 @@
 #include "screens/change_values.h"
 #include "screens/circuit_description.h"
 #include "screens/design_chain.h"
+#include "screens/load_design_file.h"
 #include "screens/new_design_entry.h"
 #include "screens/old_design_entry.h"
 #include "screens/option_menu.h"
+#include "screens/save_design_file.h"
 #include "screens/select_r2.h"
 #include "screens/show_components.h"
 #include "screens/show_results.h"
@@ -62,10 +64,10 @@ Screen RunScreen(Program& program, Screen screen) {
       return OptionMenu(program);
     case Screen::CircuitDescription:
       return CircuitDescription(program);
-    // Roads into screens that are not built yet lead back to the title.
     case Screen::LoadDesignFile:
+      return LoadDesignFile(program);
     case Screen::SaveDesignFile:
-      return Screen::Title;
+      return SaveDesignFileScreen(program);
   }
   return Screen::Title;
 }

@@ -34,14 +34,21 @@ constexpr std::string_view kForbidden = "*?\"<>|";
       Fail(err::kPathNotFound);
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // beyond the file size this user may write
       Fail(err::kDiskFull);
     case EIO:
       Fail(err::kDeviceIoError);
     case ENAMETOOLONG:
+    case EILSEQ:  // a name the file system's encoding cannot hold
+    case EINVAL:  // a character a FAT disk refuses
       Fail(err::kBadFileNameDialogue);
     default:
       Fail(err::kPathFileAccess);
   }
+}
+
+bool IsRefusedName(int errno_value) {
+  return errno_value == ENAMETOOLONG || errno_value == EILSEQ || errno_value == EINVAL;
 }
 
 fs::path DirectoryOf(const fs::path& path) {
@@ -172,6 +179,10 @@ void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string&
   const fs::path file = DesignFileName(typed_name);
   std::error_code ec;
   if (!fs::is_directory(DirectoryOf(file), ec)) Fail(err::kPathNotFound);
+  // A name the file system refuses outright is a bad name, as it is when
+  // saving, not a file that is missing.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 && IsRefusedName(errno)) Fail(err::kBadFileNameDialogue);
   std::istringstream in = OpenToRead(file);
   const DesignFileValues values = ParseDesignFile(in);
   StoreDesignValues(values, record);

@@ -45,19 +45,22 @@ void StoreDesignValues(const DesignFileValues& values, DesignRecord& record);
 // Saves the design under the typed name and returns the file name written.
 // The new file is written beside the old one and renamed over it, so a save
 // that fails half-way leaves the old file as it was. Raises 64 for a bad
-// name, 76 when the directory does not exist, 75 when the file cannot be
-// created or replaced (also a write-protected design file), 61 when the disk
-// is full, 57 for a device fault.
+// name (also one the file system refuses: too long, or in an encoding or
+// with a character it cannot hold), 76 when the directory does not exist, 75
+// when the file cannot be created or replaced (also a write-protected design
+// file), 61 when the disk is full or the file would pass the size this user
+// may write, 57 for a device fault.
 std::filesystem::path WriteDesignFile(const DesignRecord& record, const std::string& typed_name);
 
 // Loads a design as the load dialogue does: finds the file (the exact
 // upper-cased name, else a name matching it ignoring case in the same
 // directory), reads all 11 numbers before anything in the record changes,
 // stores them, analyses the components and sets the loaded-from-file flag.
-// Raises 64 for a bad name, 76 when the directory does not exist, 53 when
-// no file matches, 75 when it cannot be read, then as ParseDesignFile and
-// StoreDesignValues; errors of the analysis come after the values are
-// stored, as they would for any design.
+// Raises 64 for a bad name (also one the file system refuses), 76 when the
+// directory does not exist, 53 when no file matches, 75 when it cannot be
+// read, then as ParseDesignFile and StoreDesignValues; errors of the
+// analysis come after the values are stored, as they would for any design
+// (the load dialogue reads into a copy, so they leave its record alone).
 void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string& typed_name);
 
 // The system call that writes bytes to a file; tests replace it to make a

@@ -6,6 +6,7 @@
 #include "files/documentation.h"
 #include "platform/printer.h"
 #include "screens/help.h"
+#include "screens/save_design_file.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -61,7 +62,11 @@ Screen OptionMenu(Program& program) {
       case key::kF4:
         return Screen::BodePlot;
       case key::kF5:
-        return Screen::SaveDesignFile;
+        SaveScreen(program);
+        ClearScreen(video);
+        if (!SaveDesignFile(program)) return Screen::Results;
+        RestoreScreen(program);
+        break;
       case 'Q':
       case 'q':
         video.Text().SetColor(15, 0);

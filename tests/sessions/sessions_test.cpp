@@ -17,6 +17,13 @@
 // golden equal to what the session wrote: text and colours byte for byte,
 // pictures pixel for pixel as decoded (so the same picture written by
 // another PNG encoder still matches).
+//
+// A line "# varies: SNAP ROW..." in a script names rows of its snapshot SNAP
+// that are left out of the comparison, in the .txt and the .col alike: the
+// rows of a design-file listing that tell the current directory and the free
+// disk space, which differ from run to run (each session runs in a fresh
+// temporary folder) and from disk to disk. They are kept blank in the golden
+// files; the dialogue tests check what they show.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -35,7 +42,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +61,34 @@ int ExpectedStatus(const std::string& script) {
   const std::string mark = "# status: ";
   if (script.rfind(mark, 0) == 0) return std::atoi(script.c_str() + mark.size());
   return 0;
+}
+
+// The rows of each snapshot that a script's "# varies:" lines name.
+using VaryingRows = std::map<std::string, std::set<int>>;
+VaryingRows RowsThatVary(const std::string& script) {
+  VaryingRows rows;
+  std::istringstream lines(script);
+  const std::string mark = "# varies: ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(mark, 0) != 0) continue;
+    std::istringstream words(line.substr(mark.size()));
+    std::string snap;
+    words >> snap;
+    for (int row = 0; words >> row;) rows[snap].insert(row);
+  }
+  return rows;
+}
+
+// A snapshot file with the rows (counted from 1) that vary emptied.
+std::string WithoutRows(const std::string& text, const std::set<int>& rows) {
+  if (rows.empty()) return text;
+  std::istringstream lines(text);
+  std::string kept;
+  int row = 0;
+  for (std::string line; std::getline(lines, line);) {
+    kept += (rows.count(++row) ? "" : line) + "\n";
+  }
+  return kept;
 }
 
 // The names of the snapshots a script takes.
@@ -125,10 +162,10 @@ std::string PictureDifference(const fs::path& golden, const fs::path& written) {
 }
 
 // Everything wrong with the golden folder `golden` of a script that takes
-// the snapshots `snaps`, against the files a session wrote into `written`;
-// one line each, none when all is well.
+// the snapshots `snaps`, against the files a session wrote into `written`,
+// the rows that vary aside; one line each, none when all is well.
 std::vector<std::string> GoldenProblems(const fs::path& golden, const std::set<std::string>& snaps,
-                                        const fs::path& written) {
+                                        const fs::path& written, const VaryingRows& varying = {}) {
   const std::string folder = golden.filename().string() + "/";
   if (!fs::is_directory(golden)) return {"no golden folder " + folder};
   std::vector<std::string> problems;
@@ -159,9 +196,12 @@ std::vector<std::string> GoldenProblems(const fs::path& golden, const std::set<s
       problems.push_back(folder + snap + ".txt and .col of a screen without text are kept");
     }
     if (!has_text && !png) problems.push_back(folder + snap + ".png is missing");
+    const auto vary = varying.find(snap);
+    const std::set<int> rows = vary == varying.end() ? std::set<int>{} : vary->second;
     for (const char* ext : {".txt", ".col"}) {
       const std::string file = snap + ext;
-      if (kept.count(file) && ReadFile(golden / file) != ReadFile(written / file)) {
+      if (kept.count(file) && WithoutRows(ReadFile(golden / file), rows) !=
+                                  WithoutRows(ReadFile(written / file), rows)) {
         problems.push_back(folder + file + " differs from the session's");
       }
     }
@@ -201,7 +241,9 @@ TEST(Sessions, EveryScriptMatchesItsSnapshots) {
     const RunResult run = RunMorva(dir, {"--headless", "--script", entry.path().string(), "--out",
                                          dir.string(), "--now", "2026-12-24 10:30:00"});
     EXPECT_EQ(run.status, ExpectedStatus(script)) << ReadFile(dir / "stderr.txt");
-    EXPECT_EQ(Lines(GoldenProblems(here / name, SnapshotNames(parsed.script), dir)), "");
+    EXPECT_EQ(
+        Lines(GoldenProblems(here / name, SnapshotNames(parsed.script), dir, RowsThatVary(script))),
+        "");
   }
   EXPECT_GT(scripts, 0);
 }
@@ -261,6 +303,7 @@ TEST(Sessions, GoldenFolderIsCheckedBothWays) {
     const char* what;
     std::function<void(const Dirs&)> spoil;
     const char* problem;  // nullptr: none
+    VaryingRows varying{};
   } cases[] = {
       {"kept by the rule", [](const Dirs&) {}, nullptr},
       {"a picture of a text screen kept too",
@@ -296,6 +339,18 @@ TEST(Sessions, GoldenFolderIsCheckedBothWays) {
        [&](const Dirs& d) { edit(d.golden / "menu.txt", 2 * 81 + 9, 'm'); }, "menu.txt differs"},
       {"one colour differs", [&](const Dirs& d) { edit(d.golden / "menu.col", 2 * 161 + 18, 'F'); },
        "menu.col differs"},
+      {"text and colour differ on a row that varies",
+       [&](const Dirs& d) {
+         edit(d.golden / "menu.txt", 2 * 81 + 9, 'm');
+         edit(d.golden / "menu.col", 2 * 161 + 18, 'F');
+       },
+       nullptr, VaryingRows{{"menu", {1, 3}}}},
+      {"a character differs on a row that does not vary",
+       [&](const Dirs& d) { edit(d.golden / "menu.txt", 2 * 81 + 9, 'm'); }, "menu.txt differs",
+       VaryingRows{{"menu", {2, 4}}}},
+      {"the row varies in another snapshot",
+       [&](const Dirs& d) { edit(d.golden / "menu.txt", 2 * 81 + 9, 'm'); }, "menu.txt differs",
+       VaryingRows{{"pic", {3}}}},
       {"one pixel differs",
        [&](const Dirs& d) { put(made / "one_pixel.png", d.golden / "pic.png"); },
        "pic.png: 1 pixel differs, the first (600, 20) is 000000, not 00AAAA"},
@@ -317,7 +372,8 @@ TEST(Sessions, GoldenFolderIsCheckedBothWays) {
       put(d.written / file, d.golden / file);
     }
     c.spoil(d);
-    const std::vector<std::string> problems = GoldenProblems(d.golden, {"menu", "pic"}, d.written);
+    const std::vector<std::string> problems =
+        GoldenProblems(d.golden, {"menu", "pic"}, d.written, c.varying);
     if (!c.problem) {
       EXPECT_EQ(Lines(problems), "");
     } else {
@@ -325,6 +381,14 @@ TEST(Sessions, GoldenFolderIsCheckedBothWays) {
       EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
     }
   }
+}
+
+// Only lines that start with the mark name rows, and the words after the
+// snapshot's name are its rows.
+TEST(Sessions, VaryingRowsOfAScript) {
+  const VaryingRows rows =
+      RowsThatVary("F2 # varies: a 9\n# varies: listing 1 3\n# varies: b 2\n\"s\" Enter\n");
+  EXPECT_EQ(rows, (VaryingRows{{"listing", {1, 3}}, {"b", {2}}}));
 }
 
 int CountColour(const fs::path& png, int colour) {

@@ -1,0 +1,71 @@
+#include "screens/save_design_file.h"
+
+#include <filesystem>
+#include <string>
+
+#include "files/design_file.h"
+#include "platform/run_error.h"
+#include "program/delay.h"
+#include "screens/design_file_listing.h"
+#include "screens/screen_kit.h"
+
+namespace morva {
+
+namespace {
+
+bool RunSaveDialogue(Program& program) {
+  Video& video = program.video;
+  TextScreen& screen = video.Text();
+  screen.SetColor(7, 0);
+  screen.Clear();
+  screen.Locate(2, 5);
+  ListDesignFiles(program, 19);
+  PrintAt(video, 20, 19, 10, 0, "Enter New Design File Name  (.MRV assumed)");
+  PrintAt(video, 21, 29, 7, 0, "<CR> to exit Save File");
+  PrintAt(video, 22, 3, 14, 0, "CAUTION!");
+  PrintAt(video, 22, 12, 7, 0, "Any .MRV Files with the same Name will be written over.");
+  screen.SetColor(15, 0);
+  screen.Locate(24, 37);
+  const std::string typed = LineInput(program);
+
+  if (typed.empty()) {
+    screen.Clear();
+    PrintAt(video, 12, 33, 12, 0, "No File Saved!");
+    program.backend->Present(video);
+    Delay(*program.backend, 2);
+    return false;
+  }
+
+  screen.Clear();
+  const std::filesystem::path file = WriteDesignFile(program.record, TypedToFileName(typed));
+
+  screen.SetColor(14, 0);
+  screen.Clear();
+  PrintAt(video, 12, 35, 14, 0, FileNameToScreen(file.string()));
+  PrintAt(video, 14, 30, 15, 0, " Design File Created");
+  program.backend->Present(video);
+  Delay(*program.backend, 2);
+  return true;
+}
+
+}  // namespace
+
+bool SaveDesignFile(Program& program) {
+  try {
+    return RunSaveDialogue(program);
+  } catch (const RunError& failure) {
+    // Called from the option menu, the dialogue runs inside that screen; the
+    // failure names the dialogue, so that after a bad name the error screen
+    // opens the dialogue again rather than the load dialogue.
+    program.error_code = failure.code;
+    program.error_screen = Screen::SaveDesignFile;
+    throw GoTo{Screen::Error};
+  }
+}
+
+Screen SaveDesignFileScreen(Program& program) {
+  (void)SaveDesignFile(program);
+  return Screen::Results;
+}
+
+}  // namespace morva
