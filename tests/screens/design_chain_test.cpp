@@ -3,7 +3,6 @@
 // on the error screen.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -15,10 +14,7 @@
 #include "platform/script/script.h"
 #include "screens/select_detector.h"
 #include "support/fake_backend.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/rounds_backend.h"
 
 namespace morva {
 namespace {
@@ -263,46 +259,6 @@ TEST(ChangeValues, AVisitLeftByAWarningRecalculatesAgainOnTheNextEntry) {
   EXPECT_FLOAT_EQ(road.program.record.DF, 0.2f);
 }
 
-std::size_t LiveHeapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
-
-// Plays a road to a screen, then a round of keys over and over, noting the
-// live heap at the start of round 500 and of the last round.
-class RoundsBackend : public FakeBackend {
- public:
-  RoundsBackend(const std::string& road, const std::string& round, int rounds)
-      : road_(Keys(road)), round_(Keys(round)), rounds_(rounds) {}
-  KeyCode PollKey() override {
-    if (next_ < road_.size()) return road_[next_++];
-    const std::size_t i = next_++ - road_.size();
-    const std::size_t n = i / round_.size();
-    if (n == static_cast<std::size_t>(rounds_)) throw EndProgram{0};
-    if (i % round_.size() == 0 && n == 500) at_500 = LiveHeapBytes();
-    if (i % round_.size() == 0 && n + 1 == static_cast<std::size_t>(rounds_)) {
-      at_last = LiveHeapBytes();
-    }
-    return round_[i % round_.size()];
-  }
-  std::size_t at_500 = 0;
-  std::size_t at_last = 0;
-
- private:
-  static std::vector<KeyCode> Keys(const std::string& script) {
-    std::vector<KeyCode> keys;
-    for (const ScriptStep& step : ParseScript(script).script) keys.push_back(step.key);
-    return keys;
-  }
-  std::vector<KeyCode> road_;
-  std::vector<KeyCode> round_;
-  int rounds_;
-  std::size_t next_ = 0;
-};
-
 // Going round the chain's screens (the component screen, R: the synthesis
 // and the R2 selection, Esc: the change-values screen, Esc: the component
 // screen again) and holding keys on an open warning window keep nothing: the
@@ -320,11 +276,11 @@ TEST(DesignChain, RoundsOfTheChainAndKeysOnAWarningKeepNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RoundsBackend backend(c.road, c.round, 2000);
+    testing::RoundsBackend backend(c.road, c.round, 2000);
     Program program(backend, Options{});
     EXPECT_EQ(RunScreens(program, Screen::Restart), 0);
-    EXPECT_GT(backend.at_500, 0u);
-    EXPECT_LE(backend.at_last, backend.at_500 + 4096);
+    EXPECT_GT(backend.at_first, 0u);
+    EXPECT_LE(backend.at_last, backend.at_first + 4096);
   }
 }
 

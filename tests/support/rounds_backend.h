@@ -1,0 +1,65 @@
+#pragma once
+
+#include <malloc.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/script/script.h"
+#include "support/fake_backend.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace morva::testing {
+
+// The bytes the program holds on the heap now.
+inline std::size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Plays a road of keys (in the headless script grammar) to a screen, then a
+// round of keys over and over, noting the live heap at the start of round
+// `first_measured` and of the last round. When the rounds are done the
+// program ends, as a used-up script ends it.
+class RoundsBackend : public FakeBackend {
+ public:
+  RoundsBackend(const std::string& road, const std::string& round, int rounds,
+                int first_measured = 500)
+      : road_(Keys(road)), round_(Keys(round)), rounds_(rounds), first_(first_measured) {}
+  KeyCode PollKey() override {
+    if (next_ < road_.size()) return road_[next_++];
+    const std::size_t i = next_++ - road_.size();
+    const std::size_t n = i / round_.size();
+    if (n == static_cast<std::size_t>(rounds_)) throw EndProgram{0};
+    if (i % round_.size() == 0 && n == static_cast<std::size_t>(first_)) at_first = LiveHeapBytes();
+    if (i % round_.size() == 0 && n + 1 == static_cast<std::size_t>(rounds_)) {
+      at_last = LiveHeapBytes();
+    }
+    return round_[i % round_.size()];
+  }
+  std::size_t at_first = 0;
+  std::size_t at_last = 0;
+
+ private:
+  static std::vector<KeyCode> Keys(const std::string& script) {
+    std::vector<KeyCode> keys;
+    for (const ScriptStep& step : ParseScript(script).script) {
+      if (step.kind == ScriptStep::Kind::Key) keys.push_back(step.key);
+    }
+    return keys;
+  }
+  std::vector<KeyCode> road_;
+  std::vector<KeyCode> round_;
+  int rounds_;
+  int first_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace morva::testing
