@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
   console-setup-linux xfonts-75dpi
+  groff-base desktop-file-utils dpkg-dev
 )
 
 missing=()
