@@ -48,8 +48,9 @@ void StoreDesignValues(const DesignFileValues& values, DesignRecord& record);
 // name (also one the file system refuses: too long, or in an encoding or
 // with a character it cannot hold), 76 when the directory does not exist, 75
 // when the file cannot be created or replaced (also a write-protected design
-// file), 61 when the disk is full or the file would pass the size this user
-// may write, 57 for a device fault.
+// file, a name that is a folder, a FIFO or a device, and a new file that
+// cannot take the old one's permissions), 61 when the disk is full or the
+// file would pass the size this user may write, 57 for a device fault.
 std::filesystem::path WriteDesignFile(const DesignRecord& record, const std::string& typed_name);
 
 // Loads a design as the load dialogue does: finds the file (the exact
@@ -67,10 +68,13 @@ void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string&
 // disk fill up half-way.
 using WriteCall = std::function<long(int fd, const char* bytes, std::size_t count)>;
 
-// Replaces `path` by a file holding `bytes`: a new file in the same
-// directory, written, flushed to the disk and renamed over the old one.
-// Raises the codes listed for WriteDesignFile; a failure removes the new file
-// and leaves the old one untouched.
+// Replaces `path` by a file holding `bytes`: a new hidden file
+// ".morva-PID-N.tmp" in the same directory, written, flushed to the disk and
+// renamed over the old one with the old one's permissions. Hidden files of
+// that naming left by saves that were killed half-way are removed first when
+// the process that wrote them no longer runs. Raises the codes listed for
+// WriteDesignFile; a failure removes the new file and leaves the old one
+// untouched.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
                  const WriteCall& write_call = {});
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+
+namespace morva {
+
+// The system calls through which MORVA writes its design files and its
+// printers. The program always runs on the machine's own calls; a test puts
+// others in place for a while (ScopedSystemCalls) to make a disk fill up at
+// a chosen byte, a folder refuse new files or a printer stop taking bytes,
+// failures that a real disk or printer gives only by chance. A replacement
+// that fails sets errno as the real call would.
+struct SystemCalls {
+  std::function<int(const char* path, int flags, mode_t mode)> open;
+  std::function<ssize_t(int fd, const void* bytes, std::size_t count)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(int fd)> close;
+  std::function<int(int fd, mode_t mode)> fchmod;
+  std::function<int(const char* from, const char* to)> rename;
+  std::function<int(pollfd* fds, nfds_t count, int timeout_ms)> poll;
+};
+
+// The machine's own calls.
+[[nodiscard]] SystemCalls MachineSystemCalls();
+
+// The calls in use now.
+[[nodiscard]] const SystemCalls& Sys() noexcept;
+
+// Puts other calls in place while it lives, and the ones before back when
+// it goes. Calls left empty in the replacement stay as they were.
+class ScopedSystemCalls {
+ public:
+  explicit ScopedSystemCalls(const SystemCalls& replacement);
+  ~ScopedSystemCalls();
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  SystemCalls before_;
+};
+
+}  // namespace morva
