@@ -1,7 +1,9 @@
 // The printer raster encoders: HP PCL raster graphics (kinds 3 and 4) and
 // Epson ESC/P-style bit-image bands (kinds 0, 1, 2 and 5). All positions are
 // single-precision and accumulate step by step, as the printed image has
-// always been computed; every byte goes out through SendToPrinter.
+// always been computed; every byte goes out through SendToPrinter, and the
+// channel is flushed at the end of each band (each raster row of a laser)
+// and of the dump.
 
 #include <array>
 #include <climits>
@@ -37,6 +39,27 @@ int ModeIndex(int mode, int table_size) {
   return mode >= 0 && mode < table_size ? mode : 0;
 }
 
+// The command that starts the raster graphics of a laser kind.
+std::string LaserStart(const EncoderChoice& choice) {
+  static constexpr std::array<const char*, 4> kResolutions = {"75", "100", "150", "300"};
+  static constexpr std::array<const char*, 2> kWidths = {"2400", "3300"};
+  if (choice.kind == 3) {
+    return std::string{kEsc} + "*t" + kResolutions[choice.mode] + "R" + kEsc + "*r0A";
+  }
+  return std::string{kEsc} + "*r" + kWidths[choice.mode] + "S" + kEsc + "*rA";
+}
+
+std::string LaserRowHeader(int bytes_per_row) {
+  return std::string{kEsc} + "*b" + std::to_string(bytes_per_row) + "W";
+}
+
+// The four-digit column count of kind 2 (five digits from 10000 on).
+std::string DecimalCount(int W) {
+  std::string count = std::to_string(W);
+  if (count.size() < 4) count.insert(0, 4 - count.size(), '0');
+  return count;
+}
+
 void SendFormFeed(PrinterChannel& channel, const DumpSettings& settings) {
   if (settings.NoFormFeed == 0) SendToPrinter(channel, std::uint8_t{12});
 }
@@ -46,7 +69,7 @@ void EncodeLaser(const DotRule& rule, const DumpGeometry& g, const std::string& 
                  const DumpSettings& settings, PrinterChannel& channel) {
   SendToPrinter(channel, start);
   const int n = (g.W + 7) / 8;
-  const std::string header = std::string{kEsc} + "*b" + std::to_string(n) + "W";
+  const std::string header = LaserRowHeader(n);
   const float byte_step = 8 * rule.xstep;
   float y = 0;
   for (int row = 0; row < g.H; ++row) {
@@ -57,6 +80,7 @@ void EncodeLaser(const DotRule& rule, const DumpGeometry& g, const std::string& 
       SendToPrinter(channel, RowByte(rule, v, u0));
       u0 += byte_step;
     }
+    channel.Flush();  // a laser's band is one raster row
     y += rule.ystep;
   }
   SendToPrinter(channel, std::string{kEsc} + "*rB");
@@ -82,6 +106,7 @@ void SendBand(const DotRule& rule, const DumpGeometry& g, int first_row,
     p += rule.xstep;
   }
   SendToPrinter(channel, "\r\n");
+  channel.Flush();
 }
 
 std::string CountBytes(int W) {
@@ -125,9 +150,7 @@ void EncodeTwentyFourDot(const DotRule& rule, const DumpGeometry& g, int mode,
 void EncodeDecimalCount(const DotRule& rule, const DumpGeometry& g, int mode,
                         const DumpSettings& settings, PrinterChannel& channel) {
   static constexpr std::array<int, 4> kSelectors = {59, 29, 59, 59};
-  std::string count = std::to_string(g.W);
-  if (count.size() < 4) count.insert(0, 4 - count.size(), '0');
-  const std::string header = Bytes({27, kSelectors[mode]}) + count;
+  const std::string header = Bytes({27, kSelectors[mode]}) + DecimalCount(g.W);
   SendToPrinter(channel, Bytes({27, 'L', '0', '7'}));
   for (int R = 0; R < g.H; R += 24) {
     SendToPrinter(channel, header);
@@ -236,20 +259,10 @@ void EncodeScreen(const GraphicsScreen& screen, const DumpSettings& settings,
   const DotRule rule = MakeDotRule(screen, settings);
   const EncoderChoice choice = ChooseEncoder(settings);
   switch (choice.kind) {
-    case 3: {
-      static constexpr std::array<const char*, 4> kResolutions = {"75", "100", "150", "300"};
-      const std::string start =
-          std::string{kEsc} + "*t" + kResolutions[choice.mode] + "R" + kEsc + "*r0A";
-      EncodeLaser(rule, g, start, settings, channel);
+    case 3:
+    case 4:
+      EncodeLaser(rule, g, LaserStart(choice), settings, channel);
       break;
-    }
-    case 4: {
-      static constexpr std::array<const char*, 2> kWidths = {"2400", "3300"};
-      const std::string start =
-          std::string{kEsc} + "*r" + kWidths[choice.mode] + "S" + kEsc + "*rA";
-      EncodeLaser(rule, g, start, settings, channel);
-      break;
-    }
     case 1:
       EncodeTwentyFourDot(rule, g, choice.mode, settings, channel);
       break;
@@ -262,6 +275,31 @@ void EncodeScreen(const GraphicsScreen& screen, const DumpSettings& settings,
     default:
       EncodeEightDot(rule, g, choice.mode, true, settings, channel);
       break;
+  }
+  channel.Flush();
+}
+
+std::uint64_t DumpStreamBytes(const DumpSettings& settings) {
+  const DumpGeometry g = ComputeDumpGeometry(settings);
+  const EncoderChoice choice = ChooseEncoder(settings);
+  const std::uint64_t W = static_cast<std::uint64_t>(g.W);
+  const std::uint64_t H = static_cast<std::uint64_t>(g.H);
+  const std::uint64_t form_feed = settings.NoFormFeed == 0 ? 1 : 0;
+  const auto bands = [H](std::uint64_t rows) { return (H + rows - 1) / rows; };
+  switch (choice.kind) {
+    case 3:
+    case 4: {
+      const int n = (g.W + 7) / 8;
+      return LaserStart(choice).size() + H * (LaserRowHeader(n).size() + n) + 4 + form_feed;
+    }
+    case 1:
+      return 3 + bands(24) * (5 + 3 * W + 2) + 2 + form_feed;
+    case 2:
+      return 4 + bands(24) * (2 + DecimalCount(g.W).size() + 4 * W + 2) + 3 + form_feed;
+    default: {
+      const std::uint64_t esc2 = choice.kind == 0 ? 2 : 0;
+      return 3 + esc2 + bands(8) * (4 + W + 2) + 2 + 3 + esc2 + form_feed;
+    }
   }
 }
 

@@ -12,6 +12,7 @@ class BorrowedChannel : public PrinterChannel {
   explicit BorrowedChannel(PrinterChannel& target) : target_(target) {}
   void Send(std::uint8_t byte) override { target_.Send(byte); }
   using PrinterChannel::Send;
+  void Flush() override { target_.Flush(); }
 
  private:
   PrinterChannel& target_;
@@ -51,8 +52,8 @@ void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& 
   if (!IsGraphicsMode(video)) return;
   if (settings.PrinterPort != 0 && settings.PrinterPort != 1) Fail(err::kDeviceUnavailable);
   const std::string& path = settings.PrinterPort == 0 ? paths.lpt1 : paths.lpt2;
-  ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
-    return std::make_unique<FilePrinterChannel>(path);
+  ScreenDump(video, settings, [&path, &paths]() -> std::unique_ptr<PrinterChannel> {
+    return std::make_unique<FilePrinterChannel>(path, paths.timeout_s);
   });
 }
 

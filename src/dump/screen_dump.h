@@ -15,7 +15,7 @@ namespace morva {
 // True unless the display is in a text mode (PC modes 0, 1, 2, 3 and 7).
 bool IsGraphicsMode(const Video& video);
 
-// Writes the bytes to the printer channel in order, one write per byte.
+// Hands the bytes to the printer channel in order, with nothing added.
 void SendToPrinter(PrinterChannel& channel, std::string_view bytes);
 inline void SendToPrinter(PrinterChannel& channel, std::uint8_t byte) {
   channel.Send(byte);
@@ -58,8 +58,13 @@ struct EncoderChoice {
 };
 EncoderChoice ChooseEncoder(const DumpSettings& settings);
 
+// The number of bytes the dump of any screen sends with these settings,
+// worked out without encoding; raises as ComputeDumpGeometry does.
+std::uint64_t DumpStreamBytes(const DumpSettings& settings);
+
 // Sends the whole byte stream of the chosen printer kind for the screen's
-// picture, reading pixels by absolute screen coordinates.
+// picture, reading pixels by absolute screen coordinates, flushing the
+// channel at the end of each band and of the dump.
 void EncodeScreen(const GraphicsScreen& screen, const DumpSettings& settings,
                   PrinterChannel& channel);
 

@@ -44,9 +44,12 @@ class Report {
     line_ += text;
     return *this;
   }
+  // A line goes to the printer as it ends, so that the lines before a
+  // failure are printed.
   void End() {
     printer_.Send(line_);
     printer_.Send(kLineEnd);
+    printer_.Flush();
     line_.clear();
   }
 

@@ -40,7 +40,7 @@ void DrawMenu(Video& video) {
 // The report on LPT1, under the title the results page shows.
 void PrintReport(Program& program) {
   const DetectorCaption caption{program.last_detector_caption, program.last_detector_column};
-  FilePrinterChannel printer(program.options.printers.lpt1);
+  FilePrinterChannel printer(program.options.printers.lpt1, program.options.printers.timeout_s);
   PrintDocumentation(program.record, caption, printer, program.backend->Now());
 }
 
