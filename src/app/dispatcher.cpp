@@ -102,7 +102,9 @@ int RunProgram(Backend& backend, const Options& options) {
   // The first start-up runs as a restart does, inside the dispatcher, so
   // that any failure in it reaches the error screen too.
   Program program(backend, options);
-  return RunScreens(program, Screen::Restart);
+  const int status = RunScreens(program, Screen::Restart);
+  backend.ProgramEnded(program.video);
+  return status;
 }
 
 }  // namespace morva

@@ -19,8 +19,8 @@ using ScreenRunner = Screen (*)(Program& program, Screen screen);
 int RunScreens(Program& program, Screen first, ScreenRunner run = RunScreen);
 
 // Runs the whole program on a backend: start-up, then the title screen.
-// RestartProgram starts again on a fresh program state. Returns the exit
-// status.
+// RestartProgram starts again on a fresh program state. When it has ended
+// the backend is told so with the final screen. Returns the exit status.
 int RunProgram(Backend& backend, const Options& options);
 
 }  // namespace morva

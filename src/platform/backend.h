@@ -40,6 +40,10 @@ class Backend {
   virtual DateTime Now() = 0;
 
   virtual void Bell() = 0;
+
+  // Called once when the program has ended, however it ended, with the
+  // screen it ended on; nothing is presented or polled afterwards.
+  virtual void ProgramEnded(const Video& video) { (void)video; }
 };
 
 }  // namespace morva

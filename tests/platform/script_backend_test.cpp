@@ -101,17 +101,29 @@ TEST_F(ScriptBackendTest, SnapshotShowsTheScreenWhenTheNextKeyIsAsked) {
 }
 
 // The program quits on Esc and asks for no more keys: the snapshots that
-// follow the Esc show the final screen; the keys after them are not used.
+// follow the Esc show the final screen, and so do those after the keys that
+// follow it, which have nothing left to press.
 TEST_F(ScriptBackendTest, SnapshotsAfterTheLastKeyTakeTheFinalScreen) {
-  ScriptBackend backend(Parse("Esc snap:bye snap:again Enter snap:unused"), dir_.string(),
+  ScriptBackend backend(Parse("Esc snap:bye snap:again Enter snap:after_keys"), dir_.string(),
                         kChristmasEve);
   backend.Present(Showing("title"));
   EXPECT_EQ(backend.PollKey(), key::kEsc);
   backend.Present(Showing("bye"));
+  backend.ProgramEnded(Showing("bye"));
   EXPECT_EQ(backend.Finish(0), 0);
   EXPECT_EQ(SnapStart("bye", 3), "bye");
   EXPECT_EQ(SnapStart("again", 3), "bye");
-  EXPECT_FALSE(fs::exists(dir_ / "unused.txt"));
+  EXPECT_EQ(SnapStart("after_keys", 3), "bye");
+
+  // Keys straight after the quit: the final screen was presented while a
+  // key, not a snapshot, was next, and still reaches the snapshots.
+  ScriptBackend keys_first(Parse("Esc Enter F1 snap:late"), dir_.string(), kChristmasEve);
+  keys_first.Present(Showing("title"));
+  EXPECT_EQ(keys_first.PollKey(), key::kEsc);
+  keys_first.Present(Showing("end"));
+  keys_first.ProgramEnded(Showing("end"));
+  EXPECT_EQ(keys_first.Finish(0), 0);
+  EXPECT_EQ(SnapStart("late", 3), "end");
 
   ScriptBackend failing(Parse("Esc snap:bye"), (dir_ / "missing").string(), kChristmasEve);
   failing.Present(Video{});

@@ -56,14 +56,25 @@ void ScriptBackend::Present(const Video& video) {
   if (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) last_ = video;
 }
 
+void ScriptBackend::WriteSnapshotStep(const ScriptStep& step) {
+  std::string error;
+  if (!WriteSnapshot(last_, out_dir_, step.name, error)) {
+    std::fprintf(stderr, "morva: cannot write snapshot %s: %s\n", step.name.c_str(), error.c_str());
+    throw EndProgram{2};
+  }
+}
+
 void ScriptBackend::WriteDueSnapshots() {
   while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) {
-    const ScriptStep& step = script_[next_++];
-    std::string error;
-    if (!WriteSnapshot(last_, out_dir_, step.name, error)) {
-      std::fprintf(stderr, "morva: cannot write snapshot %s: %s\n", step.name.c_str(),
-                   error.c_str());
-      throw EndProgram{2};
+    WriteSnapshotStep(script_[next_++]);
+  }
+}
+
+void ScriptBackend::ProgramEnded(const Video& video) {
+  for (std::size_t i = next_; i < script_.size(); ++i) {
+    if (script_[i].kind == ScriptStep::Kind::Snap) {
+      last_ = video;
+      return;
     }
   }
 }
@@ -71,7 +82,9 @@ void ScriptBackend::WriteDueSnapshots() {
 int ScriptBackend::Finish(int status) {
   if (status != 0) return status;
   try {
-    WriteDueSnapshots();
+    for (; next_ < script_.size(); ++next_) {
+      if (script_[next_].kind == ScriptStep::Kind::Snap) WriteSnapshotStep(script_[next_]);
+    }
   } catch (const EndProgram& end) {
     return end.status;
   }

@@ -33,10 +33,14 @@ class ScriptBackend final : public Backend {
   DateTime Now() override;
   void Bell() override { ++bells_; }
 
-  // The program has ended with `status` without asking for another key (it
-  // quit): the snapshots due next are written from the screen presented
-  // last, so that a script ending in "Esc snap:NAME" gets its picture of the
-  // final screen. Returns the status, or 2 when a snapshot cannot be written.
+  // Keeps the screen the program ended on for the snapshots still due.
+  void ProgramEnded(const Video& video) override;
+
+  // The program has ended with `status`. When it quit before the script was
+  // used up, every snapshot the rest of the script asks for is written from
+  // its final screen (the keys after the one it quit on have nothing left to
+  // press), so that no requested snapshot is missing while the status says
+  // 0. Returns the status, or 2 when a snapshot cannot be written.
   int Finish(int status);
 
   int Bells() const { return bells_; }
@@ -45,6 +49,7 @@ class ScriptBackend final : public Backend {
 
  private:
   void WriteDueSnapshots();
+  void WriteSnapshotStep(const ScriptStep& step);
 
   Script script_;
   std::string out_dir_;
