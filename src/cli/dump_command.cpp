@@ -1,6 +1,7 @@
 // `morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]`: prints a saved
 // screen picture as the screen dump of the plot screens would.
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,11 @@ namespace morva {
 namespace {
 
 constexpr const char* kUsage = "usage: morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]";
+
+// The most a batch dump writes. Scales near the largest the settings allow
+// would ask for hundreds of megabytes of raster data; a whole page at 300
+// dpi is about one megabyte.
+constexpr std::uint64_t kMostOutputBytes = 16 << 20;
 
 struct DumpOptions {
   std::string picture;
@@ -79,6 +85,11 @@ int RunDumpCommand(const std::vector<std::string>& args, std::ostream&, std::ost
   }
   try {
     const DumpSettings settings = LoadSettings(*options);
+    if (const std::uint64_t bytes = DumpStreamBytes(settings); bytes > kMostOutputBytes) {
+      err << "morva: dump: the settings would print " << bytes << " bytes, more than the "
+          << kMostOutputBytes << " a batch dump writes; lower XScale or YScale\n";
+      return 2;
+    }
     if (options->output) {
       const std::string& path = *options->output;
       ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
