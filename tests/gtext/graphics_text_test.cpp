@@ -1,5 +1,7 @@
 #include "gtext/graphics_text.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -368,6 +370,11 @@ TEST(GraphicsText, ForgettingTheFilesKeepsTheLoadedFonts) {
   EXPECT_EQ(text.CurrentFont(), 6);
 }
 
+std::string MakeFifo(const fs::path& path) {
+  EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  return path.string();
+}
+
 TEST(GraphicsText, MissingOrUnusableFileRegistersNothing) {
   ScratchDir dir;
   const std::vector<std::uint8_t> real = ReadBytes(kFontFile);
@@ -400,6 +407,10 @@ TEST(GraphicsText, MissingOrUnusableFileRegistersNothing) {
       {"a bare raster font", dir.Write("bare.fnt", bare), GraphicsText::Error::kBadFontFile},
       {"headers only", dir.Write("headers.fon", ne_only), GraphicsText::Error::kBadFontFile},
       {"not NE", dir.Write("pe.fon", wrong_magic), GraphicsText::Error::kBadFontFile},
+      // Neither may hold the title screen: a FIFO nobody writes to, and a
+      // device whose bytes never end.
+      {"a FIFO", MakeFifo(dir.path() / "fifo.fon"), GraphicsText::Error::kFileNotFound},
+      {"a device", "/dev/zero", GraphicsText::Error::kFileNotFound},
   };
   for (const auto& c : cases) {
     GraphicsText text;
