@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -126,6 +127,26 @@ TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
     EXPECT_FALSE(fs::exists("LPT1.PRN"));
     EXPECT_FALSE(fs::exists("LPT3.PRN"));
   }
+}
+
+// Scales near the largest the settings allow would print over a hundred
+// megabytes: refused at once, in one line, before anything is written. A
+// large dump within the bound still prints.
+TEST_F(DumpCommandTest, OutputBeyondItsBoundIsRefused) {
+  dir_.Write("huge.cfg", "3,0,3,51,93,0,0,0,639,349");
+  dir_.Write("big.cfg", "1,0,7,4,4,0,0,0,639,349");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run({"picture.png", "--config", "huge.cfg", "-o", "x"}), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const std::string said = err_.str();
+  EXPECT_EQ(said,
+            "morva: dump: the settings would print 133064417 bytes, more than the 16777216 a "
+            "batch dump writes; lower XScale or YScale\n");
+  EXPECT_FALSE(fs::exists("x"));
+  EXPECT_FALSE(fs::exists("LPT1.PRN"));
+
+  ASSERT_EQ(Run({"picture.png", "--config", "big.cfg", "-o", "out.prn"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("out.prn").size(), DumpStreamBytes(ReadNamedDisplayConfig("big.cfg")));
 }
 
 TEST(ScreenPicture, NearestEgaColour) {

@@ -73,6 +73,42 @@ TEST(EncoderStream, FullScreenCountsAndCommands) {
   }
 }
 
+// The size of a dump is known before it is encoded, for every kind, mode,
+// scale and extent: what the batch command's bound is checked against.
+TEST(EncoderStream, SizeIsKnownBeforeEncoding) {
+  struct Shape {
+    const char* what;
+    float x_scale, y_scale;
+    int max_x, max_y, rotate, no_form_feed;
+  };
+  const Shape shapes[] = {
+      {"full screen", 1, 1, 639, 349, 0, 0},
+      {"rotated, no form feed", 1, 1, 639, 349, 1, 1},
+      {"scaled up and down", 2.5f, 0.3f, 639, 349, 0, 0},
+      {"five-digit column count", 16, 1, 639, 9, 0, 0},
+      {"part of a band", 1, 1, 99, 12, 0, 0},
+      {"nothing across", 1, 1, -1, 349, 0, 0},
+      {"nothing down", 1, 1, 639, -5, 0, 1},
+  };
+  Video video;
+  DrawTestPicture(video);
+  for (const Shape& shape : shapes) {
+    for (int kind = 0; kind <= 5; ++kind) {
+      for (int mode : {0, 3, 7}) {
+        SCOPED_TRACE(::testing::Message() << shape.what << ", kind " << kind << " mode " << mode);
+        DumpSettings s = Settings(kind, mode);
+        s.XScale = shape.x_scale;
+        s.YScale = shape.y_scale;
+        s.ScreenMaxX = static_cast<std::int16_t>(shape.max_x);
+        s.ScreenMaxY = static_cast<std::int16_t>(shape.max_y);
+        s.RotateImage = static_cast<std::int16_t>(shape.rotate);
+        s.NoFormFeed = static_cast<std::int16_t>(shape.no_form_feed);
+        EXPECT_EQ(DumpStreamBytes(s), DumpBytes(video, s).size());
+      }
+    }
+  }
+}
+
 // What each PrinterMode selects: the set-up and the first header. Modes past
 // a kind's table and below zero count as 0.
 TEST(EncoderStream, ModeTables) {

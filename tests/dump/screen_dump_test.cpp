@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,6 +7,7 @@
 #include "dump/screen_dump.h"
 #include "dump_support.h"
 #include "platform/run_error.h"
+#include "platform/system_calls.h"
 #include "support/temp_dir.h"
 
 namespace morva {
@@ -108,6 +111,32 @@ TEST_F(PortsTest, PrinterFaultsEndTheDump) {
     } catch (const RunError& e) {
       EXPECT_EQ(e.code, c.code);
     }
+  }
+}
+
+// A dump to a printer file goes out a band at a time (a raster row of a
+// laser), not a byte at a time, and the bytes arrive as they were encoded.
+TEST_F(PortsTest, ADumpGoesOutABandAtATime) {
+  const struct {
+    int kind;
+    int mode;
+    std::size_t bands;
+  } cases[] = {{3, 3, 350}, {0, 1, 44}, {1, 7, 15}, {2, 0, 15}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove(paths_.lpt1);
+    std::size_t writes = 0;
+    SystemCalls counting;
+    counting.write = [&writes](int fd, const void* bytes, std::size_t count) {
+      ++writes;
+      return ::write(fd, bytes, count);
+    };
+    {
+      const ScopedSystemCalls calls(counting);
+      ScreenDump(video_, Settings(c.kind, c.mode), paths_);
+    }
+    EXPECT_EQ(writes, c.bands + 1);  // the closing commands after the last band
+    EXPECT_EQ(ReadFile(paths_.lpt1), DumpBytes(video_, Settings(c.kind, c.mode)));
   }
 }
 

@@ -1,0 +1,207 @@
+// The printer channel on files, devices and FIFOs: bytes in order, a band
+// at a time, and every way a printer fails ending in its code after a
+// bounded wait, never in a program that hangs or dies of SIGPIPE.
+
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/run_error.h"
+#include "platform/system_calls.h"
+#include "support/design_fixture.h"
+#include "support/temp_dir.h"
+#include "support/watchdog.h"
+
+namespace morva {
+namespace {
+
+using testing::ErrorCode;
+using testing::TempDir;
+using testing::Watchdog;
+
+constexpr double kShortTimeout_s = 0.2;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The write calls a channel makes, each with the bytes it offered.
+struct WriteLog {
+  std::vector<std::string> writes;
+  SystemCalls Calls() {
+    SystemCalls calls;
+    calls.write = [this](int fd, const void* bytes, std::size_t count) {
+      writes.emplace_back(static_cast<const char*>(bytes), count);
+      return ::write(fd, bytes, count);
+    };
+    return calls;
+  }
+};
+
+TEST(PrinterChannel, BandsGoOutInOneWriteEachAndJobsAreAppended) {
+  const TempDir dir("morva-printer");
+  const std::string path = (dir / "LPT1.PRN").string();
+  WriteLog log;
+  {
+    const ScopedSystemCalls calls(log.Calls());
+    FilePrinterChannel lpt1(path);
+    lpt1.Send("first band\r\n");
+    EXPECT_TRUE(log.writes.empty()) << "a band is kept until it ends";
+    lpt1.Flush();
+    lpt1.Send("second band\r\n");
+    lpt1.Send(std::uint8_t{12});
+    lpt1.Flush();
+    lpt1.Flush();  // nothing left: no write
+  }
+  EXPECT_EQ(log.writes, (std::vector<std::string>{"first band\r\n", "second band\r\n\f"}));
+  {
+    FilePrinterChannel again(path);
+    again.Send("next job");
+    // Destroyed without a last Flush: what it holds still reaches the file.
+  }
+  EXPECT_EQ(dir.Read("LPT1.PRN"), "first band\r\nsecond band\r\n\fnext job");
+}
+
+TEST(PrinterChannel, WriteFailuresRaiseTheirCodeAtTheBandWhereTheyHappen) {
+  const struct {
+    const char* what;
+    int errno_value;
+    int code;
+  } cases[] = {
+      {"disk full", ENOSPC, err::kDiskFull},
+      {"quota", EDQUOT, err::kDiskFull},
+      {"input/output error", EIO, err::kDeviceIoError},
+      {"device unplugged", ENODEV, err::kDeviceFault},
+      {"device time-out", ETIMEDOUT, err::kDeviceTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir("morva-printer");
+    int writes = 0;
+    SystemCalls failing;
+    failing.write = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+      if (++writes == 3) {
+        errno = c.errno_value;
+        return -1;
+      }
+      return ::write(fd, bytes, count);
+    };
+    {
+      const ScopedSystemCalls calls(failing);
+      FilePrinterChannel lpt1((dir / "LPT1.PRN").string());
+      lpt1.Send("band 1;");
+      lpt1.Flush();
+      lpt1.Send("band 2;");
+      lpt1.Flush();
+      lpt1.Send("band 3;");
+      EXPECT_EQ(ErrorCode([&] { lpt1.Flush(); }), c.code);
+      // A failed job sends nothing more, not even when it is destroyed.
+      lpt1.Send("band 4;");
+      lpt1.Flush();
+    }
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(dir.Read("LPT1.PRN"), "band 1;band 2;");
+  }
+}
+
+TEST(PrinterChannel, APrinterTakingBytesInPiecesGetsThemAllInOrder) {
+  const TempDir dir("morva-printer");
+  int writes = 0;
+  int polls = 0;
+  SystemCalls slow;
+  // Three bytes at a time, with "not now" between the pieces.
+  slow.write = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+    if (++writes % 2 == 0) {
+      errno = EAGAIN;
+      return -1;
+    }
+    return ::write(fd, bytes, count < 3 ? count : 3);
+  };
+  slow.poll = [&](pollfd*, nfds_t, int) {
+    ++polls;
+    return 1;
+  };
+  {
+    const ScopedSystemCalls calls(slow);
+    FilePrinterChannel lpt1((dir / "LPT1.PRN").string(), kShortTimeout_s);
+    lpt1.Send("0123456789");
+    lpt1.Flush();
+  }
+  EXPECT_EQ(dir.Read("LPT1.PRN"), "0123456789");
+  EXPECT_EQ(polls, 3);
+}
+
+// A FIFO whose reader is there but reads nothing: the pipe fills up and the
+// printer takes no more. The job fails with a device time-out once the
+// time-out has passed without a byte taken, not later and not never.
+TEST(PrinterChannel, APrinterThatStopsTakingBytesTimesOut) {
+  const Watchdog watchdog(20);
+  const TempDir dir("morva-printer");
+  const std::string fifo = (dir / "lp0").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  FilePrinterChannel lpt1(fifo, kShortTimeout_s);
+  lpt1.Send(std::string(1 << 20, 'x'));  // far more than a pipe holds
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorCode([&] { lpt1.Flush(); }), err::kDeviceTimeout);
+  EXPECT_GE(SecondsSince(start), kShortTimeout_s);
+  EXPECT_LT(SecondsSince(start), 5.0);
+  ::close(reader);
+}
+
+TEST(PrinterChannel, AFifoNobodyReadsIsNotReadyUntilTheTimeOut) {
+  const Watchdog watchdog(20);
+  const TempDir dir("morva-printer");
+  const std::string fifo = (dir / "lp0").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorCode([&] { FilePrinterChannel lpt1(fifo, kShortTimeout_s); }),
+            err::kDeviceTimeout);
+  EXPECT_GE(SecondsSince(start), kShortTimeout_s);
+  EXPECT_LT(SecondsSince(start), 5.0);
+}
+
+// The reader of a FIFO closes it between two bands: a device fault, and the
+// SIGPIPE of the failed write neither ends the program nor stays pending.
+TEST(PrinterChannel, APrinterThatGoesAwayIsADeviceFault) {
+  const Watchdog watchdog(20);
+  const TempDir dir("morva-printer");
+  const std::string fifo = (dir / "lp0").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  FilePrinterChannel lpt1(fifo, kShortTimeout_s);
+  lpt1.Send("band 1");
+  lpt1.Flush();
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 6);
+  ::close(reader);
+  lpt1.Send("band 2");
+  EXPECT_EQ(ErrorCode([&] { lpt1.Flush(); }), err::kDeviceFault);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST(PrinterChannel, PathsThatAreNoPrinterAreUnavailable) {
+  const TempDir dir("morva-printer");
+  EXPECT_EQ(ErrorCode([&] { FilePrinterChannel lpt((dir / "no/such/LPT1.PRN").string()); }),
+            err::kDeviceUnavailable);
+  EXPECT_EQ(ErrorCode([&] { FilePrinterChannel lpt(dir.path().string()); }),
+            err::kDeviceUnavailable);
+}
+
+}  // namespace
+}  // namespace morva
