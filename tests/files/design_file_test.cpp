@@ -1,16 +1,19 @@
 #include "files/design_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "design/constants.h"
 #include "platform/run_error.h"
+#include "platform/system_calls.h"
 #include "support/temp_dir.h"
 #include "worked_example.h"
 
@@ -296,6 +299,76 @@ TEST(ReplaceFile, ShortWritesAndInterruptionsStillWriteEverything) {
   };
   ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile, trickle);
   EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
+}
+
+// The process id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// A save killed half-way leaves its hidden file; the next save in that
+// folder removes such leftovers of our naming whose writer is gone, and
+// nothing else.
+TEST(ReplaceFile, RemovesTheHiddenFilesOfKilledSaves) {
+  TempDir dir;
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string own = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } files[] = {
+      {".morva-" + ended + "-0.tmp", true},
+      {".morva-" + ended + "-17.tmp", true},
+      {".morva-" + own + "-3.tmp", true},       // an earlier process that had this number
+      {".morva-" + running + "-0.tmp", false},  // its writer may still be saving
+      {".morva-" + ended + "-0.tmp.bak", false},
+      {".morva-" + ended + ".tmp", false},
+      {".morva-x" + ended + "-0.tmp", false},
+      {".morva--0.tmp", false},
+      {".morva-0-0.tmp", false},
+      {"morva-" + ended + "-0.tmp", false},
+      {"OTHER.MRV", false},
+  };
+  for (const auto& f : files) dir.Write(f.name, "half a design");
+  // A folder of that naming is no leftover of a save.
+  std::filesystem::create_directory(dir / (".morva-" + ended + "-5.tmp"));
+
+  ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile);
+  EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
+  for (const auto& f : files) {
+    EXPECT_EQ(std::filesystem::exists(dir / f.name), !f.removed) << f.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / (".morva-" + ended + "-5.tmp")));
+}
+
+// The new file takes the old one's permissions; when it cannot, the save
+// fails rather than change who may read the design, and the old file stays.
+TEST(ReplaceFile, PermissionsThatCannotBeSetFailTheSave) {
+  TempDir dir;
+  dir.Write("TEST.MRV", "old\r\n");
+  ASSERT_EQ(::chmod((dir / "TEST.MRV").c_str(), 0600), 0);
+  SystemCalls refusing;
+  refusing.fchmod = [](int, mode_t) {
+    errno = EPERM;
+    return -1;
+  };
+  {
+    const ScopedSystemCalls calls(refusing);
+    EXPECT_EQ(CodeOf([&] { ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile); }),
+              err::kPathFileAccess);
+  }
+  EXPECT_EQ(dir.Read("TEST.MRV"), "old\r\n");
+  EXPECT_EQ(dir.Listing(), "TEST.MRV");
+
+  ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "TEST.MRV").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // standard error, nothing on the standard output, status 2, and no window
 // tried.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,44 @@ TEST(CommandLine, RefusedWithOneLineAndStatus2) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(ReadFile(temp / "stderr.txt"), c.line);
     EXPECT_EQ(ReadFile(temp / "stdout.txt"), "");
+  }
+}
+
+// A FIFO named like a design file or a configuration file holds nothing
+// up: the design file cannot be read (75), the configuration files leave
+// the built-in settings, and the program goes on.
+TEST(CommandLine, FifosNamedLikeItsFilesBlockNothing) {
+  const TempDir temp("morva-fifo");
+  for (const char* name : {"TEST.MRV", "DISPLAY.CFG", "MORVA.CFG"}) {
+    ASSERT_EQ(::mkfifo((temp / name).c_str(), 0644), 0) << name;
+  }
+  const auto report = RunMorva(temp.path(), {"report", "test"}, {}, 20);
+  EXPECT_EQ(report.status, 3);
+  EXPECT_EQ(ReadFile(temp / "stderr.txt"), "morva: error 75: Path/File Access Error\n");
+
+  temp.Write("title.script", "snap:title F1 snap:loop_type");
+  const auto session =
+      RunMorva(temp.path(),
+               {"--headless", "--script", "title.script", "--now", "2026-12-24 10:30:00"}, {}, 20);
+  EXPECT_EQ(session.status, 0);
+  EXPECT_EQ(ReadFile(temp / "stderr.txt"), "");
+  EXPECT_NE(ReadFile(temp / "loop_type.txt").find("Enter 2nd Order Type"), std::string::npos);
+}
+
+// Keys after the key the program quits on have nothing to press; the
+// snapshots among and after them show the final screen, so none that was
+// asked for is missing while the status says 0.
+TEST(CommandLine, SnapshotsAfterTheQuitAreAllWritten) {
+  const TempDir temp("morva-quit");
+  temp.Write("quit.script", "Esc Enter F1 snap:late \"x\" snap:later");
+  const auto run = RunMorva(temp.path(), {"--headless", "--script", "quit.script"}, {}, 20);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(temp / "stderr.txt"), "");
+  for (const char* name : {"late", "later"}) {
+    const std::string text = ReadFile(temp / (std::string(name) + ".txt"));
+    EXPECT_EQ(text, ReadFile(temp / "late.txt")) << name;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25) << name;
+    EXPECT_TRUE(std::filesystem::exists(temp / (std::string(name) + ".png"))) << name;
   }
 }
 

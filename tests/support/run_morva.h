@@ -20,11 +20,15 @@ struct RunResult {
 // Runs the built program with the given arguments in `dir`, its standard
 // output and error to stdout.txt and stderr.txt there. Each entry of
 // `environment` is "NAME=VALUE" to set, or a bare NAME to remove, on top of
-// the test's own environment.
+// the test's own environment. With a time limit, a program still running
+// after that many seconds is ended (status -1), so that one that blocks
+// fails its test instead of holding the test run.
 inline RunResult RunMorva(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                          const std::vector<std::string>& environment = {}) {
+                          const std::vector<std::string>& environment = {},
+                          unsigned time_limit_s = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (time_limit_s > 0) alarm(time_limit_s);  // kept across exec
     for (const std::string& e : environment) {
       const std::size_t equals = e.find('=');
       if (equals == std::string::npos) {
