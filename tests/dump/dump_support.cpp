@@ -210,6 +210,186 @@ std::optional<DecodedDump> Decode(std::string_view bytes, EncoderChoice choice, 
   return d;
 }
 
+namespace {
+
+class ModelDump {
+ public:
+  ModelDump(const GraphicsScreen& screen, const DumpSettings& s) : screen_(screen), s_(s) {
+    const bool turned = s.RotateImage == 1;
+    const int across = (turned ? s.ScreenMaxY : s.ScreenMaxX) + 1;
+    const int down = (turned ? s.ScreenMaxX : s.ScreenMaxY) + 1;
+    const float w = static_cast<float>(across) * s.XScale;
+    const float h = static_cast<float>(down) * s.YScale;
+    W_ = w > 0 ? static_cast<int>(w) : 0;
+    H_ = h > 0 ? static_cast<int>(h) : 0;
+    xstep_ = 1 / s.XScale;
+    ystep_ = 1 / s.YScale;
+  }
+
+  std::string Bytes() {
+    int kind = s_.PrinterKind;
+    int mode = s_.PrinterMode;
+    if (kind < 0 || kind > 5) kind = 0;
+    if (kind == 1 && !(mode >= 4 && mode <= 8)) {
+      kind = 5;
+      if (mode > 3 || mode < 0) mode = 0;
+    }
+    const int last = kind == 1 ? 8 : kind == 4 ? 1 : 3;
+    if (mode < 0 || mode > last) mode = 0;
+    switch (kind) {
+      case 3:
+      case 4:
+        Laser(kind, mode);
+        break;
+      case 1:
+        TwentyFour(mode);
+        break;
+      case 2:
+        DecimalCount(mode);
+        break;
+      default:
+        EightDot(kind, mode);
+        break;
+    }
+    if (s_.NoFormFeed == 0) Put(12);
+    return out_;
+  }
+
+ private:
+  void Put(int byte) { out_.push_back(static_cast<char>(byte)); }
+  void Put(const std::string& text) { out_ += text; }
+
+  bool Dot(int u, int v) const {
+    int colour;
+    if (s_.RotateImage == 1) {
+      const int x = s_.ScreenMaxX - v;
+      colour = x < 0 ? -1 : screen_.GetPixel(x, u);
+    } else {
+      colour = screen_.GetPixel(u, v);
+    }
+    bool dot = colour > 0;
+    if (s_.InvertDots != 0) dot = !dot;
+    return dot;
+  }
+
+  int Row(float u0, int v) const {
+    int byte = 0;
+    float p = u0;
+    for (int k = 0; k < 8; ++k) {
+      if (Dot(static_cast<int>(p), v)) byte |= 128 >> k;
+      p += xstep_;
+    }
+    return byte;
+  }
+
+  int Column(int u, int r) const {
+    int byte = 0;
+    float q = static_cast<float>(r) * ystep_;
+    for (int k = 0; k < 8; ++k) {
+      if (Dot(u, static_cast<int>(q))) byte |= 128 >> k;
+      q += ystep_;
+    }
+    return byte;
+  }
+
+  void Laser(int kind, int mode) {
+    static const char* const kDpi[] = {"75", "100", "150", "300"};
+    static const char* const kWidth[] = {"2400", "3300"};
+    if (kind == 3) {
+      Put(27);
+      Put(std::string("*t") + kDpi[mode] + "R");
+      Put(27);
+      Put("*r0A");
+    } else {
+      Put(27);
+      Put(std::string("*r") + kWidth[mode] + "S");
+      Put(27);
+      Put("*rA");
+    }
+    const int n = (W_ + 7) / 8;
+    const float eight = 8 * xstep_;
+    float y = 0;
+    for (int row = 0; row < H_; ++row) {
+      Put(27);
+      Put("*b" + std::to_string(n) + "W");
+      float u0 = 0;
+      for (int i = 0; i < n; ++i) {
+        Put(Row(u0, static_cast<int>(y)));
+        u0 += eight;
+      }
+      y += ystep_;
+    }
+    Put(27);
+    Put("*rB");
+  }
+
+  void EightDot(int kind, int mode) {
+    static const int kLetter[] = {75, 76, 89, 90};
+    Put(27), Put(65), Put(8);
+    if (kind == 0) Put(27), Put(50);
+    for (int r = 0; r < H_; r += 8) {
+      Put(27), Put(kLetter[mode]), Put(W_ % 256), Put(W_ / 256);
+      float p = 0;
+      for (int c = 0; c < W_; ++c) {
+        Put(Column(static_cast<int>(p), r));
+        p += xstep_;
+      }
+      Put(13), Put(10);
+    }
+    Put(13), Put(10);
+    Put(27), Put(65), Put(12);
+    if (kind == 0) Put(27), Put(50);
+  }
+
+  void TwentyFour(int mode) {
+    static const int kDensity[] = {0, 0, 0, 0, 32, 33, 38, 39, 40};
+    Put(27), Put(65), Put(8);
+    for (int r = 0; r < H_; r += 24) {
+      Put(27), Put(42), Put(kDensity[mode]), Put(W_ % 256), Put(W_ / 256);
+      float p = 0;
+      for (int c = 0; c < W_; ++c) {
+        const int u = static_cast<int>(p);
+        Put(Column(u, r)), Put(Column(u, r + 8)), Put(Column(u, r + 16));
+        p += xstep_;
+      }
+      Put(13), Put(10);
+    }
+    Put(27), Put(64);
+  }
+
+  void DecimalCount(int mode) {
+    static const int kSelector[] = {59, 29, 59, 59};
+    Put(27), Put(76), Put(48), Put(55);
+    std::string count = std::to_string(W_);
+    while (count.size() < 4) count = "0" + count;
+    for (int r = 0; r < H_; r += 24) {
+      Put(27), Put(kSelector[mode]), Put(count);
+      float p = 0;
+      for (int c = 0; c < W_; ++c) {
+        const int u = static_cast<int>(p);
+        for (int k = 0; k < 4; ++k) Put(Column(u, r + 6 * k));
+        p += xstep_;
+      }
+      Put(13), Put(10);
+    }
+    Put(27), Put(26), Put(73);
+  }
+
+  const GraphicsScreen& screen_;
+  DumpSettings s_;
+  int W_ = 0;
+  int H_ = 0;
+  float xstep_ = 1;
+  float ystep_ = 1;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string ModelDumpBytes(const GraphicsScreen& screen, const DumpSettings& settings) {
+  return ModelDump(screen, settings).Bytes();
+}
+
 std::vector<PrintedDot> PrintedDots(const DecodedDump& dump, EncoderChoice choice) {
   std::vector<PrintedDot> dots;
   const auto add = [&dots](int c, int r, unsigned char byte) {

@@ -57,6 +57,12 @@ struct DecodedDump {
   bool form_feed = false;
 };
 
+// The stream a plain model of each printer kind makes: every dot read on
+// its own, every position kept in single precision and stepped one dot at a
+// time. Where the encoders save pixel reads or clamp far positions, their
+// bytes must still be these.
+std::string ModelDumpBytes(const GraphicsScreen& screen, const DumpSettings& settings);
+
 // Parses the stream of the given encoder; on a stream that breaks the
 // command set, gives nothing and says why.
 std::optional<DecodedDump> Decode(std::string_view bytes, EncoderChoice choice, std::string* why);
