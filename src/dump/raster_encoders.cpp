@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr int kMaxDots = 32767;
+constexpr int kMostDecimalCount = 9999;
 // Positions beyond this are far off the screen whatever the settings; clamping
 // keeps the integer arithmetic of the dot rule in range.
 constexpr float kFarPosition = 1 << 20;
@@ -53,7 +54,7 @@ std::string LaserRowHeader(int bytes_per_row) {
   return std::string{kEsc} + "*b" + std::to_string(bytes_per_row) + "W";
 }
 
-// The four-digit column count of kind 2 (five digits from 10000 on).
+// The four-digit column count of kind 2.
 std::string DecimalCount(int W) {
   std::string count = std::to_string(W);
   if (count.size() < 4) count.insert(0, 4 - count.size(), '0');
@@ -176,6 +177,9 @@ DumpGeometry ComputeDumpGeometry(const DumpSettings& s) {
   DumpGeometry g;
   g.W = dots(across, s.XScale);
   g.H = dots(down, s.YScale);
+  // Kind 2's band header counts the columns in four digits; a wider image
+  // would send a count its printer reads wrongly, taking a digit for data.
+  if (ChooseEncoder(s).kind == 2 && g.W > kMostDecimalCount) Fail(err::kOverflow);
   g.xstep = 1 / s.XScale;
   g.ystep = 1 / s.YScale;
   return g;

@@ -38,8 +38,10 @@ void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener&
 void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel);
 
 // The size of the printed image: W dots across, H dot rows, and the screen
-// pixels per printed dot in each direction. Raises kIllegalFunctionCall or
-// kOverflow. An extent below zero (a ScreenMaxX or ScreenMaxY below -1)
+// pixels per printed dot in each direction. Raises kIllegalFunctionCall for
+// a scale of zero, below zero, not a number or infinite, and kOverflow for an
+// image beyond 32767 dots either way or, for kind 2, beyond the 9999 columns
+// its four-digit count can carry. An extent below zero (a ScreenMaxX or ScreenMaxY below -1)
 // prints nothing in that direction.
 struct DumpGeometry {
   int W = 0;

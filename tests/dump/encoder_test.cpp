@@ -7,6 +7,7 @@
 #include "dump/screen_dump.h"
 #include "dump_support.h"
 #include "platform/run_error.h"
+#include "support/design_fixture.h"
 
 namespace morva {
 namespace {
@@ -85,7 +86,7 @@ TEST(EncoderStream, SizeIsKnownBeforeEncoding) {
       {"full screen", 1, 1, 639, 349, 0, 0},
       {"rotated, no form feed", 1, 1, 639, 349, 1, 1},
       {"scaled up and down", 2.5f, 0.3f, 639, 349, 0, 0},
-      {"five-digit column count", 16, 1, 639, 9, 0, 0},
+      {"the widest four-digit column count", 16, 1, 623, 9, 0, 0},
       {"part of a band", 1, 1, 99, 12, 0, 0},
       {"nothing across", 1, 1, -1, 349, 0, 0},
       {"nothing down", 1, 1, 639, -5, 0, 1},
@@ -401,6 +402,33 @@ TEST(EncoderGeometry, RefusesUnusableScales) {
 
 // The largest image the counts can carry still prints; an extent below
 // nothing prints as nothing.
+// Kind 2 counts its columns in four digits: 9999 columns print, 10000 are
+// an overflow before anything is sent. The other kinds take them.
+TEST(EncoderGeometry, DecimalCountCarriesFourDigits) {
+  Video video;
+  DrawTestPicture(video);
+  const struct {
+    int kind;
+    int max_x;  // at XScale 16: 9984 or 10000 columns
+    int code;
+  } cases[] = {{2, 623, 0}, {2, 624, err::kOverflow}, {0, 624, 0}, {1, 624, 0}, {3, 624, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", ScreenMaxX " << c.max_x);
+    DumpSettings s = Settings(c.kind, 0);
+    s.XScale = 16;
+    s.ScreenMaxX = static_cast<std::int16_t>(c.max_x);
+    s.ScreenMaxY = 30;
+    testing::CaptureChannel channel;
+    EXPECT_EQ(testing::ErrorCode([&] { ScreenDump(video, s, channel); }), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(channel.bytes, "");
+    } else {
+      std::string why;
+      EXPECT_TRUE(Decode(channel.bytes, ChooseEncoder(s), &why)) << why;
+    }
+  }
+}
+
 TEST(EncoderGeometry, Extents) {
   struct Case {
     int max_x;
