@@ -93,9 +93,12 @@ int RunDumpCommand(const std::vector<std::string>& args, std::ostream&, std::ost
     if (options->output) {
       const std::string& path = *options->output;
       ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
-        // A fresh file for each run; a device path is opened as it is.
+        // A fresh file for each run; a device or a FIFO is opened as it is
+        // (opening a FIFO to empty it would wait for a reader for ever).
         std::error_code ignored;
-        if (!std::filesystem::is_character_file(path, ignored)) {
+        const auto type = std::filesystem::status(path, ignored).type();
+        if (type == std::filesystem::file_type::regular ||
+            type == std::filesystem::file_type::not_found) {
           std::ofstream(path, std::ios::trunc);
         }
         return std::make_unique<FilePrinterChannel>(path);

@@ -1,8 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "cli/commands.h"
 #include "dump/screen_dump.h"
@@ -12,6 +17,7 @@
 #include "platform/palette.h"
 #include "platform/png_writer.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace morva {
 namespace {
@@ -147,6 +153,23 @@ TEST_F(DumpCommandTest, OutputBeyondItsBoundIsRefused) {
 
   ASSERT_EQ(Run({"picture.png", "--config", "big.cfg", "-o", "out.prn"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("out.prn").size(), DumpStreamBytes(ReadNamedDisplayConfig("big.cfg")));
+}
+
+// -o naming a FIFO: the printer behind it gets the whole dump in one
+// opening, and nothing waits for a reader to empty it first.
+TEST_F(DumpCommandTest, OutputToAFifo) {
+  const testing::Watchdog watchdog(60);
+  ASSERT_EQ(::mkfifo("printer", 0644), 0);
+  std::string printed;
+  std::thread printer([&printed] {
+    const int fd = ::open("printer", O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+    ::close(fd);
+  });
+  EXPECT_EQ(Run({"picture.png", "-o", "printer"}), 0) << err_.str();
+  printer.join();
+  EXPECT_EQ(printed, DumpBytes(video_, DefaultDumpSettings()));
 }
 
 TEST(ScreenPicture, NearestEgaColour) {
