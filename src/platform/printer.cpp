@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 // How often opening a FIFO without a reader is tried again.
 constexpr auto kOpenRetry = std::chrono::milliseconds(20);
+// The pause before trying a printer again that said it was ready and then
+// took nothing.
+constexpr auto kBusyPause = std::chrono::milliseconds(2);
 
 Clock::duration Seconds(double s) {
   const double bounded = std::isfinite(s) ? std::clamp(s, 0.0, 86400.0) : 86400.0;
@@ -119,11 +122,13 @@ void FilePrinterChannel::Flush() {
   std::size_t done = 0;
   Clock::time_point last_progress = Clock::now();
   const Clock::duration patience = Seconds(timeout_s_);
+  bool said_ready = false;  // the last wait ended at once, yet nothing was taken
   while (done < pending_.size()) {
     const ssize_t n = Sys().write(fd_, pending_.data() + done, pending_.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       last_progress = Clock::now();
+      said_ready = false;
       continue;
     }
     const int e = n < 0 ? errno : EIO;
@@ -134,12 +139,14 @@ void FilePrinterChannel::Flush() {
     // time-out allows since it last took a byte.
     const Clock::duration left = last_progress + patience - Clock::now();
     if (left <= Clock::duration::zero()) FailWith(err::kDeviceTimeout);
+    // Some printer drivers cannot be polled and always say ready: a pause
+    // keeps such a wait from spinning.
+    if (said_ready) std::this_thread::sleep_for(kBusyPause);
     const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     pollfd wait{fd_, POLLOUT, 0};
-    if (Sys().poll(&wait, 1, static_cast<int>(std::min<long long>(left_ms, 1000))) < 0 &&
-        errno != EINTR) {
-      FailWith(err::kDeviceFault);
-    }
+    const int polled = Sys().poll(&wait, 1, static_cast<int>(std::min<long long>(left_ms, 1000)));
+    if (polled < 0 && errno != EINTR) FailWith(err::kDeviceFault);
+    said_ready = polled > 0;
   }
   pending_.clear();
 }
