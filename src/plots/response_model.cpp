@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "design/checked_math.h"
 #include "design/constants.h"
@@ -20,18 +22,6 @@ float Decibels(float magnitude) {
   return Store(20.0 * Log10(magnitude));
 }
 
-bool Within(double value, double centre) {
-  return 0.99 * centre <= value && value <= 1.01 * centre;
-}
-
-// Rows far off the screen are held at a distance that an int can carry, so
-// that a value of any size gives a row that simply is not drawn.
-int RoundRow(double y) {
-  constexpr double kFar = 1 << 20;
-  if (std::isnan(y)) return static_cast<int>(-kFar);
-  return static_cast<int>(std::nearbyint(std::clamp(y, -kFar, kFar)));
-}
-
 }  // namespace
 
 float SampleFrequency(int decade_exponent, int sample) {
@@ -44,42 +34,178 @@ float AngularFrequency(float hz) {
   return Store(2.0 * PI * hz);
 }
 
-FrequencyResponse ResponseAt(const DesignRecord& r, float w_in, float closed_loop_scaling) {
-  const double w = w_in;
-  const double t1 = r.T1;
-  const double t2 = r.T2;
-  const double k = r.K;
-  const double ko = r.KO;
-  FrequencyResponse out;
-  const double lead = Sqrt(1.0 + (w * t2) * (w * t2));
-  out.filter = Store(Div(ko * lead, Sqrt(1.0 + (w * ko * t1) * (w * ko * t1))));
-  out.open_loop = Store(Div(k * out.filter, w));
-  const double damping = Div(w * k * t2, t1);
-  const double stiffness = Div(k, t1) - w * w;
-  const float den = Store(Sqrt(damping * damping + stiffness * stiffness));
+const SweepFrequencies* KeptSweepFrequencies(int decade_exponent) {
+  constexpr int kLowest = -1;
+  constexpr int kHighest = 9;
+  static const std::array<SweepFrequencies, kHighest - kLowest + 1> kept = [] {
+    std::array<SweepFrequencies, kHighest - kLowest + 1> tables{};
+    for (int D = kLowest; D <= kHighest; ++D) {
+      SweepFrequencies& table = tables[static_cast<std::size_t>(D - kLowest)];
+      for (int i = 1; i <= kSweepSamples; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i - 1);
+        table.hz[at] = SampleFrequency(D, i);
+        table.w[at] = AngularFrequency(table.hz[at]);
+      }
+    }
+    return tables;
+  }();
+  if (decade_exponent < kLowest || decade_exponent > kHighest) return nullptr;
+  return &kept[static_cast<std::size_t>(decade_exponent - kLowest)];
+}
+
+SweepTerms SweepTermsOf(const DesignRecord& r, float closed_loop_scaling) {
+  SweepTerms t;
+  t.T1 = r.T1;
+  t.T2 = r.T2;
+  t.K = r.K;
+  t.KO = r.KO;
+  t.passive = r.loop_type == kPassiveLoop;
+  // With T1 = 0 a sample fails on the damping term before it needs K/T1.
+  if (t.T1 != 0) t.K_over_T1 = t.K / t.T1;
   const double scale = closed_loop_scaling == 1 ? static_cast<double>(r.N) : 1.0;
-  out.closed_loop = Store(Div(scale * Div(k, t1) * lead, den));
+  t.closed_loop_gain = scale * t.K_over_T1;
+  const auto window = [](double centre) {
+    return SweepTerms::Window{0.99 * centre, 1.01 * centre};
+  };
+  t.fn = window(r.WN);
+  t.f1 = window(r.F1);
+  t.f2 = window(r.F2);
+  t.fx = window(r.FX);
+  t.fr = window(r.FR);
+  return t;
+}
+
+FrequencyResponse ResponseAt(const SweepTerms& t, float w_in) {
+  const double w = w_in;
+  FrequencyResponse out;
+  const double lead = Sqrt(1.0 + (w * t.T2) * (w * t.T2));
+  out.filter = Store(Div(t.KO * lead, Sqrt(1.0 + (w * t.KO * t.T1) * (w * t.KO * t.T1))));
+  out.open_loop = Store(Div(t.K * out.filter, w));
+  const double damping = Div(w * t.K * t.T2, t.T1);
+  const double stiffness = t.K_over_T1 - w * w;
+  const float den = Store(Sqrt(damping * damping + stiffness * stiffness));
+  out.closed_loop = Store(Div(t.closed_loop_gain * lead, den));
   out.error = Store(Div(w * w, den));
   out.filter_db = Decibels(out.filter);
   out.open_loop_db = Decibels(out.open_loop);
   out.closed_loop_db = Decibels(out.closed_loop);
   out.error_db = Decibels(out.error);
-  if (r.loop_type == kPassiveLoop) {
-    out.PHI = Store((std::atan(w * t2) - std::atan(w * t1)) * DEG);
+  if (t.passive) {
+    out.PHI = Store((std::atan(w * t.T2) - std::atan(w * t.T1)) * DEG);
   } else {
-    out.PHI = Store(std::atan(w * t2) * DEG - 90.0);
+    out.PHI = Store(std::atan(w * t.T2) * DEG - 90.0);
   }
   return out;
 }
 
-Markers MarkersAt(const DesignRecord& r, float hz, float w) {
+FrequencyResponse ResponseAt(const DesignRecord& r, float w, float closed_loop_scaling) {
+  return ResponseAt(SweepTermsOf(r, closed_loop_scaling), w);
+}
+
+Markers MarkersAt(const SweepTerms& t, float hz_in, float w_in) {
+  const double hz = hz_in;
+  const double w = w_in;
+  const auto within = [](double value, const SweepTerms::Window& window) {
+    return window.low <= value && value <= window.high;
+  };
   Markers m;
-  m.fn = Within(w, r.WN);
-  m.f1 = Within(hz, r.F1);
-  m.f2 = Within(hz, r.F2);
-  m.fx = Within(hz, r.FX);
-  m.fr = Within(hz, r.FR);
+  m.fn = within(w, t.fn);
+  m.f1 = within(hz, t.f1);
+  m.f2 = within(hz, t.f2);
+  m.fx = within(hz, t.fx);
+  m.fr = within(hz, t.fr);
   return m;
+}
+
+Markers MarkersAt(const DesignRecord& r, float hz, float w) {
+  return MarkersAt(SweepTermsOf(r, 0), hz, w);
+}
+
+namespace {
+
+// A value that Store would refuse: not a number, or beyond a float once
+// rounded to one.
+bool Unstorable(float stored) {
+  return !(std::fabs(stored) <= std::numeric_limits<float>::max());
+}
+
+// 20*log10 of each magnitude, as Decibels computes it. The logarithms go
+// first, all of them, so that their calls overlap; the checks and the
+// scaling that follow are plain arithmetic over the whole row.
+void DecibelsOfSweep(const std::array<float, kSweepSamples>& magnitude,
+                     std::array<float, kSweepSamples>& db, int& fails) {
+  std::array<double, kSweepSamples> ln;
+  for (std::size_t i = 0; i < ln.size(); ++i) ln[i] = std::log(static_cast<double>(magnitude[i]));
+  for (std::size_t i = 0; i < ln.size(); ++i) {
+    fails |= !(magnitude[i] > 0);
+    db[i] = static_cast<float>(20.0 * (ln[i] / std::log(10.0)));
+  }
+}
+
+}  // namespace
+
+bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies,
+                      SweepResponses& out) {
+  // Every sample fails on the damping term.
+  if (t.T1 == 0) return false;
+  std::array<float, kSweepSamples> filter, open_loop, closed_loop, error;
+  // The steps of ResponseAt, the checks of each step gathered into `fails`
+  // instead of raised. A square root of a number that is not one, or a
+  // quotient by zero, leaves a magnitude that Store refuses, so the checks
+  // of the stored values cover theirs. No sample frequency is 0.
+  int fails = 0;
+  for (std::size_t i = 0; i < filter.size(); ++i) {
+    const double w = frequencies.w[i];
+    const double lead = std::sqrt(1.0 + (w * t.T2) * (w * t.T2));
+    const double pole = std::sqrt(1.0 + (w * t.KO * t.T1) * (w * t.KO * t.T1));
+    filter[i] = static_cast<float>((t.KO * lead) / pole);
+    open_loop[i] = static_cast<float>((t.K * filter[i]) / w);
+    const double damping = (w * t.K * t.T2) / t.T1;
+    const double stiffness = t.K_over_T1 - w * w;
+    const float den = static_cast<float>(std::sqrt(damping * damping + stiffness * stiffness));
+    closed_loop[i] = static_cast<float>((t.closed_loop_gain * lead) / den);
+    error[i] = static_cast<float>((w * w) / den);
+    fails |= Unstorable(filter[i]) | Unstorable(open_loop[i]) | Unstorable(den) |
+             Unstorable(closed_loop[i]) | Unstorable(error[i]);
+  }
+  std::array<float, kSweepSamples> filter_db, open_loop_db, closed_loop_db, error_db;
+  DecibelsOfSweep(filter, filter_db, fails);
+  DecibelsOfSweep(open_loop, open_loop_db, fails);
+  DecibelsOfSweep(closed_loop, closed_loop_db, fails);
+  DecibelsOfSweep(error, error_db, fails);
+
+  std::array<double, kSweepSamples> lead_angle, pole_angle;
+  for (std::size_t i = 0; i < lead_angle.size(); ++i) {
+    lead_angle[i] = std::atan(static_cast<double>(frequencies.w[i]) * t.T2);
+  }
+  std::array<float, kSweepSamples> PHI;
+  if (t.passive) {
+    for (std::size_t i = 0; i < pole_angle.size(); ++i) {
+      pole_angle[i] = std::atan(static_cast<double>(frequencies.w[i]) * t.T1);
+    }
+    for (std::size_t i = 0; i < PHI.size(); ++i) {
+      PHI[i] = static_cast<float>((lead_angle[i] - pole_angle[i]) * DEG);
+    }
+  } else {
+    for (std::size_t i = 0; i < PHI.size(); ++i) {
+      PHI[i] = static_cast<float>(lead_angle[i] * DEG - 90.0);
+    }
+  }
+  for (std::size_t i = 0; i < PHI.size(); ++i) fails |= Unstorable(PHI[i]);
+  if (fails != 0) return false;
+
+  const auto within = [](double value, const SweepTerms::Window& window) {
+    return window.low <= value && value <= window.high;
+  };
+  for (std::size_t i = 0; i < PHI.size(); ++i) {
+    out.response[i] = {filter[i],       open_loop[i],      closed_loop[i], error[i], filter_db[i],
+                       open_loop_db[i], closed_loop_db[i], error_db[i],    PHI[i]};
+    const double hz = frequencies.hz[i];
+    const double w = frequencies.w[i];
+    out.markers[i] = {within(w, t.fn), within(hz, t.f1), within(hz, t.f2), within(hz, t.fx),
+                      within(hz, t.fr)};
+  }
+  return true;
 }
 
 StepSample StepResponseAt(int sample, float DF) {
@@ -106,20 +232,12 @@ StepSample StepResponseAt(int sample, float DF) {
   return StepSample{Store(a * DEG), Store(b * DEG)};
 }
 
-int MagnitudeRow(float db, int vertical_offset, int magnitude_range) {
-  return RoundRow(vertical_offset - Div(static_cast<double>(db) * 252.0, magnitude_range));
-}
-
-int PhaseMarginRow(float PHI) {
-  return RoundRow(35.0 - PHI * 252.0 / 180.0);
-}
-
 int FrequencyStepRow(float A) {
-  return RoundRow(202.0 - A * 6283.0 / 1740.0);
+  return detail::RoundRow(202.0 - A * 6283.0 / 1740.0);
 }
 
 int PhaseStepRow(float B) {
-  return RoundRow(202.0 - B * 6283.0 / 3010.0);
+  return detail::RoundRow(202.0 - B * 6283.0 / 3010.0);
 }
 
 }  // namespace morva
