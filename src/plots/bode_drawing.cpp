@@ -7,6 +7,7 @@
 #include "design/analysis.h"
 #include "design/display_units.h"
 #include "design/number_format.h"
+#include "plots/sweep_vectors.h"
 
 namespace morva {
 
@@ -46,7 +47,7 @@ void RunBodeSweep(const DesignRecord& record, int decade_exponent, float closed_
   const SweepTerms terms = SweepTermsOf(record, closed_loop_scaling);
   const SweepFrequencies* kept = KeptSweepFrequencies(decade_exponent);
   SweepResponses all;
-  if (kept && ResponsesOfSweep(terms, *kept, all)) {
+  if (kept && ResponsesOfSweep(terms, *kept, all, vectors::WideVectors())) {
     if (!sample) return;
     for (int i = 1; i <= kSweepSamples; ++i) {
       const std::size_t at = static_cast<std::size_t>(i - 1);

@@ -8,6 +8,7 @@
 #include "design/checked_math.h"
 #include "design/constants.h"
 #include "plots/hyperbolic.h"
+#include "plots/sweep_vectors.h"
 
 namespace morva {
 
@@ -129,26 +130,89 @@ bool Unstorable(float stored) {
   return !(std::fabs(stored) <= std::numeric_limits<float>::max());
 }
 
+using SampleRow = std::array<float, kSweepSamples>;
+using WideSampleRow = std::array<double, kSweepSamples>;
+
+// The vector logarithm and arctangent lie within 3.5 units in the last place
+// of the true value and the library's within 1, a few roundings follow: a
+// dB value taken from them lies within 2^-48 of the library's (relative), a
+// phase within 2^-41 degrees. When every number within the far wider slack
+// below is stored as one and the same float, the library's value is stored
+// as that float too; any other sample is computed again with the library.
+constexpr double kDecibelSlack = 0x1p-40;  // relative
+constexpr double kPhaseSlack = 0x1p-36;    // degrees
+
 // 20*log10 of each magnitude, as Decibels computes it. The logarithms go
-// first, all of them, so that their calls overlap; the checks and the
-// scaling that follow are plain arithmetic over the whole row.
-void DecibelsOfSweep(const std::array<float, kSweepSamples>& magnitude,
-                     std::array<float, kSweepSamples>& db, int& fails) {
-  std::array<double, kSweepSamples> ln;
-  for (std::size_t i = 0; i < ln.size(); ++i) ln[i] = std::log(static_cast<double>(magnitude[i]));
+// first, all of them (four at a time where the processor can), so that they
+// overlap; the checks and the scaling that follow are plain arithmetic over
+// the whole row.
+void DecibelsOfSweep(const SampleRow& magnitude, SampleRow& db, int& fails, bool wide) {
+  WideSampleRow ln;
+  if (wide) {
+    vectors::Logarithms(magnitude.data(), ln.data(), ln.size());
+  } else {
+    for (std::size_t i = 0; i < ln.size(); ++i) ln[i] = std::log(static_cast<double>(magnitude[i]));
+  }
+  SampleRow low, high;
   for (std::size_t i = 0; i < ln.size(); ++i) {
     fails |= !(magnitude[i] > 0);
-    db[i] = static_cast<float>(20.0 * (ln[i] / std::log(10.0)));
+    const double value = 20.0 * (ln[i] / std::log(10.0));
+    db[i] = static_cast<float>(value);
+    const double slack = std::fabs(value) * kDecibelSlack;
+    low[i] = static_cast<float>(value - slack);
+    high[i] = static_cast<float>(value + slack);
+  }
+  if (!wide) return;
+  for (std::size_t i = 0; i < ln.size(); ++i) {
+    // The logarithm of 1 is 0 exactly, where no relative slack holds.
+    if (low[i] != high[i] || magnitude[i] == 1) {
+      db[i] =
+          static_cast<float>(20.0 * (std::log(static_cast<double>(magnitude[i])) / std::log(10.0)));
+    }
+  }
+}
+
+// PHI of each sample, as ResponseAt computes it, the arctangents first as the
+// logarithms above.
+void PhasesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies, SampleRow& PHI,
+                   int& fails, bool wide) {
+  WideSampleRow lead_angle, pole_angle;
+  const auto angles = [&](double factor, WideSampleRow& angle) {
+    if (wide) {
+      vectors::Arctangents(frequencies.w.data(), factor, angle.data(), angle.size());
+      return;
+    }
+    for (std::size_t i = 0; i < angle.size(); ++i) {
+      angle[i] = std::atan(static_cast<double>(frequencies.w[i]) * factor);
+    }
+  };
+  angles(t.T2, lead_angle);
+  if (t.passive) angles(t.T1, pole_angle);
+  SampleRow low, high;
+  for (std::size_t i = 0; i < PHI.size(); ++i) {
+    const double value =
+        t.passive ? (lead_angle[i] - pole_angle[i]) * DEG : lead_angle[i] * DEG - 90.0;
+    PHI[i] = static_cast<float>(value);
+    low[i] = static_cast<float>(value - kPhaseSlack);
+    high[i] = static_cast<float>(value + kPhaseSlack);
+  }
+  for (std::size_t i = 0; i < PHI.size(); ++i) fails |= Unstorable(PHI[i]);
+  if (!wide) return;
+  for (std::size_t i = 0; i < PHI.size(); ++i) {
+    if (low[i] == high[i]) continue;
+    const double w = frequencies.w[i];
+    PHI[i] = static_cast<float>(t.passive ? (std::atan(w * t.T2) - std::atan(w * t.T1)) * DEG
+                                          : std::atan(w * t.T2) * DEG - 90.0);
   }
 }
 
 }  // namespace
 
-bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies,
-                      SweepResponses& out) {
+bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies, SweepResponses& out,
+                      bool wide) {
   // Every sample fails on the damping term.
   if (t.T1 == 0) return false;
-  std::array<float, kSweepSamples> filter, open_loop, closed_loop, error;
+  SampleRow filter, open_loop, closed_loop, error;
   // The steps of ResponseAt, the checks of each step gathered into `fails`
   // instead of raised. A square root of a number that is not one, or a
   // quotient by zero, leaves a magnitude that Store refuses, so the checks
@@ -168,30 +232,12 @@ bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies,
     fails |= Unstorable(filter[i]) | Unstorable(open_loop[i]) | Unstorable(den) |
              Unstorable(closed_loop[i]) | Unstorable(error[i]);
   }
-  std::array<float, kSweepSamples> filter_db, open_loop_db, closed_loop_db, error_db;
-  DecibelsOfSweep(filter, filter_db, fails);
-  DecibelsOfSweep(open_loop, open_loop_db, fails);
-  DecibelsOfSweep(closed_loop, closed_loop_db, fails);
-  DecibelsOfSweep(error, error_db, fails);
-
-  std::array<double, kSweepSamples> lead_angle, pole_angle;
-  for (std::size_t i = 0; i < lead_angle.size(); ++i) {
-    lead_angle[i] = std::atan(static_cast<double>(frequencies.w[i]) * t.T2);
-  }
-  std::array<float, kSweepSamples> PHI;
-  if (t.passive) {
-    for (std::size_t i = 0; i < pole_angle.size(); ++i) {
-      pole_angle[i] = std::atan(static_cast<double>(frequencies.w[i]) * t.T1);
-    }
-    for (std::size_t i = 0; i < PHI.size(); ++i) {
-      PHI[i] = static_cast<float>((lead_angle[i] - pole_angle[i]) * DEG);
-    }
-  } else {
-    for (std::size_t i = 0; i < PHI.size(); ++i) {
-      PHI[i] = static_cast<float>(lead_angle[i] * DEG - 90.0);
-    }
-  }
-  for (std::size_t i = 0; i < PHI.size(); ++i) fails |= Unstorable(PHI[i]);
+  SampleRow filter_db, open_loop_db, closed_loop_db, error_db, PHI;
+  DecibelsOfSweep(filter, filter_db, fails, wide);
+  DecibelsOfSweep(open_loop, open_loop_db, fails, wide);
+  DecibelsOfSweep(closed_loop, closed_loop_db, fails, wide);
+  DecibelsOfSweep(error, error_db, fails, wide);
+  PhasesOfSweep(t, frequencies, PHI, fails, wide);
   if (fails != 0) return false;
 
   const auto within = [](double value, const SweepTerms::Window& window) {

@@ -93,14 +93,17 @@ struct SweepResponses {
   std::array<FrequencyResponse, kSweepSamples> response;
   std::array<Markers, kSweepSamples> markers;
 };
-// Computes every sample of `frequencies` at once, each value by the same
-// steps as ResponseAt and MarkersAt, so bit for bit the same; the samples
-// do not wait on one another, which lets the processor overlap them. Gives
-// false, and nothing in `out` to rely on, when any sample would fail a
-// checked step: the caller then goes sample by sample, which raises the
-// failure at the sample and the step where it happens.
+// Computes every sample of `frequencies` at once, each value as ResponseAt
+// and MarkersAt compute it, bit for bit; the samples do not wait on one
+// another, which lets the processor overlap them. `wide_vectors` (allowed
+// only where vectors::WideVectors() says yes) takes the logarithms and
+// arctangents four at a time, each checked to be stored as the library's
+// value would be and computed again where that is not certain. Gives false,
+// and nothing in `out` to rely on, when any sample would fail a checked
+// step: the caller then goes sample by sample, which raises the failure at
+// the sample and the step where it happens.
 [[nodiscard]] bool ResponsesOfSweep(const SweepTerms& terms, const SweepFrequencies& frequencies,
-                                    SweepResponses& out);
+                                    SweepResponses& out, bool wide_vectors);
 
 // Step responses at time sample i (1..481), t = (i-1)/(48*WN): A after a
 // frequency step, B after a phase step, both in degrees (the normalised

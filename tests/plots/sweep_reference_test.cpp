@@ -19,6 +19,7 @@
 #include "platform/run_error.h"
 #include "plots/bode_drawing.h"
 #include "plots/response_model.h"
+#include "plots/sweep_vectors.h"
 #include "support/design_fixture.h"
 
 namespace morva {
@@ -218,6 +219,16 @@ TEST(SweepReference, EveryValueRowAndMarkerAsTheStraightforwardSweep) {
             ASSERT_EQ(want.code, 0);
             ASSERT_EQ(got.code, 0);
             ASSERT_EQ(got.samples.size(), want.samples.size());
+            // Both ways of computing the rows, whichever this processor takes.
+            for (const bool wide : {false, vectors::WideVectors()}) {
+              SweepResponses all;
+              ASSERT_TRUE(
+                  ResponsesOfSweep(SweepTermsOf(r, scaling), *KeptSweepFrequencies(D), all, wide));
+              for (std::size_t i = 0; i < want.samples.size(); ++i) {
+                ASSERT_EQ(Differences({all.response[i], all.markers[i]}, want.samples[i]), "")
+                    << "sample " << i + 1 << (wide ? ", wide vectors" : ", one at a time");
+              }
+            }
             for (std::size_t i = 0; i < want.samples.size(); ++i) {
               const std::string differences = Differences(got.samples[i], want.samples[i]);
               ASSERT_TRUE(differences.empty()) << "sample " << i + 1 << ":" << differences;
