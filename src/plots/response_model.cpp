@@ -23,6 +23,10 @@ float Decibels(float magnitude) {
   return Store(20.0 * Log10(magnitude));
 }
 
+bool Within(double value, const SweepTerms::Window& window) {
+  return window.low <= value && value <= window.high;
+}
+
 }  // namespace
 
 float SampleFrequency(int decade_exponent, int sample) {
@@ -106,16 +110,7 @@ FrequencyResponse ResponseAt(const DesignRecord& r, float w, float closed_loop_s
 Markers MarkersAt(const SweepTerms& t, float hz_in, float w_in) {
   const double hz = hz_in;
   const double w = w_in;
-  const auto within = [](double value, const SweepTerms::Window& window) {
-    return window.low <= value && value <= window.high;
-  };
-  Markers m;
-  m.fn = within(w, t.fn);
-  m.f1 = within(hz, t.f1);
-  m.f2 = within(hz, t.f2);
-  m.fx = within(hz, t.fx);
-  m.fr = within(hz, t.fr);
-  return m;
+  return {Within(w, t.fn), Within(hz, t.f1), Within(hz, t.f2), Within(hz, t.fx), Within(hz, t.fr)};
 }
 
 Markers MarkersAt(const DesignRecord& r, float hz, float w) {
@@ -124,10 +119,11 @@ Markers MarkersAt(const DesignRecord& r, float hz, float w) {
 
 namespace {
 
-// A value that Store would refuse: not a number, or beyond a float once
-// rounded to one.
-bool Unstorable(float stored) {
-  return !(std::fabs(stored) <= std::numeric_limits<float>::max());
+// 1 for a value that Store would refuse (not a number, or beyond a float
+// once rounded to one), else 0: a count, so that the checks of a sample add
+// up without a branch.
+int Unstorable(float stored) {
+  return std::fabs(stored) <= std::numeric_limits<float>::max() ? 0 : 1;
 }
 
 using SampleRow = std::array<float, kSweepSamples>;
@@ -155,7 +151,7 @@ void DecibelsOfSweep(const SampleRow& magnitude, SampleRow& db, int& fails, bool
   }
   SampleRow low, high;
   for (std::size_t i = 0; i < ln.size(); ++i) {
-    fails |= !(magnitude[i] > 0);
+    fails |= magnitude[i] > 0 ? 0 : 1;
     const double value = 20.0 * (ln[i] / std::log(10.0));
     db[i] = static_cast<float>(value);
     const double slack = std::fabs(value) * kDecibelSlack;
@@ -240,16 +236,13 @@ bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies, 
   PhasesOfSweep(t, frequencies, PHI, fails, wide);
   if (fails != 0) return false;
 
-  const auto within = [](double value, const SweepTerms::Window& window) {
-    return window.low <= value && value <= window.high;
-  };
   for (std::size_t i = 0; i < PHI.size(); ++i) {
     out.response[i] = {filter[i],       open_loop[i],      closed_loop[i], error[i], filter_db[i],
                        open_loop_db[i], closed_loop_db[i], error_db[i],    PHI[i]};
     const double hz = frequencies.hz[i];
     const double w = frequencies.w[i];
-    out.markers[i] = {within(w, t.fn), within(hz, t.f1), within(hz, t.f2), within(hz, t.fx),
-                      within(hz, t.fr)};
+    out.markers[i] = {Within(w, t.fn), Within(hz, t.f1), Within(hz, t.f2), Within(hz, t.fx),
+                      Within(hz, t.fr)};
   }
   return true;
 }
