@@ -260,18 +260,22 @@ TEST(SweepReference, FailuresAtTheSameSampleWithTheSameCode) {
     int D;
     void (*change)(DesignRecord&);
     int code;
+    bool part_way = false;  // some samples are handed on before the failure
   };
   const Case cases[] = {
       {"T1 = 0", 4, [](DesignRecord& r) { r.T1 = 0; }, err::kDivisionByZero},
       {"K = 0: no decibels of |G|", 4, [](DesignRecord& r) { r.K = 0; }, err::kIllegalFunctionCall},
-      {"w^2 beyond 32 bits", 18, nullptr, err::kOverflow},
+      {"w^2 beyond 32 bits", 18, nullptr, err::kOverflow, true},
       {"|F| beyond 32 bits part-way through the window", 4,
        [](DesignRecord& r) {
+         // |F| is about KO*sqrt(1+(w*T2)^2) while w*KO*T1 stays small; the
+         // others stay within range.
          r.KO = 3e38f;
-         r.T1 = 1e-45f;
-         r.T2 = 1e-3f;
+         r.T1 = 1.4e-45f;
+         r.T2 = 1e-4f;
+         r.K = 7e-9f;
        },
-       err::kOverflow},
+       err::kOverflow, true},
       {"T2 not a number", 4, [](DesignRecord& r) { r.T2 = std::nanf(""); },
        err::kIllegalFunctionCall},
       {"beyond the kept windows, no failure", 12, nullptr, 0},
@@ -286,6 +290,10 @@ TEST(SweepReference, FailuresAtTheSameSampleWithTheSameCode) {
       const SweepRun got = DrawingSweep(r, c.D, 0);
       EXPECT_EQ(want.code, c.code);
       EXPECT_EQ(got.code, want.code);
+      if (c.part_way) {
+        EXPECT_GT(want.samples.size(), 0u);
+        EXPECT_LT(want.samples.size(), static_cast<std::size_t>(kSweepSamples));
+      }
       ASSERT_EQ(got.samples.size(), want.samples.size());
       for (std::size_t i = 0; i < want.samples.size(); ++i) {
         ASSERT_EQ(Differences(got.samples[i], want.samples[i]), "") << "sample " << i + 1;
