@@ -111,7 +111,7 @@ std::string FloatText(float value) {
 }
 
 bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run) {
-  return run.figures_computed && DetectorGain(record.detector_type) != 0.0;
+  return run.figures_computed && DetectorGain(record.detector_type) != 0.0f;
 }
 
 void WriteDesignJson(std::ostream& out, const DesignRecord& r, const DesignRun& run) {
