@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format
   libsdl2-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfmt-dev libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev
   console-setup-linux xfonts-75dpi
 )
 
