@@ -196,7 +196,7 @@ struct PairedLine {
 
 void WritePairs(std::ostream& out, std::string_view heading, std::string_view standard_heading,
                 const std::vector<PairedLine>& lines) {
-  std::size_t label = heading.size();
+  std::size_t label = heading.size() + 2;
   std::size_t ideal = 5;  // "Ideal"
   std::size_t standard = standard_heading.size();
   for (const PairedLine& line : lines) {

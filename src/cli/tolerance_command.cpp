@@ -110,12 +110,13 @@ void WriteTable(std::ostream& out, const ToleranceOptions& o, const ToleranceSpr
   out << (s.nominal.loop_type == kPassiveLoop ? "Passive" : "Active") << " loop, detector "
       << NumberText(s.nominal.detector_type) << ": " << s.samples << " designs, seed " << o.seed
       << "\n";
-  out << "Tolerances: R " << PercentText(t.R_percent) << " %, C " << PercentText(t.C_percent)
-      << " %, KV " << PercentText(t.KV_percent) << " %, KD " << PercentText(t.KD_percent)
+  out << "Tolerances: R +/-" << PercentText(t.R_percent) << " %, C +/-" << PercentText(t.C_percent)
+      << " %, KV +/-" << PercentText(t.KV_percent) << " %, KD +/-" << PercentText(t.KD_percent)
       << " %\n\n";
-  constexpr std::size_t kLabel = 22;
+  constexpr std::size_t kLabel = 18;
+  constexpr std::size_t kUnit = 4;
   constexpr std::size_t kColumn = 13;
-  std::string heading(kLabel, ' ');
+  std::string heading(kLabel + kUnit, ' ');
   for (const char* name : {"Nominal", "Min", "1st pct", "Median", "99th pct", "Max"}) {
     heading += RightAligned(name, kColumn);
   }
@@ -123,8 +124,10 @@ void WriteTable(std::ostream& out, const ToleranceOptions& o, const ToleranceSpr
   for (int f = 0; f < kSpreadFigures; ++f) {
     const FigureRow& row = kRows[f];
     const FigureSpread& v = s.figures[static_cast<std::size_t>(f)];
-    std::string line = std::string(row.label) + " " + row.unit;
+    std::string line = std::string(row.label);
     line.resize(kLabel, ' ');
+    line += row.unit;
+    line.resize(kLabel + kUnit, ' ');
     for (const auto* cell : {&v.nominal, &v.min, &v.p1, &v.median, &v.p99, &v.max}) {
       line += RightAligned(Cell(*cell), kColumn);
     }
