@@ -113,9 +113,9 @@ std::string ParseProblem(const CLI::Error& error) {
   const bool named = !name.empty() && name[0] == '-' && name.size() < text.size();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && named) {
     problem = "option " + name + " needs a value";
-  } else if (dynamic_cast<const CLI::ValidationError*>(&error) && named) {
-    // The checks of the program's options say "wants ..., not ...".
-    problem = "option " + name + text.substr(name.size() + 1);
+  } else if (dynamic_cast<const CLI::ValidationError*>(&error) && name.size() < text.size()) {
+    // The checks of the program's options and words say "wants ..., not ...".
+    problem = (named ? "option " : "") + name + text.substr(name.size() + 1);
   } else if (dynamic_cast<const CLI::RequiredError*>(&error)) {
     const std::string suffix = " is required";
     if (text.size() > suffix.size() && text.ends_with(suffix)) {

@@ -39,8 +39,9 @@ constexpr const char* kAnalyzeExample =
 
 constexpr const char* kSynthesizeExample =
     "Example:\n"
-    "  morva synthesize --loop active --detector 1 --bw 10000 --df 0.707 --kv 5000000 \\\n"
-    "                   --kd 0.796 --ka 10 --ko 100000 --n 400 --fr 500000 --series E24\n";
+    "  morva synthesize --loop active --detector 1 --bw 10000 --df 0.707 \\\n"
+    "                   --kv 5000000 --kd 0.796 --ka 10 --ko 100000 --n 400 \\\n"
+    "                   --fr 500000 --series E24\n";
 
 CLI::Validator SeriesCheck() {
   return CLI::Validator(

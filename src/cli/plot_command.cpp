@@ -278,8 +278,8 @@ BatchCommand AddPlotCommand(CLI::App& root) {
       "Examples:\n"
       "  morva plot bode --file TEST --range 60 --offset TOP -o bode.png\n"
       "  morva plot step --loop passive --detector 5 --r1 15000 --c1 0.047E-6 \\\n"
-      "                  --r2 1000 --kv 5000000 --kd 0.796 --ka 10 --n 400 --fr 500000 \\\n"
-      "                  -o step.csv\n");
+      "                  --r2 1000 --kv 5000000 --kd 0.796 --ka 10 --n 400 \\\n"
+      "                  --fr 500000 -o step.csv\n");
   auto o = std::make_shared<PlotOptions>();
   app->add_option_function<std::string>(
          "KIND",

@@ -197,9 +197,9 @@ BatchCommand AddToleranceCommand(CLI::App& root) {
       "the same output.\n"
       "\n"
       "Example:\n"
-      "  morva tolerance --loop active --detector 1 --r1 15000 --c1 0.047E-6 --r2 1000 \\\n"
-      "                  --kv 5000000 --kd 0.796 --ka 10 --ko 100000 --n 400 --fr 500000 \\\n"
-      "                  --r-tol 1 --c-tol 5\n");
+      "  morva tolerance --loop active --detector 1 --r1 15000 --c1 0.047E-6 \\\n"
+      "                  --r2 1000 --kv 5000000 --kd 0.796 --ka 10 --ko 100000 \\\n"
+      "                  --n 400 --fr 500000 --r-tol 1 --c-tol 5\n");
   auto o = std::make_shared<ToleranceOptions>();
   AddEngineOptions(*app, o->engine, EngineCommand::Analyze);
   AddPercent(*app, "--r-tol", o->tolerances.R_percent, "The tolerance of R1 and R2")->required();
