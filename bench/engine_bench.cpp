@@ -6,6 +6,7 @@
 #include "design/analysis.h"
 #include "design/constants.h"
 #include "design/design_record.h"
+#include "plots/bode_drawing.h"
 #include "plots/response_model.h"
 #include "plots/tolerance_spread.h"
 
@@ -43,21 +44,19 @@ void BM_AnalysisWithFigures(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysisWithFigures);
 
+// The sweep as a drawing makes it, each sample turned into its five pixel
+// rows and its markers.
 void BM_BodeSweep(benchmark::State& state) {
   DesignRecord r = StandardLoop(1);
   for (auto _ : state) {
-    float sum = 0;
-    for (int i = 1; i <= kSweepSamples; ++i) {
-      const float f = SampleFrequency(4, i);
-      const float w = AngularFrequency(f);
-      const FrequencyResponse response = ResponseAt(r, w, 0);
-      const Markers markers = MarkersAt(r, f, w);
-      sum += static_cast<float>(MagnitudeRow(response.filter_db, 161, 120) +
-                                MagnitudeRow(response.open_loop_db, 161, 120) +
-                                MagnitudeRow(response.closed_loop_db, 161, 120) +
-                                MagnitudeRow(response.error_db, 161, 120) +
-                                PhaseMarginRow(response.PHI) + markers.Any());
-    }
+    int sum = 0;
+    RunBodeSweep(r, 4, 0, [&sum](int, const FrequencyResponse& response, const Markers& markers) {
+      sum += MagnitudeRow(response.filter_db, 161, 120) +
+             MagnitudeRow(response.open_loop_db, 161, 120) +
+             MagnitudeRow(response.closed_loop_db, 161, 120) +
+             MagnitudeRow(response.error_db, 161, 120) + PhaseMarginRow(response.PHI) +
+             markers.Any();
+    });
     // The plot computes the VCO noise once, after the sweep.
     VcoNoise(r);
     benchmark::DoNotOptimize(sum);

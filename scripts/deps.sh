@@ -6,8 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format
   libsdl2-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libsleef-dev
   console-setup-linux xfonts-75dpi
+  groff-base desktop-file-utils dpkg-dev
 )
 
 missing=()

@@ -305,6 +305,8 @@ std::string FindFontFile(const std::string& name) {
   if (!error) {
     const auto beside = program.parent_path() / name;
     if (std::filesystem::exists(beside, error)) return beside.string();
+    const auto installed = program.parent_path().parent_path() / "share" / "morva" / name;
+    if (std::filesystem::exists(installed, error)) return installed.string();
   }
   return name;
 }

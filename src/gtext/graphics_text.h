@@ -125,8 +125,10 @@ class GraphicsText {
 };
 
 // Where to open a font file: the name itself if it exists in the current
-// directory, else the copy beside the running program, else the name as given
-// (which then fails to open as missing).
+// directory, else the copy beside the running program (a build folder), else
+// the copy installed in ../share/morva/ beside the program's bin/ folder
+// (wherever the prefix was moved), else the name as given (which then fails
+// to open as missing).
 std::string FindFontFile(const std::string& name);
 
 }  // namespace morva

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "design/analysis.h"
 #include "design/display_units.h"
 #include "design/number_format.h"
+#include "plots/sweep_vectors.h"
 
 namespace morva {
 
@@ -40,6 +42,31 @@ int DecadeExponentOf(float bw_hz) {
   return digits;
 }
 
+void RunBodeSweep(const DesignRecord& record, int decade_exponent, float closed_loop_scaling,
+                  const SweepSample& sample) {
+  const SweepTerms terms = SweepTermsOf(record, closed_loop_scaling);
+  const SweepFrequencies* kept = KeptSweepFrequencies(decade_exponent);
+  SweepResponses all;
+  if (kept && ResponsesOfSweep(terms, *kept, all, vectors::WideVectors())) {
+    if (!sample) return;
+    for (int i = 1; i <= kSweepSamples; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i - 1);
+      sample(i, all.response[at], all.markers[at]);
+    }
+    return;
+  }
+  // A sample fails, or the window lies beyond the kept tables: sample by
+  // sample, so that the samples before a failure are drawn.
+  for (int i = 1; i <= kSweepSamples; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i - 1);
+    const float hz = kept ? kept->hz[at] : SampleFrequency(decade_exponent, i);
+    const float w = kept ? kept->w[at] : AngularFrequency(hz);
+    const FrequencyResponse response = ResponseAt(terms, w);
+    const Markers markers = MarkersAt(terms, hz, w);
+    if (sample) sample(i, response, markers);
+  }
+}
+
 DrawingOutcome RunBodeDrawing(DesignRecord& record, DesignFlags& flags, int decade_exponent,
                               float closed_loop_scaling, const WarningAnswer& answer,
                               const SweepSample& sample) {
@@ -49,13 +76,7 @@ DrawingOutcome RunBodeDrawing(DesignRecord& record, DesignFlags& flags, int deca
   }
   flags.warning_answer = 1;
 
-  for (int i = 1; i <= kSweepSamples; ++i) {
-    const float hz = SampleFrequency(decade_exponent, i);
-    const float w = AngularFrequency(hz);
-    const FrequencyResponse response = ResponseAt(record, w, closed_loop_scaling);
-    const Markers markers = MarkersAt(record, hz, w);
-    if (sample) sample(i, response, markers);
-  }
+  RunBodeSweep(record, decade_exponent, closed_loop_scaling, sample);
 
   VcoNoise(record);
   if (ComputeFigures(record, flags).pull_in_warning) {

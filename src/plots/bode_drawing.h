@@ -30,6 +30,14 @@ int DecadeExponentOf(float bw_hz);
 using SweepSample =
     std::function<void(int sample, const FrequencyResponse& response, const Markers& markers)>;
 
+// The sweep of one drawing: the 481 samples of decade exponent D for the
+// loop as the analysis left it in `record`, in increasing i, each handed to
+// `sample` (when one is given) as soon as it is computed. A run-time
+// failure is raised at the sample where it happens, after the samples before
+// it were handed on.
+void RunBodeSweep(const DesignRecord& record, int decade_exponent, float closed_loop_scaling,
+                  const SweepSample& sample);
+
 enum class DrawingOutcome {
   FiguresComputed,
   PullInWarning,  // warning 4 was shown: the figures after the pull-in test were not computed

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "design/checked_math.h"
 #include "design/constants.h"
 #include "plots/hyperbolic.h"
+#include "plots/sweep_vectors.h"
 
 namespace morva {
 
@@ -20,16 +23,8 @@ float Decibels(float magnitude) {
   return Store(20.0 * Log10(magnitude));
 }
 
-bool Within(double value, double centre) {
-  return 0.99 * centre <= value && value <= 1.01 * centre;
-}
-
-// Rows far off the screen are held at a distance that an int can carry, so
-// that a value of any size gives a row that simply is not drawn.
-int RoundRow(double y) {
-  constexpr double kFar = 1 << 20;
-  if (std::isnan(y)) return static_cast<int>(-kFar);
-  return static_cast<int>(std::nearbyint(std::clamp(y, -kFar, kFar)));
+bool Within(double value, const SweepTerms::Window& window) {
+  return window.low <= value && value <= window.high;
 }
 
 }  // namespace
@@ -44,42 +39,212 @@ float AngularFrequency(float hz) {
   return Store(2.0 * PI * hz);
 }
 
-FrequencyResponse ResponseAt(const DesignRecord& r, float w_in, float closed_loop_scaling) {
-  const double w = w_in;
-  const double t1 = r.T1;
-  const double t2 = r.T2;
-  const double k = r.K;
-  const double ko = r.KO;
-  FrequencyResponse out;
-  const double lead = Sqrt(1.0 + (w * t2) * (w * t2));
-  out.filter = Store(Div(ko * lead, Sqrt(1.0 + (w * ko * t1) * (w * ko * t1))));
-  out.open_loop = Store(Div(k * out.filter, w));
-  const double damping = Div(w * k * t2, t1);
-  const double stiffness = Div(k, t1) - w * w;
-  const float den = Store(Sqrt(damping * damping + stiffness * stiffness));
+const SweepFrequencies* KeptSweepFrequencies(int decade_exponent) {
+  constexpr int kLowest = -1;
+  constexpr int kHighest = 9;
+  static const std::array<SweepFrequencies, kHighest - kLowest + 1> kept = [] {
+    std::array<SweepFrequencies, kHighest - kLowest + 1> tables{};
+    for (int D = kLowest; D <= kHighest; ++D) {
+      SweepFrequencies& table = tables[static_cast<std::size_t>(D - kLowest)];
+      for (int i = 1; i <= kSweepSamples; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i - 1);
+        table.hz[at] = SampleFrequency(D, i);
+        table.w[at] = AngularFrequency(table.hz[at]);
+      }
+    }
+    return tables;
+  }();
+  if (decade_exponent < kLowest || decade_exponent > kHighest) return nullptr;
+  return &kept[static_cast<std::size_t>(decade_exponent - kLowest)];
+}
+
+SweepTerms SweepTermsOf(const DesignRecord& r, float closed_loop_scaling) {
+  SweepTerms t;
+  t.T1 = r.T1;
+  t.T2 = r.T2;
+  t.K = r.K;
+  t.KO = r.KO;
+  t.passive = r.loop_type == kPassiveLoop;
+  // With T1 = 0 a sample fails on the damping term before it needs K/T1.
+  if (t.T1 != 0) t.K_over_T1 = t.K / t.T1;
   const double scale = closed_loop_scaling == 1 ? static_cast<double>(r.N) : 1.0;
-  out.closed_loop = Store(Div(scale * Div(k, t1) * lead, den));
+  t.closed_loop_gain = scale * t.K_over_T1;
+  const auto window = [](double centre) {
+    return SweepTerms::Window{0.99 * centre, 1.01 * centre};
+  };
+  t.fn = window(r.WN);
+  t.f1 = window(r.F1);
+  t.f2 = window(r.F2);
+  t.fx = window(r.FX);
+  t.fr = window(r.FR);
+  return t;
+}
+
+FrequencyResponse ResponseAt(const SweepTerms& t, float w_in) {
+  const double w = w_in;
+  FrequencyResponse out;
+  const double lead = Sqrt(1.0 + (w * t.T2) * (w * t.T2));
+  out.filter = Store(Div(t.KO * lead, Sqrt(1.0 + (w * t.KO * t.T1) * (w * t.KO * t.T1))));
+  out.open_loop = Store(Div(t.K * out.filter, w));
+  const double damping = Div(w * t.K * t.T2, t.T1);
+  const double stiffness = t.K_over_T1 - w * w;
+  const float den = Store(Sqrt(damping * damping + stiffness * stiffness));
+  out.closed_loop = Store(Div(t.closed_loop_gain * lead, den));
   out.error = Store(Div(w * w, den));
   out.filter_db = Decibels(out.filter);
   out.open_loop_db = Decibels(out.open_loop);
   out.closed_loop_db = Decibels(out.closed_loop);
   out.error_db = Decibels(out.error);
-  if (r.loop_type == kPassiveLoop) {
-    out.PHI = Store((std::atan(w * t2) - std::atan(w * t1)) * DEG);
+  if (t.passive) {
+    out.PHI = Store((std::atan(w * t.T2) - std::atan(w * t.T1)) * DEG);
   } else {
-    out.PHI = Store(std::atan(w * t2) * DEG - 90.0);
+    out.PHI = Store(std::atan(w * t.T2) * DEG - 90.0);
   }
   return out;
 }
 
+FrequencyResponse ResponseAt(const DesignRecord& r, float w, float closed_loop_scaling) {
+  return ResponseAt(SweepTermsOf(r, closed_loop_scaling), w);
+}
+
+Markers MarkersAt(const SweepTerms& t, float hz_in, float w_in) {
+  const double hz = hz_in;
+  const double w = w_in;
+  return {Within(w, t.fn), Within(hz, t.f1), Within(hz, t.f2), Within(hz, t.fx), Within(hz, t.fr)};
+}
+
 Markers MarkersAt(const DesignRecord& r, float hz, float w) {
-  Markers m;
-  m.fn = Within(w, r.WN);
-  m.f1 = Within(hz, r.F1);
-  m.f2 = Within(hz, r.F2);
-  m.fx = Within(hz, r.FX);
-  m.fr = Within(hz, r.FR);
-  return m;
+  return MarkersAt(SweepTermsOf(r, 0), hz, w);
+}
+
+namespace {
+
+// 1 for a value that Store would refuse (not a number, or beyond a float
+// once rounded to one), else 0: a count, so that the checks of a sample add
+// up without a branch.
+int Unstorable(float stored) {
+  return std::fabs(stored) <= std::numeric_limits<float>::max() ? 0 : 1;
+}
+
+using SampleRow = std::array<float, kSweepSamples>;
+using WideSampleRow = std::array<double, kSweepSamples>;
+
+// The vector logarithm and arctangent lie within 3.5 units in the last place
+// of the true value and the library's within 1, a few roundings follow: a
+// dB value taken from them lies within 2^-48 of the library's (relative), a
+// phase within 2^-41 degrees. When every number within the far wider slack
+// below is stored as one and the same float, the library's value is stored
+// as that float too; any other sample is computed again with the library.
+constexpr double kDecibelSlack = 0x1p-40;  // relative
+constexpr double kPhaseSlack = 0x1p-36;    // degrees
+
+// 20*log10 of each magnitude, as Decibels computes it. The logarithms go
+// first, all of them (four at a time where the processor can), so that they
+// overlap; the checks and the scaling that follow are plain arithmetic over
+// the whole row.
+void DecibelsOfSweep(const SampleRow& magnitude, SampleRow& db, int& fails, bool wide) {
+  WideSampleRow ln;
+  if (wide) {
+    vectors::Logarithms(magnitude.data(), ln.data(), ln.size());
+  } else {
+    for (std::size_t i = 0; i < ln.size(); ++i) ln[i] = std::log(static_cast<double>(magnitude[i]));
+  }
+  SampleRow low, high;
+  for (std::size_t i = 0; i < ln.size(); ++i) {
+    fails |= magnitude[i] > 0 ? 0 : 1;
+    const double value = 20.0 * (ln[i] / std::log(10.0));
+    db[i] = static_cast<float>(value);
+    const double slack = std::fabs(value) * kDecibelSlack;
+    low[i] = static_cast<float>(value - slack);
+    high[i] = static_cast<float>(value + slack);
+  }
+  if (!wide) return;
+  for (std::size_t i = 0; i < ln.size(); ++i) {
+    // The logarithm of 1 is 0 exactly, where no relative slack holds.
+    if (low[i] != high[i] || magnitude[i] == 1) {
+      db[i] =
+          static_cast<float>(20.0 * (std::log(static_cast<double>(magnitude[i])) / std::log(10.0)));
+    }
+  }
+}
+
+// PHI of each sample, as ResponseAt computes it, the arctangents first as the
+// logarithms above.
+void PhasesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies, SampleRow& PHI,
+                   int& fails, bool wide) {
+  WideSampleRow lead_angle, pole_angle;
+  const auto angles = [&](double factor, WideSampleRow& angle) {
+    if (wide) {
+      vectors::Arctangents(frequencies.w.data(), factor, angle.data(), angle.size());
+      return;
+    }
+    for (std::size_t i = 0; i < angle.size(); ++i) {
+      angle[i] = std::atan(static_cast<double>(frequencies.w[i]) * factor);
+    }
+  };
+  angles(t.T2, lead_angle);
+  if (t.passive) angles(t.T1, pole_angle);
+  SampleRow low, high;
+  for (std::size_t i = 0; i < PHI.size(); ++i) {
+    const double value =
+        t.passive ? (lead_angle[i] - pole_angle[i]) * DEG : lead_angle[i] * DEG - 90.0;
+    PHI[i] = static_cast<float>(value);
+    low[i] = static_cast<float>(value - kPhaseSlack);
+    high[i] = static_cast<float>(value + kPhaseSlack);
+  }
+  for (std::size_t i = 0; i < PHI.size(); ++i) fails |= Unstorable(PHI[i]);
+  if (!wide) return;
+  for (std::size_t i = 0; i < PHI.size(); ++i) {
+    if (low[i] == high[i]) continue;
+    const double w = frequencies.w[i];
+    PHI[i] = static_cast<float>(t.passive ? (std::atan(w * t.T2) - std::atan(w * t.T1)) * DEG
+                                          : std::atan(w * t.T2) * DEG - 90.0);
+  }
+}
+
+}  // namespace
+
+bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies, SweepResponses& out,
+                      bool wide) {
+  // Every sample fails on the damping term.
+  if (t.T1 == 0) return false;
+  SampleRow filter, open_loop, closed_loop, error;
+  // The steps of ResponseAt, the checks of each step gathered into `fails`
+  // instead of raised. A square root of a number that is not one, or a
+  // quotient by zero, leaves a magnitude that Store refuses, so the checks
+  // of the stored values cover theirs. No sample frequency is 0.
+  int fails = 0;
+  for (std::size_t i = 0; i < filter.size(); ++i) {
+    const double w = frequencies.w[i];
+    const double lead = std::sqrt(1.0 + (w * t.T2) * (w * t.T2));
+    const double pole = std::sqrt(1.0 + (w * t.KO * t.T1) * (w * t.KO * t.T1));
+    filter[i] = static_cast<float>((t.KO * lead) / pole);
+    open_loop[i] = static_cast<float>((t.K * filter[i]) / w);
+    const double damping = (w * t.K * t.T2) / t.T1;
+    const double stiffness = t.K_over_T1 - w * w;
+    const float den = static_cast<float>(std::sqrt(damping * damping + stiffness * stiffness));
+    closed_loop[i] = static_cast<float>((t.closed_loop_gain * lead) / den);
+    error[i] = static_cast<float>((w * w) / den);
+    fails |= Unstorable(filter[i]) | Unstorable(open_loop[i]) | Unstorable(den) |
+             Unstorable(closed_loop[i]) | Unstorable(error[i]);
+  }
+  SampleRow filter_db, open_loop_db, closed_loop_db, error_db, PHI;
+  DecibelsOfSweep(filter, filter_db, fails, wide);
+  DecibelsOfSweep(open_loop, open_loop_db, fails, wide);
+  DecibelsOfSweep(closed_loop, closed_loop_db, fails, wide);
+  DecibelsOfSweep(error, error_db, fails, wide);
+  PhasesOfSweep(t, frequencies, PHI, fails, wide);
+  if (fails != 0) return false;
+
+  for (std::size_t i = 0; i < PHI.size(); ++i) {
+    out.response[i] = {filter[i],       open_loop[i],      closed_loop[i], error[i], filter_db[i],
+                       open_loop_db[i], closed_loop_db[i], error_db[i],    PHI[i]};
+    const double hz = frequencies.hz[i];
+    const double w = frequencies.w[i];
+    out.markers[i] = {Within(w, t.fn), Within(hz, t.f1), Within(hz, t.f2), Within(hz, t.fx),
+                      Within(hz, t.fr)};
+  }
+  return true;
 }
 
 StepSample StepResponseAt(int sample, float DF) {
@@ -106,20 +271,12 @@ StepSample StepResponseAt(int sample, float DF) {
   return StepSample{Store(a * DEG), Store(b * DEG)};
 }
 
-int MagnitudeRow(float db, int vertical_offset, int magnitude_range) {
-  return RoundRow(vertical_offset - Div(static_cast<double>(db) * 252.0, magnitude_range));
-}
-
-int PhaseMarginRow(float PHI) {
-  return RoundRow(35.0 - PHI * 252.0 / 180.0);
-}
-
 int FrequencyStepRow(float A) {
-  return RoundRow(202.0 - A * 6283.0 / 1740.0);
+  return detail::RoundRow(202.0 - A * 6283.0 / 1740.0);
 }
 
 int PhaseStepRow(float B) {
-  return RoundRow(202.0 - B * 6283.0 / 3010.0);
+  return detail::RoundRow(202.0 - B * 6283.0 / 3010.0);
 }
 
 }  // namespace morva

@@ -9,21 +9,9 @@ namespace morva {
 
 namespace {
 
-constexpr int kFieldColumn = 60;
-
-// One prompt of the entry: its row, its text and the help topic of its field.
-struct Prompt {
-  int row;
-  int help_topic;
-  const char* text;
-};
-
-// Writes the prompt, then reads its field in bright white on cyan.
-float Ask(Program& program, const Prompt& prompt) {
-  PrintAt(program.video, prompt.row, 12, 0, 11, prompt.text);
-  SetColour(program.video, 15, 3);
-  program.field.help_topic = prompt.help_topic;
-  return NumberFieldOrLeave(program, prompt.row, kFieldColumn);
+// Each prompt at column 12, its field at column 60.
+float Ask(Program& program, int row, int help_topic, std::string_view text) {
+  return AskNumber(program, {row, 12, 60, help_topic, text});
 }
 
 }  // namespace
@@ -49,22 +37,22 @@ Screen NewDesignEntry(Program& program) {
   program.field.blank_colour = 3;
   PrintTexts(video, kTexts);
 
-  r.BW = Ask(program, {8, 1, "Enter 3dB BandWidth Desired    (BW) HZ    "});
+  r.BW = Ask(program, 8, 1, "Enter 3dB BandWidth Desired    (BW) HZ    ");
   r.W3 = AngularBandwidth(r.BW);
-  r.DF = Ask(program, {9, 2, "Enter Desired Dampening Factor (DF)        "});
-  r.KV = KVFromTyped(Ask(program, {10, 3, "Enter VCO Tuning Sensitivity   (KV) HZ/V  "}));
-  r.KD = Ask(program, {11, 4, "Enter Phase Det Sensitivity    (KD) V/Rad "});
+  r.DF = Ask(program, 9, 2, "Enter Desired Dampening Factor (DF)        ");
+  r.KV = KVFromTyped(Ask(program, 10, 3, "Enter VCO Tuning Sensitivity   (KV) HZ/V  "));
+  r.KD = Ask(program, 11, 4, "Enter Phase Det Sensitivity    (KD) V/Rad ");
 
   SaveScreen(program);
   SelectDetector(program);
   RestoreScreen(program);
 
-  r.KA = Ask(program, {12, 7, "Enter Optional Gain            (KA) Ratio "});
+  r.KA = Ask(program, 12, 7, "Enter Optional Gain            (KA) Ratio ");
   if (r.loop_type == kActiveLoop) {
-    r.KO = Ask(program, {13, 10, "Enter OP Amp Open Loop Gain    (KO) Ratio "});
+    r.KO = Ask(program, 13, 10, "Enter OP Amp Open Loop Gain    (KO) Ratio ");
   }
-  r.N = Ask(program, {14, 5, "Enter Frequency Division        (N)       "});
-  r.FR = Ask(program, {15, 9, "Enter Reference Frequency      (FR) HZ    "});
+  r.N = Ask(program, 14, 5, "Enter Frequency Division        (N)       ");
+  r.FR = Ask(program, 15, 9, "Enter Reference Frequency      (FR) HZ    ");
   return Screen::DesignChain;
 }
 

@@ -112,4 +112,11 @@ float NumberFieldOrLeave(Program& program, int row, int column) {
   }
 }
 
+float AskNumber(Program& program, const FieldPrompt& prompt) {
+  PrintAt(program.video, prompt.row, prompt.prompt_column, 0, 11, prompt.text);
+  SetColour(program.video, 15, 11);
+  program.field.help_topic = prompt.help_topic;
+  return NumberFieldOrLeave(program, prompt.row, prompt.field_column);
+}
+
 }  // namespace morva

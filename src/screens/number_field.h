@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "program/program.h"
 
@@ -30,5 +31,19 @@ struct FieldResult {
 // title screen) and Restart (to the first new-design screen); returns the
 // value, 0 for NoValue.
 [[nodiscard]] float NumberFieldOrLeave(Program& program, int row, int column);
+
+// A prompt of a data-entry screen and the field that answers it.
+struct FieldPrompt {
+  int row;
+  int prompt_column;
+  int field_column;
+  int help_topic;
+  std::string_view text;
+};
+
+// Writes the prompt in black on cyan, sets the field's help topic and reads
+// the field in bright white on cyan, leaving the screen as
+// NumberFieldOrLeave does.
+[[nodiscard]] float AskNumber(Program& program, const FieldPrompt& prompt);
 
 }  // namespace morva

@@ -11,21 +11,10 @@ namespace morva {
 
 namespace {
 
-// One prompt: its row, its field column, the help page H shows there (the
-// page of the same quantity in a new design; the standard values page for
-// the components) and its text.
-struct Prompt {
-  int row;
-  int column;
-  int help_topic;
-  const char* text;
-};
-
-float Ask(Program& program, const Prompt& prompt) {
-  PrintAt(program.video, prompt.row, 15, 0, 11, prompt.text);
-  SetColour(program.video, 15, 11);
-  program.field.help_topic = prompt.help_topic;
-  return NumberFieldOrLeave(program, prompt.row, prompt.column);
+// Each prompt at column 15. H shows the page of the same quantity in a new
+// design, and the standard values page for the components.
+float Ask(Program& program, int row, int field_column, int help_topic, std::string_view text) {
+  return AskNumber(program, {row, 15, field_column, help_topic, text});
 }
 
 // The loop type menu's keys; false on Esc.
@@ -60,22 +49,22 @@ Screen OldDesignEntry(Program& program) {
   PrintAt(video, 5, 25, 14, 0, " Enter Values for Old Design ");
   PrintAt(video, 19, 32, 14, 0, " ESC  Main Menu ");
 
-  r.R1 = Ask(program, {7, 38, 11, "Enter R1 (Ohms)"});
-  r.C1 = Ask(program, {8, 38, 11, "Enter C1 (Farads)"});
-  r.R2 = Ask(program, {9, 38, 11, "Enter R2 (Ohms)"});
-  r.KV = KVFromTyped(Ask(program, {10, 56, 3, "Enter VCO Tuning Sensitivity (KV) HZ/V "}));
-  r.KD = Ask(program, {11, 56, 4, "Enter Phase Det Sensitivity  (KD) V/Rad"});
+  r.R1 = Ask(program, 7, 38, 11, "Enter R1 (Ohms)");
+  r.C1 = Ask(program, 8, 38, 11, "Enter C1 (Farads)");
+  r.R2 = Ask(program, 9, 38, 11, "Enter R2 (Ohms)");
+  r.KV = KVFromTyped(Ask(program, 10, 56, 3, "Enter VCO Tuning Sensitivity (KV) HZ/V "));
+  r.KD = Ask(program, 11, 56, 4, "Enter Phase Det Sensitivity  (KD) V/Rad");
 
   SaveScreen(program);
   SelectDetector(program);
   RestoreScreen(program);
 
-  r.KA = Ask(program, {12, 56, 7, "Enter Post Detector Gain     (KA) Ratio"});
+  r.KA = Ask(program, 12, 56, 7, "Enter Post Detector Gain     (KA) Ratio");
   if (r.loop_type == kActiveLoop) {
-    r.KO = Ask(program, {13, 56, 10, "Open Loop Op-Amp Gain        (KO)      "});
+    r.KO = Ask(program, 13, 56, 10, "Open Loop Op-Amp Gain        (KO)      ");
   }
-  r.N = Ask(program, {14, 56, 5, "Enter Frequency Divsion      (N)       "});
-  r.FR = Ask(program, {15, 56, 9, "Enter Reference Frequency    (FR) HZ   "});
+  r.N = Ask(program, 14, 56, 5, "Enter Frequency Divsion      (N)       ");
+  r.FR = Ask(program, 15, 56, 9, "Enter Reference Frequency    (FR) HZ   ");
 
   AnalyzeComponents(r);
   r.BW = r.F3;

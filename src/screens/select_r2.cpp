@@ -30,15 +30,11 @@ bool ChooseR2(Program& program) {
   PrintAt(video, 8, 37, 15, 11, GeneralNumber(r.T1) + " " + std::string(unit_words::kSeconds));
   PrintAt(video, 9, 30, 0, 11, "T2 =");
   PrintAt(video, 9, 37, 15, 11, GeneralNumber(r.T2) + " " + std::string(unit_words::kSeconds));
-  program.field.help_topic = 13;
   program.field.mode = EntryMode::StandardValue;
   program.field.esc = EscMode::EscReturnsNothing;
   program.field.blank_colour = 3;
-  PrintAt(video, 14, 20, 0, 11, "Select standard value for R2 (Ohms)");
   PrintTexts(video, kKeys);
-
-  SetColour(video, 15, 11);
-  const float value = NumberFieldOrLeave(program, 14, 58);
+  const float value = AskNumber(program, {14, 20, 58, 13, "Select standard value for R2 (Ohms)"});
   if (value != 0) {
     r.R2 = value;
     return true;

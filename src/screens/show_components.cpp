@@ -20,15 +20,6 @@ std::string CapacitanceText(float farads) {
   return ScaledField(ScaleCapacitance(farads), 5, 3, unit_words::kComponentCapacitance);
 }
 
-// Reads one standard value at its row, with the help topic that gives F1
-// its test value.
-float AskStandard(Program& program, int row, int help_topic, const char* prompt) {
-  PrintAt(program.video, row, 20, 0, 11, prompt);
-  SetColour(program.video, 15, 11);
-  program.field.help_topic = help_topic;
-  return NumberFieldOrLeave(program, row, 54);
-}
-
 // R1, C1 and R2 as the user's standard parts, then the analysis.
 void EnterStandardValues(Program& program) {
   Video& video = program.video;
@@ -36,9 +27,9 @@ void EnterStandardValues(Program& program) {
   PrintAt(video, 12, 34, 3, 11, std::string(25, ' '));
   PrintAt(video, 14, 34, 3, 11, std::string(25, ' '));
   PrintAt(video, 13, 20, 3, 11, std::string(38, ' '));
-  r.R1 = AskStandard(program, 13, 14, "Enter Standard R1 Value (Ohms)");
-  r.C1 = AskStandard(program, 14, 15, "Enter Standard C1 Value (Farads)");
-  r.R2 = AskStandard(program, 15, 16, "Enter Standard R2 Value (Ohms)");
+  r.R1 = AskNumber(program, {13, 20, 54, 14, "Enter Standard R1 Value (Ohms)"});
+  r.C1 = AskNumber(program, {14, 20, 54, 15, "Enter Standard C1 Value (Farads)"});
+  r.R2 = AskNumber(program, {15, 20, 54, 16, "Enter Standard R2 Value (Ohms)"});
   AnalyzeComponents(r);
 }
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Times one Bode sweep of the worked example (the active loop with the test
+# gains, R1 = 15000 ohms, C1 = 0.047 uF, R2 = 1000 ohms, the window of
+# D = 4) in MORVA's sweep benchmark and in a numpy script that computes the
+# same five curves for the same 481 frequencies, one after the other in one
+# run, and prints both times and their ratio. Installs Debian's
+# python3-numpy when it is missing (only this script needs it) and builds the
+# Release tree as scripts/run does.
+# Usage: bench/sweep_vs_numpy.sh [REPETITIONS]
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+REPETITIONS=${1:-20}
+source "$ROOT/scripts/common.sh"
+"$ROOT/scripts/deps.sh"
+
+# Debian's numpy belongs to Debian's Python, whatever python3 is first on PATH.
+PYTHON=/usr/bin/python3
+if ! dpkg-query -W -f='${Status}' python3-numpy 2>/dev/null | grep -q 'install ok installed'; then
+  echo "installing: python3-numpy" >&2
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+    --no-install-recommends python3-numpy >&2
+fi
+
+build_tree "$ROOT/build" -DCMAKE_BUILD_TYPE=Release >&2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$ROOT/build/morva" analyze --loop active --detector 1 --r1 15000 --c1 0.047e-6 --r2 1000 \
+  --kv 5000000 --kd 0.796 --ka 10 --ko 100000 --n 400 --fr 500000 --json >"$work/design.json"
+
+"$ROOT/build/bench_engine_bench" --benchmark_filter='^BM_BodeSweep$' \
+  --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$work/ours.json" 2>/dev/null
+"$PYTHON" "$ROOT/bench/numpy_sweep.py" "$REPETITIONS" 4 <"$work/design.json" >"$work/numpy.json"
+
+"$PYTHON" - "$work/ours.json" "$work/numpy.json" <<'PY'
+import json
+import sys
+
+ours = json.load(open(sys.argv[1]))
+median = next(b for b in ours["benchmarks"] if b.get("aggregate_name") == "median")
+scale = {"ns": 1, "us": 1e3, "ms": 1e6}[median["time_unit"]]
+ours_ns = median["real_time"] * scale
+numpy_ns = json.load(open(sys.argv[2]))["median_ns"]
+print(f"MORVA sweep (BM_BodeSweep, rows and markers included): {ours_ns / 1000:8.2f} us")
+print(f"numpy sweep (the five curves):                         {numpy_ns / 1000:8.2f} us")
+print(f"ratio numpy / MORVA:                                   {numpy_ns / ours_ns:8.2f}")
+PY

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Checks a Debian package of MORVA: its control data, that it holds exactly
+# the files the install rules name, that its dependencies come from the
+# shared libraries, and that it installs into an empty root and is removed
+# from there leaving no file behind. Usage: check_package.sh PACKAGE.deb
+set -euo pipefail
+deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+info=$(dpkg-deb --info "$deb")
+for field in "Package: morva" "Section: science" "Depends:"; do
+  grep -q "$field" <<<"$info" || { echo "control data lacks '$field'"; exit 1; }
+done
+for lib in libsdl2 libfreetype libpng; do
+  grep -q "Depends:.*$lib" <<<"$info" || { echo "no dependency on $lib"; exit 1; }
+done
+
+want=$(printf '%s\n' ./usr/bin/morva ./usr/share/morva/tmsrb.fon ./usr/share/morva/DISPLAY.CFG \
+  ./usr/share/morva/MORVA.CFG ./usr/share/man/man1/morva.1 \
+  ./usr/share/applications/morva.desktop ./usr/share/icons/hicolor/scalable/apps/morva.svg | sort)
+have=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+[[ $want == "$have" ]] || { echo "package files differ from the install rules:"; diff <(echo "$want") <(echo "$have"); exit 1; }
+
+# An empty root with its own package database: install, check, remove.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
+touch "$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null 2>&1 ||
+  dpkg --root="$root" --force-depends --force-not-root -i "$deb" >/dev/null
+for f in $want; do [[ -f $root/$f ]] || { echo "not installed: $f"; exit 1; }; done
+"$root/usr/bin/morva" --help >/dev/null 2>&1 || true
+dpkg --root="$root" --force-depends --force-not-root -r morva >/dev/null
+left=$(cd "$root" && find . -type f ! -path './var/lib/dpkg/*' ! -path './var/log/*' | sort)
+[[ -z $left ]] || { echo "left behind after removal:"; echo "$left"; exit 1; }
+echo "package ok"
