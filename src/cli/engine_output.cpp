@@ -235,7 +235,9 @@ nlohmann::ordered_json FloatJson(std::optional<float> value) {
   // any other float as the double nearest its shortest text, which prints
   // as that text.
   const double v = *value;
-  if (std::fabs(v) < 0x1.0p53 && v == std::floor(v)) return static_cast<std::int64_t>(v);
+  if (std::fabs(v) < 0x1.0p53 && v == std::floor(v) && !(v == 0 && std::signbit(v))) {
+    return static_cast<std::int64_t>(v);
+  }
   return std::strtod(FloatText(*value).c_str(), nullptr);
 }
 
