@@ -53,10 +53,13 @@ std::string Wrapped(const std::string& text, std::size_t width) {
 // column.
 class HelpFormatter : public CLI::Formatter {
  public:
-  HelpFormatter() { column_width(kHelpColumn); }
+  HelpFormatter() {
+    column_width(kHelpColumn);
+    label("SUBCOMMAND", "COMMAND");
+  }
   std::string make_description(const CLI::App* app) const override {
     const std::string description = app->get_description();
-    return description.empty() ? "" : Wrapped(description, kHelpWidth) + "\n";
+    return description.empty() ? "" : Wrapped(description, kHelpWidth) + "\n\n";
   }
   std::string make_option_desc(const CLI::Option* option) const override {
     return Wrapped(option->get_description(), kHelpWidth - kHelpColumn);
@@ -96,6 +99,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       AddAnalyzeCommand(root), AddSynthesizeCommand(root), AddReportCommand(root),
       AddDumpCommand(root),    AddToleranceCommand(root),  AddPlotCommand(root),
   };
+  for (const BatchCommand& command : commands) command.app->group("Commands");
   const BatchCommand* chosen = nullptr;
   try {
     root.parse(std::vector<std::string>(args.rbegin(), args.rend()));

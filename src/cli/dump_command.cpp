@@ -82,7 +82,9 @@ BatchCommand AddDumpCommand(CLI::App& root) {
       "Example:\n"
       "  morva dump bode.png --config DISPLAY.CFG -o bode.prn\n");
   auto options = std::make_shared<DumpOptions>();
-  app->add_option("PICTURE", options->picture, "The picture, a 640x350 PNG file")->required();
+  app->add_option("PICTURE", options->picture, "The picture, a 640x350 PNG file")
+      ->type_name("")
+      ->required();
   app->add_option_function<std::string>(
          "--config", [options](const std::string& file) { options->config = file; },
          "The screen dump settings, a file of all ten numbers of DISPLAY.CFG (DISPLAY.CFG in "

@@ -287,6 +287,7 @@ BatchCommand AddPlotCommand(CLI::App& root) {
            o->kind = Lower(word) == "step" ? PlotKind::Step : PlotKind::Bode;
          },
          "bode (the Bode plot) or step (the step response)")
+      ->type_name("")
       ->check(WordCheck({"bode", "step"}, "bode or step"))
       ->required();
   app->add_option_function<std::string>(

@@ -55,6 +55,7 @@ BatchCommand AddReportCommand(CLI::App& root) {
   auto options = std::make_shared<ReportOptions>();
   app->add_option("FILE", options->file,
                   "The design file as typed in the program, without .MRV (TEST reads TEST.MRV)")
+      ->type_name("")
       ->required();
   app->add_option_function<std::string>(
          "--now", [options](const std::string& text) { options->now = ParseDateTime(text); },

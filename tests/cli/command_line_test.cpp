@@ -56,7 +56,7 @@ TEST(CommandLineHelp, TheProgramListsItsOptionsAndCommands) {
     EXPECT_EQ(o.err, "");
     EXPECT_FALSE(o.interactive) << "help opens no window";
     for (const char* part :
-         {"Usage: morva [OPTIONS] [SUBCOMMAND]", "--scale N", "--aspect", "--fullscreen",
+         {"Usage: morva [OPTIONS] [COMMAND]", "--scale N", "--aspect", "--fullscreen",
           "--lpt1 PATH", "--lpt2 PATH", "--headless", "--script FILE", "--out DIR",
           "--now \"YYYY-MM-DD HH:MM:SS\"", "--version", "analyze", "synthesize", "report", "dump",
           "tolerance", "plot", "Exit status:", "Examples:"}) {
