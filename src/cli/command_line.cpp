@@ -1,3 +1,7 @@
+// The command line of `morva`: the interactive program's options and the batch
+// commands on one parser, with the help, the version and the one line of bad
+// input.
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
