@@ -1,5 +1,6 @@
 // Costs of the design mathematics: one analysis with its figures, one Bode
-// sweep of 481 samples and one step response of 481 samples.
+// sweep of 481 samples, one step response of 481 samples, and the tolerance
+// spread of `morva tolerance` (10000 designs by default).
 #include <benchmark/benchmark.h>
 
 #include "design/analysis.h"
@@ -7,6 +8,7 @@
 #include "design/design_record.h"
 #include "plots/bode_drawing.h"
 #include "plots/response_model.h"
+#include "plots/tolerance_spread.h"
 
 namespace {
 
@@ -75,6 +77,19 @@ void BM_StepResponse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepResponse)->Arg(707)->Arg(1000)->Arg(2000);
+
+// The nominal design, N drawn designs each analysed with its figures, and
+// the sorted spread of eleven figures.
+void BM_ToleranceSpread(benchmark::State& state) {
+  DesignRecord inputs = StandardLoop(1);
+  const Tolerances tolerances{1, 5, 0, 0};
+  for (auto _ : state) {
+    const ToleranceSpread spread = RunToleranceSpread(inputs, tolerances, state.range(0), 1);
+    benchmark::DoNotOptimize(spread.figures);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ToleranceSpread)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

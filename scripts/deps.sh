@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
   libsdl2-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfmt-dev libcli11-dev nlohmann-json3-dev libsleef-dev
+  libcli11-dev nlohmann-json3-dev libsleef-dev
   console-setup-linux xfonts-75dpi
   groff-base desktop-file-utils dpkg-dev
 )

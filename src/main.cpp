@@ -1,55 +1,58 @@
 // The program's entry: a batch command, a headless scripted session, or the
 // window.
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/dispatcher.h"
 #include "app/options.h"
 #include "cli/commands.h"
+#include "platform/control_bytes.h"
 #include "platform/script/script.h"
 #include "platform/script/script_backend.h"
 #include "platform/window.h"
 
-int main(int argc, char** argv) {
-  using namespace morva;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
 
-  if (const int status = RunBatchCommand(args, std::cout, std::cerr); status >= 0) {
-    return status;
-  }
+using namespace morva;
 
-  std::string problem;
-  const std::optional<CommandLine> line = ParseCommandLine(args, problem);
-  if (!line) {
-    std::cerr << "morva: " << problem << "\n";
+int RunHeadless(const CommandLine& line) {
+  const ParsedScript parsed = LoadScript(line.script);
+  if (parsed.error) {
+    std::cerr << DescribeScriptError(line.script, *parsed.error) << "\n";
     return 2;
   }
-  if (line->help) {
-    std::cout << kUsage;
-    return 0;
+  // The snapshots' folder is made before anything runs, so that a session
+  // never plays for nothing into a folder that cannot be.
+  std::error_code ec;
+  std::filesystem::create_directories(line.out_dir, ec);
+  if (ec || !std::filesystem::is_directory(line.out_dir, ec)) {
+    std::cerr << "morva: cannot make the folder " << ShowControlBytes(line.out_dir) << ": "
+              << (ec ? ec.message() : "a file of that name is in the way") << "\n";
+    return 2;
   }
+  ScriptBackend backend(parsed.script, line.out_dir, line.now);
+  return backend.Finish(RunProgram(backend, line.options));
+}
 
-  if (line->headless) {
-    const ParsedScript parsed = LoadScript(line->script);
-    if (parsed.error) {
-      std::cerr << DescribeScriptError(line->script, *parsed.error) << "\n";
-      return 2;
-    }
-    ScriptBackend backend(parsed.script, line->out_dir, line->now);
-    return backend.Finish(RunProgram(backend, line->options));
-  }
-
+int RunInteractive(const CommandLine& line) {
+  if (line.headless) return RunHeadless(line);
   std::string error;
-  std::unique_ptr<Backend> window = OpenWindow(line->window, error);
+  std::unique_ptr<Backend> window = OpenWindow(line.window, error);
   if (!window) {
     std::cerr << "morva: " << error << "\n";
     return 1;
   }
-  return RunProgram(*window, line->options);
+  return RunProgram(*window, line.options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return morva::RunCommandLine(args, std::cout, std::cerr, RunInteractive);
 }

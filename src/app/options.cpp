@@ -1,83 +1,170 @@
 #include "app/options.h"
 
-#include <cstdlib>
+#include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
+
+#include "platform/control_bytes.h"
 #include "platform/date_time.h"
 
 namespace morva {
 
-const char* const kUsage =
-    "usage: morva [--scale N] [--aspect] [--fullscreen] [--lpt1 PATH] [--lpt2 PATH]\n"
-    "       morva --headless --script FILE [--out DIR] [--now \"YYYY-MM-DD HH:MM:SS\"]\n"
-    "             [--lpt1 PATH] [--lpt2 PATH]\n"
-    "       morva analyze|synthesize|report|dump ...\n";
+namespace {
+
+constexpr const char* kWindowGroup = "Window";
+constexpr const char* kHeadlessGroup = "Headless session";
+constexpr const char* kPrinterGroup = "Printers";
+
+constexpr const char* kInteractiveOptions[] = {"--scale",  "--aspect", "--fullscreen",
+                                               "--lpt1",   "--lpt2",   "--headless",
+                                               "--script", "--out",    "--now"};
+
+bool Given(const CLI::App& app, const char* name) {
+  const CLI::Option* option = app.get_option_no_throw(name);
+  return option != nullptr && option->count() > 0;
+}
+
+// The text after the first `prefix` in a complaint of the parser, up to the
+// next blank, or nothing.
+std::optional<std::string> WordAfter(const std::string& text, const std::string& prefix) {
+  const std::size_t at = text.find(prefix);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t from = at + prefix.size();
+  return text.substr(from, text.find(' ', from) - from);
+}
+
+}  // namespace
+
+void AddInteractiveOptions(CLI::App& app, CommandLine& line) {
+  app.add_option_function<std::string>(
+         "--scale", [&line](const std::string& text) { line.window.scale = std::stoi(text); },
+         "Each screen pixel as N by N window pixels (1 to 8; 2 by default, less when the "
+         "desktop is smaller)")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            int scale = 0;
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, scale);
+            if (text.empty() || ec != std::errc{} || ptr != end || scale < 1 || scale > 8) {
+              return "wants a whole number from 1 to 8, not \"" + text + "\"";
+            }
+            return {};
+          },
+          ""))
+      ->group(kWindowGroup);
+  app.add_flag("--aspect", line.window.aspect_4_3,
+               "Stretch the picture to the 4:3 shape of the original monitor")
+      ->group(kWindowGroup);
+  app.add_flag("--fullscreen", line.window.fullscreen, "Start full screen (Alt+Enter toggles)")
+      ->group(kWindowGroup);
+  app.add_option("--lpt1", line.options.printers.lpt1,
+                 "The file or device printer port LPT1 writes to (LPT1.PRN by default)")
+      ->type_name("PATH")
+      ->group(kPrinterGroup);
+  app.add_option("--lpt2", line.options.printers.lpt2,
+                 "The file or device printer port LPT2 writes to (LPT2.PRN by default)")
+      ->type_name("PATH")
+      ->group(kPrinterGroup);
+  app.add_flag("--headless", line.headless, "Replay a key script without a window")
+      ->group(kHeadlessGroup);
+  app.add_option("--script", line.script, "The key script to replay")
+      ->type_name("FILE")
+      ->group(kHeadlessGroup);
+  app.add_option("--out", line.out_dir,
+                 "The folder that receives the snapshots, made when it does not exist "
+                 "(the current folder by default)")
+      ->type_name("DIR")
+      ->group(kHeadlessGroup);
+  app.add_option_function<std::string>(
+         "--now", [&line](const std::string& text) { line.now = ParseDateTime(text); },
+         "The date and time the program reads, fixed")
+      ->type_name("\"YYYY-MM-DD HH:MM:SS\"")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (ParseDateTime(text)) return {};
+            return "wants \"YYYY-MM-DD HH:MM:SS\", not \"" + text + "\"";
+          },
+          ""))
+      ->group(kHeadlessGroup);
+}
+
+bool AnyInteractiveOption(const CLI::App& app) {
+  return std::any_of(std::begin(kInteractiveOptions), std::end(kInteractiveOptions),
+                     [&app](const char* name) { return Given(app, name); });
+}
+
+std::optional<std::string> InteractiveProblem(const CLI::App& app, const CommandLine& line) {
+  if (!line.headless) {
+    for (const char* lone : {"--script", "--out", "--now"}) {
+      if (Given(app, lone)) return std::string("option ") + lone + " goes with --headless";
+    }
+  }
+  if (line.headless && !Given(app, "--script")) return "--headless needs --script FILE";
+  return std::nullopt;
+}
+
+std::string ParseProblem(const CLI::Error& error) {
+  // The parser's own complaints, said as the rest of the program says them.
+  const std::string text = error.what();
+  std::string problem = text;
+  const std::string name = text.substr(0, text.find(':'));
+  const bool named = !name.empty() && name[0] == '-' && name.size() < text.size();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && named) {
+    problem = "option " + name + " needs a value";
+  } else if (dynamic_cast<const CLI::ValidationError*>(&error) && name.size() < text.size()) {
+    // The checks of the program's options and words say "wants ..., not ...".
+    problem = (named ? "option " : "") + name + text.substr(name.size() + 1);
+  } else if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+    const std::string suffix = " is required";
+    if (text.size() > suffix.size() && text.ends_with(suffix)) {
+      const std::string what = text.substr(0, text.size() - suffix.size());
+      problem = (what[0] == '-' ? "missing option " : "missing ") + what;
+    }
+  } else if (dynamic_cast<const CLI::RequiresError*>(&error)) {
+    if (const auto other = WordAfter(text, " requires ")) {
+      problem = "option " + text.substr(0, text.find(' ')) + " goes with " + *other;
+    }
+  } else if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
+    if (const auto other = WordAfter(text, " excludes ")) {
+      problem = "option " + text.substr(0, text.find(' ')) + " goes without " + *other;
+    }
+  }
+  return ShowControlBytes(problem);
+}
+
+std::optional<std::string> LeftOverProblem(const CLI::App& app, const std::string& unexpected) {
+  for (const std::string& word : app.remaining()) {
+    if (word == "--") continue;
+    const bool option = word.size() > 1 && word[0] == '-';
+    return ShowControlBytes((option ? "unknown option " : unexpected + " ") + word);
+  }
+  return std::nullopt;
+}
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& problem) {
   CommandLine line;
-  bool have_script = false;
-  bool have_out = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        problem = "option " + a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    std::string text;
-    if (a == "--help" || a == "-h") {
-      line.help = true;
-    } else if (a == "--headless") {
-      line.headless = true;
-    } else if (a == "--script") {
-      if (!value(line.script)) return std::nullopt;
-      have_script = true;
-    } else if (a == "--out") {
-      if (!value(line.out_dir)) return std::nullopt;
-      have_out = true;
-    } else if (a == "--now") {
-      if (!value(text)) return std::nullopt;
-      line.now = ParseDateTime(text);
-      if (!line.now) {
-        problem = "option --now wants \"YYYY-MM-DD HH:MM:SS\", not \"" + text + "\"";
-        return std::nullopt;
-      }
-    } else if (a == "--lpt1") {
-      if (!value(line.options.printers.lpt1)) return std::nullopt;
-    } else if (a == "--lpt2") {
-      if (!value(line.options.printers.lpt2)) return std::nullopt;
-    } else if (a == "--scale") {
-      if (!value(text)) return std::nullopt;
-      char* end = nullptr;
-      const long scale = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || scale < 1 || scale > 8) {
-        problem = "option --scale wants a whole number from 1 to 8, not \"" + text + "\"";
-        return std::nullopt;
-      }
-      line.window.scale = static_cast<int>(scale);
-    } else if (a == "--aspect") {
-      line.window.aspect_4_3 = true;
-    } else if (a == "--fullscreen") {
-      line.window.fullscreen = true;
-    } else {
-      problem = "unknown option " + a;
-      return std::nullopt;
-    }
+  CLI::App app("MORVA", "morva");
+  app.allow_extras();
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddInteractiveOptions(app, line);
+  try {
+    app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+  } catch (const CLI::CallForHelp&) {
+    line.help = true;
+  } catch (const CLI::Error& error) {
+    problem = ParseProblem(error);
+    return std::nullopt;
   }
-  if (!line.headless) {
-    // Without --headless these would be dropped unseen: the window reads
-    // no script, writes no snapshots and shows the real time.
-    const char* lone = have_script ? "--script" : have_out ? "--out" : line.now ? "--now" : nullptr;
-    if (lone) {
-      problem = std::string("option ") + lone + " goes with --headless";
-      return std::nullopt;
-    }
+  if (const auto left_over = LeftOverProblem(app, "unknown command")) {
+    problem = *left_over;
+    return std::nullopt;
   }
-  if (line.headless && line.script.empty()) {
-    problem = "--headless needs --script FILE";
+  if (line.help) return line;
+  if (const auto rule = InteractiveProblem(app, line)) {
+    problem = *rule;
     return std::nullopt;
   }
   return line;

@@ -8,10 +8,16 @@
 #include "platform/window.h"
 #include "program/program.h"
 
+namespace CLI {
+class App;
+class Error;
+}  // namespace CLI
+
 namespace morva {
 
-// The interactive program's command line (the batch commands have their
-// own).
+// The interactive program's command line: the window's options and those of
+// a headless session. The batch commands add theirs beside them
+// (cli/command_line.h).
 struct CommandLine {
   bool help = false;
   bool headless = false;
@@ -22,10 +28,34 @@ struct CommandLine {
   WindowOptions window;
 };
 
-extern const char* const kUsage;
+// Adds the interactive program's options to `app`, which puts their values
+// into `line` as it parses: --scale, --aspect, --fullscreen, --lpt1 and
+// --lpt2, and --headless, --script, --out and --now. `line` must outlive
+// the parse.
+void AddInteractiveOptions(CLI::App& app, CommandLine& line);
 
-// Parses the options; on bad input returns nothing and says why in one line.
-// --script, --out and --now go with --headless only.
+// Whether any of those options was given to the parse just made.
+bool AnyInteractiveOption(const CLI::App& app);
+
+// The rules between them once parsed: --script, --out and --now go with
+// --headless only (without it they would be dropped unseen: the window reads
+// no script, writes no snapshots and shows the real time), and --headless
+// needs --script. The line that says what is wrong, or nothing.
+std::optional<std::string> InteractiveProblem(const CLI::App& app, const CommandLine& line);
+
+// The one line that says what is wrong with a refused command line, from
+// the parser's complaint ("unknown option --bogus", "option --fr needs a
+// value", "missing option --loop"), control bytes shown as "\xHH".
+std::string ParseProblem(const CLI::Error& error);
+
+// The line for the first word a parse could not place, when there is one:
+// "unknown option --bogus" for an option, `unexpected` and the word for any
+// other ("unknown command analyse").
+std::optional<std::string> LeftOverProblem(const CLI::App& app, const std::string& unexpected);
+
+// Parses the interactive options alone; on bad input returns nothing and
+// says why in one line. --help (or -h) sets `help`, with the other options
+// parsed as given.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& problem);
 

@@ -1,23 +1,40 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+
 namespace morva {
 
-// The batch commands. Each takes the words after the command name, writes its
-// results to `out` and its one-line complaints to `err`, and returns the exit
-// status: 0 done, 2 bad input (an unknown option, a missing value, a text
-// that is not a number), 3 a run-time failure ("morva: error N: MESSAGE").
+// The interactive program, started with the options of its command line;
+// gives the exit status.
+using InteractiveRun = std::function<int(const CommandLine& line)>;
+
+// The whole command line of `morva` (the words after the program name): a
+// batch command (analyze, synthesize, report, dump, tolerance, plot) runs
+// and gives its status; otherwise the interactive program's options are
+// checked and `interactive` runs with them. --help (of the program or of a
+// command) and --version print to `out` and give 0. Bad input gives one
+// line on `err` naming the option and 2; a batch command's run-time failure
+// "morva: error N: MESSAGE" and 3.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const InteractiveRun& interactive);
+
+// A batch command with the words after its name, as RunCommandLine runs it.
 int RunAnalyzeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunSynthesizeCommand(const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err);
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunToleranceCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunPlotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Runs `morva COMMAND ...` when args[0] names a batch command and returns its
-// status; returns -1 when it names none.
+// status (or that of bad input); returns -1 when the command line is the
+// interactive program's.
 int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace morva

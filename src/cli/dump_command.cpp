@@ -1,23 +1,25 @@
 // `morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]`: prints a saved
 // screen picture as the screen dump of the plot screens would.
 
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 
-#include "cli/commands.h"
+#include "cli/batch_command.h"
 #include "cli/engine_errors.h"
 #include "dump/screen_dump.h"
 #include "dump/screen_picture.h"
 #include "files/config_files.h"
+#include "platform/control_bytes.h"
 #include "platform/run_error.h"
 
 namespace morva {
 namespace {
-
-constexpr const char* kUsage = "usage: morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]";
 
 // The most a batch dump writes. Scales near the largest the settings allow
 // would ask for hundreds of megabytes of raster data; a whole page at 300
@@ -29,36 +31,6 @@ struct DumpOptions {
   std::optional<std::string> config;
   std::optional<std::string> output;
 };
-
-std::optional<DumpOptions> ParseDumpOptions(const std::vector<std::string>& args,
-                                            std::ostream& err) {
-  DumpOptions options;
-  bool have_picture = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "--config" || word == "-o") {
-      if (i + 1 >= args.size()) {
-        err << "morva: dump: " << word << " needs a file name\n";
-        return std::nullopt;
-      }
-      (word == "-o" ? options.output : options.config) = args[++i];
-    } else if (word.size() > 1 && word[0] == '-') {
-      err << "morva: dump: unknown option " << word << "\n";
-      return std::nullopt;
-    } else if (have_picture) {
-      err << "morva: dump: one picture at a time (" << word << ")\n";
-      return std::nullopt;
-    } else {
-      options.picture = word;
-      have_picture = true;
-    }
-  }
-  if (!have_picture) {
-    err << kUsage << "\n";
-    return std::nullopt;
-  }
-  return options;
-}
 
 // The settings of the named file; without a name those of DISPLAY.CFG in the
 // current folder, or the built-in ones.
@@ -73,25 +45,24 @@ DumpSettings LoadSettings(const DumpOptions& options) {
 
 }  // namespace
 
-int RunDumpCommand(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
-  const std::optional<DumpOptions> options = ParseDumpOptions(args, err);
-  if (!options) return 2;
+// Prints the picture; 2 for a picture that cannot be read.
+int RunDump(const DumpOptions& options, std::ostream& err) {
   Video video;
   video.SetGraphicsMode();
   std::string complaint;
-  if (!ReadScreenPicture(options->picture, video.Graphics(), complaint)) {
-    err << "morva: " << complaint << "\n";
+  if (!ReadScreenPicture(options.picture, video.Graphics(), complaint)) {
+    err << "morva: " << ShowControlBytes(complaint) << "\n";
     return 2;
   }
   try {
-    const DumpSettings settings = LoadSettings(*options);
+    const DumpSettings settings = LoadSettings(options);
     if (const std::uint64_t bytes = DumpStreamBytes(settings); bytes > kMostOutputBytes) {
       err << "morva: dump: the settings would print " << bytes << " bytes, more than the "
           << kMostOutputBytes << " a batch dump writes; lower XScale or YScale\n";
       return 2;
     }
-    if (options->output) {
-      const std::string& path = *options->output;
+    if (options.output) {
+      const std::string& path = *options.output;
       ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
         // A fresh file for each run; a device or a FIFO is opened as it is
         // (opening a FIFO to empty it would wait for a reader for ever).
@@ -111,6 +82,33 @@ int RunDumpCommand(const std::vector<std::string>& args, std::ostream&, std::ost
     return 3;
   }
   return 0;
+}
+
+BatchCommand AddDumpCommand(CLI::App& root) {
+  CLI::App* app = root.add_subcommand(
+      "dump",
+      "Print a 640x350 picture (such as a headless snapshot) as the screen dump of the "
+      "plot screens would");
+  app->footer(
+      "Without -o the bytes go to LPT1.PRN or LPT2.PRN in the current folder, as the\n"
+      "port setting says.\n"
+      "\n"
+      "Example:\n"
+      "  morva dump bode.png --config DISPLAY.CFG -o bode.prn\n");
+  auto options = std::make_shared<DumpOptions>();
+  app->add_option("PICTURE", options->picture, "The picture, a 640x350 PNG file")
+      ->type_name("")
+      ->required();
+  app->add_option_function<std::string>(
+         "--config", [options](const std::string& file) { options->config = file; },
+         "The screen dump settings, a file of all ten numbers of DISPLAY.CFG (DISPLAY.CFG in "
+         "the current folder, or the built-in settings, by default)")
+      ->type_name("FILE");
+  app->add_option_function<std::string>(
+         "-o", [options](const std::string& file) { options->output = file; },
+         "The file (made afresh) or device the printer bytes go to")
+      ->type_name("FILE");
+  return {app, [options](std::ostream&, std::ostream& err) { return RunDump(*options, err); }};
 }
 
 }  // namespace morva

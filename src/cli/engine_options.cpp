@@ -1,11 +1,8 @@
 #include "cli/engine_options.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <ostream>
-#include <set>
+#include <CLI/CLI.hpp>
 
+#include "cli/batch_command.h"
 #include "design/checked_math.h"
 #include "design/typed_values.h"
 
@@ -19,112 +16,69 @@ struct NumberOption {
   double EngineOptions::*field;
   Use analyze;
   Use synthesize;
+  const char* unit;
+  const char* help;
 };
 
 // R2 is a component for analyze; synthesize takes 1000 ohms unless told.
 constexpr NumberOption kNumberOptions[] = {
-    {"--detector", &EngineOptions::detector_type, Use::Required, Use::Required},
-    {"--r1", &EngineOptions::R1, Use::Required, Use::None},
-    {"--c1", &EngineOptions::C1, Use::Required, Use::None},
-    {"--r2", &EngineOptions::R2, Use::Required, Use::Optional},
-    {"--bw", &EngineOptions::BW, Use::None, Use::Required},
-    {"--df", &EngineOptions::DF, Use::None, Use::Required},
-    {"--kv", &EngineOptions::KV_hz_per_v, Use::Required, Use::Required},
-    {"--kd", &EngineOptions::KD, Use::Required, Use::Required},
-    {"--ka", &EngineOptions::KA, Use::Required, Use::Required},
-    {"--ko", &EngineOptions::KO, Use::Optional, Use::Optional},
-    {"--n", &EngineOptions::N, Use::Required, Use::Required},
-    {"--fr", &EngineOptions::FR, Use::Required, Use::Required},
+    {"--detector", &EngineOptions::detector_type, Use::Required, Use::Required, "1..6",
+     "The phase detector: 1 analog sinewave, 2 analog triangular, 3 analog sawtooth, "
+     "4 EX-OR, 5 JK flip-flop P/F, 6 tri-state P/F"},
+    {"--r1", &EngineOptions::R1, Use::Required, Use::None, "OHMS", "The filter resistor R1"},
+    {"--c1", &EngineOptions::C1, Use::Required, Use::None, "FARADS", "The filter capacitor C1"},
+    {"--r2", &EngineOptions::R2, Use::Required, Use::Optional, "OHMS", "The filter resistor R2"},
+    {"--bw", &EngineOptions::BW, Use::None, Use::Required, "HZ", "The wanted 3 dB loop bandwidth"},
+    {"--df", &EngineOptions::DF, Use::None, Use::Required, "RATIO", "The wanted damping factor"},
+    {"--kv", &EngineOptions::KV_hz_per_v, Use::Required, Use::Required, "HZ_PER_V",
+     "The VCO tuning sensitivity"},
+    {"--kd", &EngineOptions::KD, Use::Required, Use::Required, "V_PER_RAD",
+     "The phase-detector sensitivity"},
+    {"--ka", &EngineOptions::KA, Use::Required, Use::Required, "RATIO",
+     "The gain after the detector"},
+    {"--ko", &EngineOptions::KO, Use::Optional, Use::Optional, "RATIO",
+     "The op-amp open-loop gain (1 by default; the passive loop has none)"},
+    {"--n", &EngineOptions::N, Use::Required, Use::Required, "RATIO", "The frequency division"},
+    {"--fr", &EngineOptions::FR, Use::Required, Use::Required, "HZ", "The reference frequency"},
 };
-
-Use UseIn(const NumberOption& option, EngineCommand command) {
-  return command == EngineCommand::Analyze ? option.analyze : option.synthesize;
-}
-
-std::optional<double> ParseNumber(const std::string& text) {
-  std::string_view view = text;
-  // A plus sign may lead, as in a typed exponent; it may not stand before a minus.
-  if (view.starts_with('+')) {
-    view.remove_prefix(1);
-    if (view.starts_with('-')) return std::nullopt;
-  }
-  double value = 0;
-  const char* end = view.data() + view.size();
-  const auto result = std::from_chars(view.data(), end, value);
-  if (view.empty() || result.ptr != end) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) {
-    // A number beyond even 64 bits is still a number: it overflows (error 6
-    // when stored) or underflows to 0, as a smaller excess does.
-    return std::strtod(std::string(view).c_str(), nullptr);
-  }
-  if (result.ec != std::errc{} || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
-std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
-                                                const std::vector<std::string>& args,
-                                                std::ostream& err) {
-  EngineOptions options;
+std::vector<CLI::Option*> AddEngineOptions(CLI::App& app, EngineOptions& options,
+                                           EngineCommand command, bool required) {
   options.command = command;
-  std::set<std::string> given;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "--json") {
-      options.json = true;
-      continue;
-    }
-    if (word == "--adjust-gains" && command == EngineCommand::Synthesize) {
-      options.adjust_gains = true;
-      continue;
-    }
-    const NumberOption* number = nullptr;
-    for (const NumberOption& option : kNumberOptions) {
-      if (word == option.name && UseIn(option, command) != Use::None) number = &option;
-    }
-    const bool takes_value = number != nullptr || word == "--loop" || word == "--save";
-    if (!takes_value) {
-      err << "morva: unknown option " << word << "\n";
-      return std::nullopt;
-    }
-    if (i + 1 >= args.size()) {
-      err << "morva: option " << word << " needs a value\n";
-      return std::nullopt;
-    }
-    const std::string& value = args[++i];
-    given.insert(word);
-    if (word == "--loop") {
-      if (value == "active") {
-        options.loop_type = kActiveLoop;
-      } else if (value == "passive") {
-        options.loop_type = kPassiveLoop;
-      } else {
-        err << "morva: option --loop: '" << value << "' is not active or passive\n";
-        return std::nullopt;
-      }
-    } else if (word == "--save") {
-      options.save_name = value;
-    } else {
-      const std::optional<double> parsed = ParseNumber(value);
-      if (!parsed) {
-        err << "morva: option " << word << ": '" << value << "' is not a number\n";
-        return std::nullopt;
-      }
-      options.*(number->field) = *parsed;
-    }
+  std::vector<CLI::Option*> needed;
+  CLI::Option* loop =
+      app.add_option_function<std::string>(
+             "--loop",
+             [&options](const std::string& word) {
+               options.loop_type = word == "passive" ? kPassiveLoop : kActiveLoop;
+             },
+             "The loop: active (Type II, op-amp integrator) or passive (Type I, lag-lead)")
+          ->type_name("active|passive")
+          ->check(CLI::Validator(
+              [](std::string& word) -> std::string {
+                if (word == "active" || word == "passive") return {};
+                return "wants active or passive, not \"" + word + "\"";
+              },
+              ""));
+  needed.push_back(loop);
+  for (const NumberOption& number : kNumberOptions) {
+    const Use use = command == EngineCommand::Analyze ? number.analyze : number.synthesize;
+    if (use == Use::None) continue;
+    // Synthesize takes R2 as the R2 selection does.
+    const std::string help = use == Use::Optional && number.field == &EngineOptions::R2
+                                 ? "The filter resistor R2, as chosen in the R2 selection (1000 "
+                                   "by default)"
+                                 : number.help;
+    CLI::Option* option =
+        AddNumberOption(app, number.name, options.*(number.field), help, number.unit);
+    if (use == Use::Required) needed.push_back(option);
   }
-  if (!given.contains("--loop")) {
-    err << "morva: missing option --loop\n";
-    return std::nullopt;
+  if (required) {
+    for (CLI::Option* option : needed) option->required();
   }
-  for (const NumberOption& option : kNumberOptions) {
-    if (UseIn(option, command) == Use::Required && !given.contains(option.name)) {
-      err << "morva: missing option " << option.name << "\n";
-      return std::nullopt;
-    }
-  }
-  return options;
+  return needed;
 }
 
 void StoreInputs(const EngineOptions& o, DesignRecord& r) {

@@ -7,11 +7,16 @@
 
 #include "design/design_record.h"
 
-// The options of `morva analyze` and `morva synthesize`, parsed once so that
-// other commands built on the same design roads can reuse them. Values are
-// kept as typed (64-bit, KV in Hz/V); StoreInputs rounds them into the
-// record as the entry screens do. Any number is accepted, zero and negative
-// ones included, as a design file can hold them.
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+// The options of `morva analyze` and `morva synthesize`, which the commands
+// built on the same design roads (tolerance, plot) take too. Values are kept
+// as typed (64-bit, KV in Hz/V); StoreInputs rounds them into the record as
+// the entry screens do. Any number is accepted, zero and negative ones
+// included, as a design file can hold them.
 namespace morva {
 
 enum class EngineCommand { Analyze, Synthesize };
@@ -38,9 +43,17 @@ struct EngineOptions {
   std::optional<std::string> save_name;
 };
 
-// Parses the words after the command name. On bad input (an unknown option,
-// a missing option or value, a text that is not a number) writes one line
-// naming the option to `err` and returns nothing.
+// Adds the design options of `command` to `app`, which puts their values
+// into `options` as it parses (`options` must outlive the parse). Gives the
+// options a design needs; they are marked required unless `required` is
+// false, for a command that can take its design from elsewhere. --json and
+// --save are left to the command.
+std::vector<CLI::Option*> AddEngineOptions(CLI::App& app, EngineOptions& options,
+                                           EngineCommand command, bool required = true);
+
+// Parses the words after `morva analyze` or `morva synthesize`. On bad input
+// (an unknown option, a missing option or value, a text that is not a
+// number) writes one line naming the option to `err` and returns nothing.
 std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
                                                 const std::vector<std::string>& args,
                                                 std::ostream& err);

@@ -2,12 +2,14 @@
 // file as the load dialogue does, analyses it as the Bode plot does and
 // prints the documentation report: its text lines, or with --raw the bytes
 // the printer would receive.
-#include <ctime>
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
 #include <optional>
 #include <ostream>
 
-#include "cli/commands.h"
-#include "cli/engine_errors.h"
+#include "cli/batch_command.h"
 #include "files/design_file.h"
 #include "files/documentation.h"
 #include "files/memory_channel.h"
@@ -17,52 +19,59 @@
 
 namespace morva {
 
-int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::optional<std::string> file;
+namespace {
+
+struct ReportOptions {
+  std::string file;
   std::optional<DateTime> now;
   bool raw = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "--raw") {
-      raw = true;
-    } else if (word == "--now") {
-      if (i + 1 >= args.size()) {
-        err << "morva: --now needs a value\n";
-        return 2;
-      }
-      now = ParseDateTime(args[++i]);
-      if (!now) {
-        err << "morva: --now wants \"YYYY-MM-DD HH:MM:SS\", not \"" << args[i] << "\"\n";
-        return 2;
-      }
-    } else if (word.size() > 1 && word[0] == '-') {
-      err << "morva: unknown option " << word << "\n";
-      return 2;
-    } else if (!file) {
-      file = word;
-    } else {
-      err << "morva: report takes one design file, not also " << word << "\n";
-      return 2;
-    }
-  }
-  if (!file) {
-    err << "morva: usage: morva report FILE [--now \"YYYY-MM-DD HH:MM:SS\"] [--raw]\n";
-    return 2;
-  }
+};
 
+int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
   DesignRecord record;
   DesignFlags flags;
   MemoryPrinterChannel printer;
   try {
-    ReadDesignFile(record, flags, *file);
+    ReadDesignFile(record, flags, options.file);
     RunPlotAnalysis(record, flags, false);
-    PrintDocumentation(record, printer, now ? *now : LocalNow().at);
+    PrintDocumentation(record, printer, options.now ? *options.now : LocalNow().at);
   } catch (const RunError& failure) {
-    err << BatchErrorLine(failure.code) << "\n";
-    return 3;
+    return RunTimeFailure(err, failure.code);
   }
-  out << (raw ? printer.bytes : DocumentationText(printer.bytes));
+  out << (options.raw ? printer.bytes : DocumentationText(printer.bytes));
   return 0;
+}
+
+}  // namespace
+
+BatchCommand AddReportCommand(CLI::App& root) {
+  CLI::App* app = root.add_subcommand(
+      "report",
+      "Print the documentation report of a design file, as Shift+F1 on the results page prints "
+      "it");
+  app->footer(
+      "Example:\n"
+      "  morva report TEST --now \"2026-12-24 10:30:00\"\n");
+  auto options = std::make_shared<ReportOptions>();
+  app->add_option("FILE", options->file,
+                  "The design file as typed in the program, without .MRV (TEST reads TEST.MRV)")
+      ->type_name("")
+      ->required();
+  app->add_option_function<std::string>(
+         "--now", [options](const std::string& text) { options->now = ParseDateTime(text); },
+         "The date and time of the report's header (the local time by default)")
+      ->type_name("\"YYYY-MM-DD HH:MM:SS\"")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (ParseDateTime(text)) return {};
+            return "wants \"YYYY-MM-DD HH:MM:SS\", not \"" + text + "\"";
+          },
+          ""));
+  app->add_flag("--raw", options->raw,
+                "Print the bytes the printer would receive (reset, lines, form feed)");
+  return {app, [options](std::ostream& out, std::ostream& err) {
+            return RunReport(*options, out, err);
+          }};
 }
 
 }  // namespace morva

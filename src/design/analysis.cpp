@@ -82,12 +82,13 @@ void VcoNoise(DesignRecord& r) {
   r.vco_noise = Store(20.0 * Log10(Div(w * w, Sqrt(a * a + b * b))));
 }
 
-double DetectorGain(float detector_type) {
-  if (detector_type == 1) return 1.0;
-  if (detector_type == 2 || detector_type == 4) return PI / 2.0;
-  if (detector_type == 3 || detector_type == 5) return PI;
-  if (detector_type == 6) return 2.0 * PI;
-  return 0.0;
+float DetectorGain(float detector_type) {
+  // KL is a design quantity like the others: held in 32 bits.
+  if (detector_type == 1) return 1.0f;
+  if (detector_type == 2 || detector_type == 4) return Store(PI / 2.0);
+  if (detector_type == 3 || detector_type == 5) return Store(PI);
+  if (detector_type == 6) return Store(2.0 * PI);
+  return 0.0f;
 }
 
 float TrackingExponent(float DF) {

@@ -93,29 +93,37 @@ Screen AfterPullInWarning(Program& program) {
 
 }  // namespace
 
-DrawingOutcome DrawBodePlot(Program& program) {
+DrawingOutcome DrawBodePlot(Program& program, const SweepSample& also) {
   DrawFrame(program);
-  const PlotSettings& plot = program.plot;
-  GraphicsScreen& g = program.video.Graphics();
   const DrawingOutcome outcome = RunBodeDrawing(
-      program.record, program.flags, plot.decade_exponent, program.config[3],
+      program.record, program.flags, program.plot.decade_exponent, program.config[3],
       [&program](int code) { return ShowDesignWarning(program, code); },
-      [&](int sample, const FrequencyResponse& response, const Markers& markers) {
-        DrawBodeSample(g, sample, response, markers, plot.vertical_offset, plot.magnitude_range);
+      // Two references, which the sample function holds without an
+      // allocation of its own.
+      [&program, &also](int sample, const FrequencyResponse& response, const Markers& markers) {
+        const PlotSettings& plot = program.plot;
+        DrawBodeSample(program.video.Graphics(), sample, response, markers, plot.vertical_offset,
+                       plot.magnitude_range);
+        if (also) also(sample, response, markers);
       });
   if (outcome == DrawingOutcome::PullInWarning) return outcome;
   DrawLabelsAndPrompt(program);
   return outcome;
 }
 
-Screen BodePlot(Program& program) {
+DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
   Video& video = program.video;
   video.SetTextMode();
   video.Text().SetColor(0, 0);
   video.Text().Clear();
+  program.plot.decade_exponent = DecadeExponentOf(program.record.BW);
+  return DrawBodePlot(program, also);
+}
+
+Screen BodePlot(Program& program) {
+  Video& video = program.video;
   PlotSettings& plot = program.plot;
-  plot.decade_exponent = DecadeExponentOf(program.record.BW);
-  if (DrawBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
+  if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
 
   for (;;) {
     const KeyCode k = ReadKey(program);

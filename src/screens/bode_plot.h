@@ -17,7 +17,12 @@ Screen BodePlot(Program& program);
 // scales: the frame, grid, texts and magnitude scale, then the analysis,
 // the plot-time warnings over the partly drawn page, the sweep and the
 // figures, then the frequency labels and the prompt line. After a pull-in
-// warning the drawing stops there and says so.
-DrawingOutcome DrawBodePlot(Program& program);
+// warning the drawing stops there and says so. `also`, when given, sees
+// each sample of the sweep once its pixels are set.
+DrawingOutcome DrawBodePlot(Program& program, const SweepSample& also = {});
+
+// The entry of the plot screens up to their key loop: the text screen
+// cleared, the decade exponent set from BW, and the Bode plot drawn.
+DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also = {});
 
 }  // namespace morva

@@ -67,7 +67,7 @@ TEST(CommandLine, SettingsOrTheProblem) {
       {{"--headless", "--script", "k", "--now", "2026-02-30 10:00:00"},
        "problem: option --now wants \"YYYY-MM-DD HH:MM:SS\", not \"2026-02-30 10:00:00\""},
       {{"--bogus"}, "problem: unknown option --bogus"},
-      {{"analyse"}, "problem: unknown option analyse"},
+      {{"analyse"}, "problem: unknown command analyse"},
       {{"--headless"}, "problem: --headless needs --script FILE"},
       {{"--headless", "--out", "snaps"}, "problem: --headless needs --script FILE"},
       // The headless options without --headless would be dropped unseen.

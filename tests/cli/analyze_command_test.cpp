@@ -133,9 +133,9 @@ TEST(AnalyzeCommand, NumbersReadBackToTheStoredFloats) {
   const Args args = StandardDesign("active", "1");
   const Result result = Analyze(With(args, {"--json"}));
   // The shortest texts: 0.047E-6 stored as a float prints as 4.7e-08, and
-  // KV comes back in Hz/V.
+  // KV comes back in Hz/V, a whole number without a fraction.
   EXPECT_NE(result.out.find("\"C1\":4.7e-08,"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("\"KV\":5e+06,"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"KV\":5000000,"), std::string::npos) << result.out;
 
   std::ostringstream err;
   DesignRecord r;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "design/constants.h"
+#include "design/number_format.h"
 #include "design/synthesis.h"
 #include "platform/run_error.h"
 #include "support/design_fixture.h"
@@ -208,6 +210,38 @@ TEST(Figures, PassiveLoopHasNoLowMargin) {
   DesignFlags flags;
   ComputeFigures(r, flags);
   EXPECT_EQ(r.gain_margin_lo, 0.0f);
+}
+
+// KL is held in 32 bits like every design quantity; in 64 bits it would
+// move the last printed digit of these figures (FL = 41678.460, FP =
+// 68676.610, FT = 30414.190).
+TEST(Figures, DetectorGainIsA32BitValue) {
+  EXPECT_EQ(DetectorGain(1), 1.0f);
+  EXPECT_EQ(DetectorGain(2), static_cast<float>(PI / 2));
+  EXPECT_EQ(DetectorGain(4), static_cast<float>(PI / 2));
+  EXPECT_EQ(DetectorGain(3), static_cast<float>(PI));
+  EXPECT_EQ(DetectorGain(5), static_cast<float>(PI));
+  EXPECT_EQ(DetectorGain(6), static_cast<float>(2 * PI));
+  const struct {
+    float detector;
+    float R1;
+    float DesignRecord::*figure;
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {6, 15000, &DesignRecord::FL, "FL", "41678.470"},
+      {2, 10006, &DesignRecord::FP, "FP", "68676.620"},
+      {2, 10029, &DesignRecord::FT, "FT", "30414.200"},
+  };
+  for (const auto& c : cases) {
+    DesignRecord r = StandardTestComponents(kActiveLoop, c.detector);
+    r.R1 = c.R1;
+    AnalyzeComponents(r);
+    DesignFlags flags;
+    ComputeFigures(r, flags);
+    EXPECT_EQ(SingleField(r.*c.figure, 5, 3), c.shown)
+        << c.name << " of detector " << c.detector << ", R1 = " << c.R1;
+  }
 }
 
 TEST(Figures, ZeroReferenceFrequencyDividesByZero) {

@@ -109,11 +109,11 @@ TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
     std::string says;
   };
   const Case cases[] = {
-      {{}, 2, "usage"},
+      {{}, 2, "missing PICTURE"},
       {{"picture.png", "--colour"}, 2, "--colour"},
       {{"picture.png", "-o"}, 2, "-o"},
       {{"picture.png", "--config"}, 2, "--config"},
-      {{"picture.png", "picture.png"}, 2, "one picture"},
+      {{"picture.png", "picture.png"}, 2, "unexpected argument picture.png"},
       {{"small.png"}, 2, "320x200"},
       {{"text.png"}, 2, "not a PNG"},
       {{"missing.png"}, 2, "missing.png"},

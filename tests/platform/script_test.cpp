@@ -195,6 +195,10 @@ TEST(ScriptGrammar, ErrorLineNamesFileLineAndToken) {
   EXPECT_EQ(DescribeScriptError("k", ScriptError{1, std::string("a\0\x1B\x7F\xC3\xA9", 6), "x"}),
             "k:1: x 'a\\x00\\x1B\\x7F\xC3\xA9'")
       << "control bytes are shown escaped, UTF-8 is kept";
+  EXPECT_EQ(
+      DescribeScriptError("a\nb\x1B[2J", ScriptError{0, "a\nb", "cannot read the script file"}),
+      "a\\x0Ab\\x1B[2J: cannot read the script file")
+      << "so are those of the file name";
   const ParsedScript missing = LoadScript("no-such-dir/no-such-script.txt");
   ASSERT_TRUE(missing.error);
   EXPECT_EQ(missing.error->line, 0);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/control_bytes.h"
 #include "platform/cp437_utf8.h"
 
 namespace morva {
@@ -192,21 +193,12 @@ ParsedScript LoadScript(const std::string& path) {
 }
 
 std::string DescribeScriptError(const std::string& path, const ScriptError& error) {
-  if (error.line == 0) return path + ": " + error.message;
-  // Control bytes in a token would garble the one line a terminal shows.
-  std::string token;
-  for (char c : error.token) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      token += "\\x";
-      token += kHex[byte >> 4];
-      token += kHex[byte & 15];
-    } else {
-      token += c;
-    }
-  }
-  return path + ":" + std::to_string(error.line) + ": " + error.message + " '" + token + "'";
+  // Control bytes in a name or a token would garble the one line a
+  // terminal shows.
+  const std::string shown_path = ShowControlBytes(path);
+  if (error.line == 0) return shown_path + ": " + error.message;
+  return shown_path + ":" + std::to_string(error.line) + ": " + error.message + " '" +
+         ShowControlBytes(error.token) + "'";
 }
 
 }  // namespace morva

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+class Option;
+class Validator;
+}  // namespace CLI
+
+// What the batch commands share: their place on the command line, and the
+// checks and lines of their options.
+namespace morva {
+
+// A batch command as the command line knows it: its subcommand, whose
+// options put their values where `run` finds them, and `run`, called once
+// the whole command line has been parsed. `run` writes its results to `out`
+// and its one-line complaints to `err` and returns the exit status: 0 done,
+// 2 bad input, 3 a run-time failure ("morva: error N: MESSAGE").
+struct BatchCommand {
+  CLI::App* app = nullptr;
+  std::function<int(std::ostream& out, std::ostream& err)> run;
+};
+
+BatchCommand AddAnalyzeCommand(CLI::App& root);
+BatchCommand AddSynthesizeCommand(CLI::App& root);
+BatchCommand AddReportCommand(CLI::App& root);
+BatchCommand AddDumpCommand(CLI::App& root);
+BatchCommand AddToleranceCommand(CLI::App& root);
+BatchCommand AddPlotCommand(CLI::App& root);
+
+// Writes "morva COMMAND: PROBLEM" as one line (control bytes shown as
+// "\xHH") and gives status 2.
+int BadInput(std::ostream& err, const CLI::App& command, const std::string& problem);
+
+// Writes the run-time failure line of error `code` and gives status 3.
+int RunTimeFailure(std::ostream& err, int code);
+
+// A decimal number as the batch commands take it: an optional sign, digits
+// with an optional point, an optional exponent; "inf" and "nan" are not
+// numbers. A number beyond 64-bit range is still one (it overflows or
+// underflows when stored, as a smaller excess does).
+std::optional<double> ParseNumber(const std::string& text);
+
+// Checks of an option's words: "wants ..., not "WORD"" when they fail.
+CLI::Validator NumberCheck();
+CLI::Validator WholeNumberCheck(long long lowest, long long highest);
+
+// A number option: `into` takes the value of the last one given.
+CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, double& into,
+                             const std::string& help, const std::string& unit);
+
+// A whole number from `lowest` to `highest`.
+CLI::Option* AddWholeNumberOption(CLI::App& app, const std::string& name, long long& into,
+                                  long long lowest, long long highest, const std::string& help,
+                                  const std::string& unit);
+
+}  // namespace morva

@@ -1,0 +1,217 @@
+// `morva tolerance`: how far the figures of a loop move when its parts are
+// drawn within their tolerances.
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "cli/batch_command.h"
+#include "cli/engine_errors.h"
+#include "cli/engine_options.h"
+#include "cli/engine_output.h"
+#include "design/number_format.h"
+#include "platform/run_error.h"
+#include "plots/tolerance_spread.h"
+
+namespace morva {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr long long kDefaultSamples = 10000;
+constexpr long long kMostSamples = 1000000;
+constexpr long long kHighestSeed = 9223372036854775807LL;
+
+struct ToleranceOptions {
+  EngineOptions engine;
+  Tolerances tolerances;
+  long long samples = kDefaultSamples;
+  long long seed = 1;
+};
+
+struct FigureRow {
+  const char* json;   // the name analyze's JSON gives the figure
+  const char* label;  // as the results screen labels it
+  const char* unit;
+};
+
+// In the order of SpreadFigure.
+constexpr FigureRow kRows[kSpreadFigures] = {
+    {"F3", "3dB Loop       BW", "HZ"},
+    {"DF", "Damping Factor DF", ""},
+    {"FN", "Natural Freq   FN", "HZ"},
+    {"FX", "0dB Gain Freq  FX", "HZ"},
+    {"PhaseMargin", "Phase Margin @ FX", "Deg"},
+    {"GainMarginLO", "Gain Margin    LO", "dB"},
+    {"GainMarginHI", "Gain Margin    HI", "dB"},
+    {"FL", "Lockin Range   FL", "HZ"},
+    {"FP", "Pullin Range   FP", "HZ"},
+    {"FT", "Tracking Range FT", "HZ"},
+    {"RefSuppression", "Ref. Suppression", "dB"},
+};
+
+CLI::Validator PercentCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const std::optional<double> value = ParseNumber(text);
+        if (value && *value >= 0 && *value < 100) return {};
+        return "wants a percentage from 0 to below 100, not \"" + text + "\"";
+      },
+      "");
+}
+
+CLI::Option* AddPercent(CLI::App& app, const std::string& name, double& into,
+                        const std::string& help) {
+  return app
+      .add_option_function<std::string>(
+          name, [&into](const std::string& text) { into = *ParseNumber(text); }, help)
+      ->check(PercentCheck())
+      ->type_name("PERCENT");
+}
+
+std::string Cell(const std::optional<float>& value) {
+  return value ? NumberText(*value) : "-";
+}
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? " " + text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string PercentText(double percent) {
+  return NumberText64(percent);
+}
+
+// "9990 of 10000 designs analysed; 8 failed the pull-in test; 2 raised a
+// run-time error (error 5: 2)".
+std::string CountsLine(const ToleranceSpread& s) {
+  std::string line = std::to_string(s.analysed) + " of " + std::to_string(s.samples) +
+                     " designs analysed; " + std::to_string(s.pull_in_failures) +
+                     " failed the pull-in test; ";
+  long long errors = 0;
+  for (const auto& [code, count] : s.run_time_errors) errors += count;
+  line += std::to_string(errors) + " raised a run-time error";
+  if (!s.run_time_errors.empty()) {
+    std::string detail;
+    for (const auto& [code, count] : s.run_time_errors) {
+      detail += (detail.empty() ? "error " : ", error ") + std::to_string(code) + ": " +
+                std::to_string(count);
+    }
+    line += " (" + detail + ")";
+  }
+  return line;
+}
+
+void WriteTable(std::ostream& out, const ToleranceOptions& o, const ToleranceSpread& s) {
+  const Tolerances& t = o.tolerances;
+  out << (s.nominal.loop_type == kPassiveLoop ? "Passive" : "Active") << " loop, detector "
+      << NumberText(s.nominal.detector_type) << ": " << s.samples << " designs, seed " << o.seed
+      << "\n";
+  out << "Tolerances: R +/-" << PercentText(t.R_percent) << " %, C +/-" << PercentText(t.C_percent)
+      << " %, KV +/-" << PercentText(t.KV_percent) << " %, KD +/-" << PercentText(t.KD_percent)
+      << " %\n\n";
+  constexpr std::size_t kLabel = 18;
+  constexpr std::size_t kUnit = 4;
+  constexpr std::size_t kColumn = 13;
+  std::string heading(kLabel + kUnit, ' ');
+  for (const char* name : {"Nominal", "Min", "1st pct", "Median", "99th pct", "Max"}) {
+    heading += RightAligned(name, kColumn);
+  }
+  out << heading << "\n";
+  for (int f = 0; f < kSpreadFigures; ++f) {
+    const FigureRow& row = kRows[f];
+    const FigureSpread& v = s.figures[static_cast<std::size_t>(f)];
+    std::string line = std::string(row.label);
+    line.resize(kLabel, ' ');
+    line += row.unit;
+    line.resize(kLabel + kUnit, ' ');
+    for (const auto* cell : {&v.nominal, &v.min, &v.p1, &v.median, &v.p99, &v.max}) {
+      line += RightAligned(Cell(*cell), kColumn);
+    }
+    out << line << "\n";
+  }
+  out << "\n" << CountsLine(s) << "\n";
+}
+
+void WriteJson(std::ostream& out, const ToleranceOptions& o, const ToleranceSpread& s) {
+  const Tolerances& t = o.tolerances;
+  Json j;
+  j["loop"] = LoopWord(s.nominal);
+  j["detector"] = FloatJson(s.nominal.detector_type);
+  j["samples"] = s.samples;
+  j["seed"] = o.seed;
+  j["tolerances_percent"] = {
+      {"R", t.R_percent}, {"C", t.C_percent}, {"KV", t.KV_percent}, {"KD", t.KD_percent}};
+  j["analysed"] = s.analysed;
+  j["pull_in_failures"] = s.pull_in_failures;
+  Json errors = Json::array();
+  for (const auto& [code, count] : s.run_time_errors) {
+    errors.push_back({{"code", code}, {"line", BatchErrorLine(code)}, {"count", count}});
+  }
+  j["run_time_errors"] = errors;
+  Json figures;
+  for (int f = 0; f < kSpreadFigures; ++f) {
+    const FigureSpread& v = s.figures[static_cast<std::size_t>(f)];
+    figures[kRows[f].json] = {{"nominal", FloatJson(v.nominal)}, {"min", FloatJson(v.min)},
+                              {"p1", FloatJson(v.p1)},           {"median", FloatJson(v.median)},
+                              {"p99", FloatJson(v.p99)},         {"max", FloatJson(v.max)}};
+  }
+  j["figures"] = figures;
+  out << j.dump() << "\n";
+}
+
+int RunTolerance(const ToleranceOptions& o, std::ostream& out, std::ostream& err) {
+  try {
+    DesignRecord inputs;
+    StoreInputs(o.engine, inputs);
+    const ToleranceSpread spread =
+        RunToleranceSpread(inputs, o.tolerances, o.samples, static_cast<std::uint64_t>(o.seed));
+    std::ostringstream text;
+    if (o.engine.json) {
+      WriteJson(text, o, spread);
+    } else {
+      WriteTable(text, o, spread);
+    }
+    out << text.str();
+  } catch (const RunError& failure) {
+    return RunTimeFailure(err, failure.code);
+  }
+  return 0;
+}
+
+}  // namespace
+
+BatchCommand AddToleranceCommand(CLI::App& root) {
+  CLI::App* app = root.add_subcommand(
+      "tolerance",
+      "Draw many designs with R1, C1, R2 (and KV, KD) uniformly within their tolerances "
+      "around the loop that analyze takes, analyse each, and show the spread of the figures");
+  app->footer(
+      "Each figure shows its nominal value, the minimum, the 1st percentile, the\n"
+      "median, the 99th percentile and the maximum over the designs whose figures\n"
+      "were all computed (percentiles between the sorted values); designs that fail\n"
+      "the pull-in test or raise a run-time error are counted. The same seed gives\n"
+      "the same output.\n"
+      "\n"
+      "Example:\n"
+      "  morva tolerance --loop active --detector 1 --r1 15000 --c1 0.047E-6 \\\n"
+      "                  --r2 1000 --kv 5000000 --kd 0.796 --ka 10 --ko 100000 \\\n"
+      "                  --n 400 --fr 500000 --r-tol 1 --c-tol 5\n");
+  auto o = std::make_shared<ToleranceOptions>();
+  AddEngineOptions(*app, o->engine, EngineCommand::Analyze);
+  AddPercent(*app, "--r-tol", o->tolerances.R_percent, "The tolerance of R1 and R2")->required();
+  AddPercent(*app, "--c-tol", o->tolerances.C_percent, "The tolerance of C1")->required();
+  AddPercent(*app, "--kv-tol", o->tolerances.KV_percent, "The tolerance of KV (0 by default)");
+  AddPercent(*app, "--kd-tol", o->tolerances.KD_percent, "The tolerance of KD (0 by default)");
+  AddWholeNumberOption(*app, "--samples", o->samples, 1, kMostSamples,
+                       "How many designs to draw (10000 by default)", "N");
+  AddWholeNumberOption(*app, "--seed", o->seed, 0, kHighestSeed,
+                       "The seed of the random draws (1 by default)", "S");
+  app->add_flag("--json", o->engine.json, "Print one JSON object instead of the table");
+  return {app, [o](std::ostream& out, std::ostream& err) { return RunTolerance(*o, out, err); }};
+}
+
+}  // namespace morva

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "design/design_record.h"
+#include "plots/design_runs.h"
+
+// How far a loop's figures move when its parts are drawn within their
+// tolerances: many random designs around a nominal one, each analysed, and
+// the spread of each figure over those that passed.
+namespace morva {
+
+// Half-widths of the tolerance bands in percent: each part is drawn
+// uniformly from nominal*(1 - t/100) to nominal*(1 + t/100).
+struct Tolerances {
+  double R_percent = 0;   // R1 and R2
+  double C_percent = 0;   // C1
+  double KV_percent = 0;  // the VCO's gain
+  double KD_percent = 0;  // the detector's gain
+};
+
+// The figures whose spread is reported, in this order.
+enum class SpreadFigure {
+  F3,
+  DF,
+  FN,
+  FX,
+  PhaseMargin,
+  GainMarginLO,
+  GainMarginHI,
+  FL,
+  FP,
+  FT,
+  RefSuppression
+};
+inline constexpr int kSpreadFigures = 11;
+
+// The record field of a figure, and whether it is a detector figure (FL, FP
+// and FT: computed for detector types 1 to 6 only).
+float DesignRecord::*SpreadField(SpreadFigure figure);
+bool IsDetectorFigure(SpreadFigure figure);
+
+// One figure over the designs that passed: the nominal value and the
+// minimum, 1st percentile, median, 99th percentile and maximum. Percentiles
+// interpolate linearly between the sorted values (at rank p*(n-1)),
+// computed in double and stored to 32 bits. Empty where the figure was not
+// computed: no design passed, or (nominal) the nominal design failed the
+// pull-in test, or a detector figure of a detector type outside 1 to 6.
+struct FigureSpread {
+  std::optional<float> nominal, min, p1, median, p99, max;
+};
+
+struct ToleranceSpread {
+  DesignRecord nominal;  // the nominal design as the old design road left it
+  DesignRun nominal_run;
+  long long samples = 0;
+  long long analysed = 0;                    // designs whose figures were all computed
+  long long pull_in_failures = 0;            // designs that failed the pull-in test
+  std::map<int, long long> run_time_errors;  // designs that raised error N
+  std::array<FigureSpread, kSpreadFigures> figures;
+};
+
+// The nominal design comes from `inputs` (loop and detector types, R1, C1,
+// R2, KV in rad/s/V, KD, KA, KO, N, FR) by the old design road, whose
+// run-time failure is raised as RunError. Then `samples` designs: R1, C1,
+// R2, KV and KD drawn in that order from a 64-bit Mersenne Twister seeded
+// with `seed` (each draw (x >> 11) * 2^-53, so the stream is the same on
+// every machine), each stored to 32 bits, and analysed as the Bode plot
+// analyses a design (the components, the VCO noise, the figures and their
+// pull-in test; the sweep, which computes no figure, is left out). A design
+// that fails the pull-in test or raises a run-time error is counted, not
+// hidden.
+ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
+                                   long long samples, std::uint64_t seed);
+
+}  // namespace morva

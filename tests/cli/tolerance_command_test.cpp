@@ -1,0 +1,139 @@
+// `morva tolerance`: the spread of the figures of a loop whose parts lie
+// within their tolerances.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace morva {
+namespace {
+
+using nlohmann::json;
+using Args = std::vector<std::string>;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result Tolerance(const Args& args) {
+  std::ostringstream out, err;
+  const int status = RunToleranceCommand(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+Result Analyze(const Args& args) {
+  std::ostringstream out, err;
+  const int status = RunAnalyzeCommand(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+Args Design(const std::string& loop, const std::string& detector) {
+  return {"--loop", loop,     "--detector", detector,  "--r1", "15000", "--c1", "0.047E-6",
+          "--r2",   "1000",   "--kv",       "5000000", "--kd", "0.796", "--ka", "10",
+          "--ko",   "100000", "--n",        "400",     "--fr", "500000"};
+}
+
+Args With(Args args, const Args& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+json Parsed(const Result& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  return json::parse(r.out);
+}
+
+constexpr const char* kFigures[] = {
+    "F3",           "DF", "FN", "FX", "PhaseMargin",   "GainMarginLO",
+    "GainMarginHI", "FL", "FP", "FT", "RefSuppression"};
+
+TEST(ToleranceCommand, ZeroTolerancesGiveTheFiguresOfAnalyze) {
+  for (const auto& [loop, detector] :
+       {std::pair{"active", "1"}, std::pair{"active", "6"}, std::pair{"passive", "5"}}) {
+    SCOPED_TRACE(std::string(loop) + " " + detector);
+    const json spread = Parsed(Tolerance(With(
+        Design(loop, detector), {"--r-tol", "0", "--c-tol", "0", "--samples", "50", "--json"})));
+    const json analysed = Parsed(Analyze(With(Design(loop, detector), {"--json"})));
+    EXPECT_EQ(spread.at("analysed"), 50);
+    EXPECT_EQ(spread.at("pull_in_failures"), 0);
+    EXPECT_EQ(spread.at("run_time_errors"), json::array());
+    for (const char* figure : kFigures) {
+      const json& f = spread.at("figures").at(figure);
+      for (const char* column : {"nominal", "min", "p1", "median", "p99", "max"}) {
+        EXPECT_EQ(f.at(column), analysed.at(figure)) << figure << " " << column;
+      }
+    }
+  }
+}
+
+// The same seed gives the same output, on every build: the printed digits
+// of this seed are pinned.
+TEST(ToleranceCommand, AFixedSeedGivesTheseDigits) {
+  const Args args = With(Design("active", "1"), {"--r-tol", "1", "--c-tol", "5", "--seed", "1"});
+  const Result first = Tolerance(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Tolerance(args).out, first.out);
+  EXPECT_EQ(Tolerance(With(args, {"--samples", "10000"})).out, first.out) << "10000 by default";
+  for (const char* line : {
+           "Active loop, detector 1: 10000 designs, seed 1\n"
+           "Tolerances: R +/-1 %, C +/-5 %, KV +/-0 %, KD +/-0 %\n\n"
+           "                            Nominal          Min      1st pct       Median     99th "
+           "pct          Max\n",
+           "3dB Loop       BW HZ        9709.66      9480.08     9526.325     9710.996     "
+           "9903.462      9947.47\n",
+           "Damping Factor DF          .6998014     .6725661     .6778752     .6998383     "
+           ".7219454     .7265778\n",
+           "Lockin Range   FL HZ       6633.333     6503.155     6520.918      6633.53     "
+           "6747.223     6766.162\n",
+           "Ref. Suppression  dB      -37.54456    -37.71673    -37.69303    -37.54431    "
+           "-37.39671    -37.37235\n",
+           "\n10000 of 10000 designs analysed; 0 failed the pull-in test; 0 raised a run-time "
+           "error\n",
+       }) {
+    EXPECT_NE(first.out.find(line), std::string::npos) << line << "in\n" << first.out;
+  }
+  const Result other = Tolerance(With(args, {"--seed", "2"}));
+  EXPECT_NE(other.out, first.out);
+  // The JSON holds the same values as the table.
+  const json j = Parsed(Tolerance(With(args, {"--json"})));
+  EXPECT_EQ(j.at("seed"), 1);
+  EXPECT_EQ(j.at("samples"), 10000);
+  EXPECT_EQ(j.at("figures").at("F3").at("median").get<float>(), 9710.996f);
+  EXPECT_EQ(j.at("tolerances_percent"), json({{"R", 1.0}, {"C", 5.0}, {"KV", 0.0}, {"KD", 0.0}}));
+}
+
+// Designs that fail the pull-in test are counted, in the table and in the
+// JSON (plots/ tests count those that raise a run-time error).
+TEST(ToleranceCommand, FailuresAreCountedNotHidden) {
+  const Result pull_in =
+      Tolerance(With(Design("active", "1"), {"--ka", "0.36", "--r-tol", "0", "--c-tol", "0",
+                                             "--kv-tol", "20", "--samples", "1000"}));
+  ASSERT_EQ(pull_in.status, 0) << pull_in.err;
+  const json p = Parsed(
+      Tolerance(With(Design("active", "1"), {"--ka", "0.36", "--r-tol", "0", "--c-tol", "0",
+                                             "--kv-tol", "20", "--samples", "1000", "--json"})));
+  const long long failed = p.at("pull_in_failures").get<long long>();
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(p.at("analysed").get<long long>() + failed, 1000);
+  EXPECT_NE(pull_in.out.find("; " + std::to_string(failed) + " failed the pull-in test;"),
+            std::string::npos)
+      << pull_in.out;
+}
+
+TEST(ToleranceCommand, TheNominalDesignsFailureIsARunTimeFailure) {
+  const Result r =
+      Tolerance(With(Design("active", "1"), {"--r1", "0", "--r-tol", "1", "--c-tol", "1"}));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "morva: error 11: Division by Zero\n");
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace morva

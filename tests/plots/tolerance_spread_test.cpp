@@ -1,0 +1,152 @@
+#include "plots/tolerance_spread.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "design/analysis.h"
+#include "platform/run_error.h"
+#include "support/design_fixture.h"
+
+namespace morva {
+namespace {
+
+using testing::ErrorCode;
+using testing::StandardTestComponents;
+
+constexpr SpreadFigure kAll[] = {
+    SpreadFigure::F3,
+    SpreadFigure::DF,
+    SpreadFigure::FN,
+    SpreadFigure::FX,
+    SpreadFigure::PhaseMargin,
+    SpreadFigure::GainMarginLO,
+    SpreadFigure::GainMarginHI,
+    SpreadFigure::FL,
+    SpreadFigure::FP,
+    SpreadFigure::FT,
+    SpreadFigure::RefSuppression,
+};
+
+const FigureSpread& Of(const ToleranceSpread& s, SpreadFigure f) {
+  return s.figures[static_cast<std::size_t>(f)];
+}
+
+TEST(ToleranceSpread, ZeroTolerancesGiveTheNominalFiguresEverywhere) {
+  for (float loop : {kActiveLoop, kPassiveLoop}) {
+    for (float detector : {1.0f, 6.0f}) {
+      SCOPED_TRACE(::testing::Message() << "loop " << loop << " detector " << detector);
+      const DesignRecord inputs = StandardTestComponents(loop, detector);
+      const ToleranceSpread s = RunToleranceSpread(inputs, Tolerances{}, 200, 7);
+      EXPECT_EQ(s.analysed, 200);
+      EXPECT_EQ(s.pull_in_failures, 0);
+      EXPECT_TRUE(s.run_time_errors.empty());
+      for (SpreadFigure f : kAll) {
+        const FigureSpread& v = Of(s, f);
+        ASSERT_TRUE(v.nominal && v.min && v.p1 && v.median && v.p99 && v.max);
+        const float nominal = s.nominal.*SpreadField(f);
+        EXPECT_EQ(*v.nominal, nominal);
+        for (float x : {*v.min, *v.p1, *v.median, *v.p99, *v.max}) EXPECT_EQ(x, nominal);
+      }
+    }
+  }
+}
+
+// The nominal design is the analyze road's: every figure as RunOldDesign
+// leaves it.
+TEST(ToleranceSpread, NominalIsTheOldDesignRoad) {
+  const DesignRecord inputs = StandardTestComponents(kActiveLoop, 1);
+  DesignRecord road = inputs;
+  DesignFlags flags;
+  RunOldDesign(road, flags);
+  const ToleranceSpread s = RunToleranceSpread(inputs, Tolerances{5, 5, 5, 5}, 10, 1);
+  EXPECT_EQ(std::memcmp(&s.nominal, &road, sizeof road), 0);
+  EXPECT_EQ(*Of(s, SpreadFigure::FL).nominal, road.FL);
+  EXPECT_NEAR(*Of(s, SpreadFigure::F3).nominal, 9709.66, 0.005);
+}
+
+TEST(ToleranceSpread, FiguresSpreadInOrderAroundTheNominal) {
+  const DesignRecord inputs = StandardTestComponents(kActiveLoop, 1);
+  const ToleranceSpread s = RunToleranceSpread(inputs, Tolerances{1, 5, 0, 0}, 10000, 1);
+  EXPECT_EQ(s.analysed, 10000);
+  for (SpreadFigure f : kAll) {
+    const FigureSpread& v = Of(s, f);
+    EXPECT_LE(*v.min, *v.p1);
+    EXPECT_LE(*v.p1, *v.median);
+    EXPECT_LE(*v.median, *v.p99);
+    EXPECT_LE(*v.p99, *v.max);
+    EXPECT_LT(*v.min, *v.max) << static_cast<int>(f);
+    EXPECT_LE(*v.min, *v.nominal);
+    EXPECT_GE(*v.max, *v.nominal);
+  }
+  // F3 goes as 1/sqrt(C1) near the nominal: +-5 % of C1 is about +-2.5 %.
+  const FigureSpread& f3 = Of(s, SpreadFigure::F3);
+  EXPECT_GT(*f3.min, 9709.66 * 0.96);
+  EXPECT_LT(*f3.max, 9709.66 * 1.04);
+  EXPECT_NEAR(*f3.median, 9709.66, 9709.66 * 0.005);
+}
+
+TEST(ToleranceSpread, TheSameSeedGivesTheSameSpreadAndAnotherSeedAnother) {
+  const DesignRecord inputs = StandardTestComponents(kPassiveLoop, 5);
+  const Tolerances t{2, 10, 1, 1};
+  const ToleranceSpread a = RunToleranceSpread(inputs, t, 1000, 42);
+  const ToleranceSpread b = RunToleranceSpread(inputs, t, 1000, 42);
+  const ToleranceSpread c = RunToleranceSpread(inputs, t, 1000, 43);
+  for (SpreadFigure f : kAll) {
+    EXPECT_EQ(*Of(a, f).median, *Of(b, f).median);
+    EXPECT_EQ(*Of(a, f).p99, *Of(b, f).p99);
+  }
+  EXPECT_NE(*Of(a, SpreadFigure::F3).median, *Of(c, SpreadFigure::F3).median);
+}
+
+// Designs near the pull-in limit: some drawn designs fail the test and are
+// counted, the figures are those of the others.
+TEST(ToleranceSpread, PullInFailuresAreCounted) {
+  DesignRecord inputs = StandardTestComponents(kActiveLoop, 1);
+  // For the active loop 4*DF*WN*K >= 2*WN^2 is K*T2 >= 1, that is KA >=
+  // 0.3403 with the other test values: at KA = 0.36 the nominal loop passes
+  // and a KV 20 % low fails.
+  inputs.KA = 0.36f;
+  const ToleranceSpread s = RunToleranceSpread(inputs, Tolerances{0, 0, 20, 0}, 2000, 3);
+  EXPECT_TRUE(s.nominal_run.figures_computed);
+  EXPECT_GT(s.pull_in_failures, 0);
+  EXPECT_GT(s.analysed, 0);
+  EXPECT_EQ(s.analysed + s.pull_in_failures, 2000);
+  EXPECT_TRUE(Of(s, SpreadFigure::FP).median.has_value());
+}
+
+TEST(ToleranceSpread, RunTimeErrorsAreCountedByCode) {
+  // A reference frequency of 0 divides by zero in the figures of every
+  // design; the nominal one fails there too, which the caller reports.
+  DesignRecord inputs = StandardTestComponents(kActiveLoop, 1);
+  inputs.FR = 0;
+  EXPECT_EQ(ErrorCode([&] {
+              RunToleranceSpread(inputs, Tolerances{1, 1, 0, 0}, 10, 1);
+            }),
+            err::kDivisionByZero);
+
+  // A tolerance that draws KD across zero: the designs with KD <= 0 fail
+  // the square root of the natural frequency (5) or divide by zero (11).
+  inputs = StandardTestComponents(kActiveLoop, 1);
+  const ToleranceSpread s = RunToleranceSpread(inputs, Tolerances{0, 0, 0, 150}, 1000, 5);
+  long long errors = 0;
+  for (const auto& [code, count] : s.run_time_errors) {
+    EXPECT_TRUE(code == err::kIllegalFunctionCall || code == err::kDivisionByZero) << code;
+    errors += count;
+  }
+  EXPECT_GT(errors, 0);
+  EXPECT_EQ(s.analysed + s.pull_in_failures + errors, 1000);
+}
+
+TEST(ToleranceSpread, DetectorOutsideTheSixHasNoDetectorFigures) {
+  const DesignRecord inputs = StandardTestComponents(kActiveLoop, 7);
+  const ToleranceSpread s = RunToleranceSpread(inputs, Tolerances{1, 1, 0, 0}, 50, 1);
+  for (SpreadFigure f : kAll) {
+    EXPECT_EQ(Of(s, f).median.has_value(), !IsDetectorFigure(f)) << static_cast<int>(f);
+    EXPECT_EQ(Of(s, f).nominal.has_value(), !IsDetectorFigure(f)) << static_cast<int>(f);
+  }
+}
+
+}  // namespace
+}  // namespace morva
