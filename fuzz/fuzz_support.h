@@ -5,6 +5,7 @@
 // the seeds fails its test), a scratch folder of the process's own, and a
 // reader that turns input bytes into values.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,10 +51,10 @@ class InputBytes {
   template <typename T>
   T Raw() {
     static_assert(std::is_trivially_copyable_v<T>);
-    unsigned char bytes[sizeof(T)] = {};
-    for (unsigned char& b : bytes) b = Byte();
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
+    T value{};
+    const std::size_t n = std::min(sizeof value, size_ - at_);
+    if (n > 0) std::memcpy(&value, data_ + at_, n);
+    at_ += n;
     return value;
   }
   std::string_view Rest() const {
