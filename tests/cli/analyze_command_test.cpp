@@ -12,49 +12,25 @@
 #include "cli/commands.h"
 #include "cli/engine_options.h"
 #include "plots/design_runs.h"
+#include "support/cli_support.h"
 
 namespace morva {
 namespace {
 
 using nlohmann::json;
-using Args = std::vector<std::string>;
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using testing::Args;
+using testing::Call;
+using testing::Result;
+using testing::StandardDesign;
+using testing::WantedLoop;
+using testing::With;
 
 Result Analyze(const Args& args) {
-  std::ostringstream out, err;
-  const int status = RunAnalyzeCommand(args, out, err);
-  return {status, out.str(), err.str()};
+  return Call(RunAnalyzeCommand, args);
 }
 
 Result Synthesize(const Args& args) {
-  std::ostringstream out, err;
-  const int status = RunSynthesizeCommand(args, out, err);
-  return {status, out.str(), err.str()};
-}
-
-// The test gains with the standard components R1 = 15000, C1 = 0.047 uF,
-// R2 = 1000 ohms.
-Args StandardDesign(const std::string& loop, const std::string& detector) {
-  return {"--loop", loop,     "--detector", detector,  "--r1", "15000", "--c1", "0.047E-6",
-          "--r2",   "1000",   "--kv",       "5000000", "--kd", "0.796", "--ka", "10",
-          "--ko",   "100000", "--n",        "400",     "--fr", "500000"};
-}
-
-// The wanted test loop of the entry fields.
-Args WantedLoop(const std::string& loop) {
-  return {"--loop", loop,     "--detector", "1",    "--bw",  "10000", "--df",
-          "0.707",  "--kv",   "5000000",    "--kd", "0.796", "--ka",  "10",
-          "--ko",   "100000", "--n",        "400",  "--fr",  "500000"};
-}
-
-Args With(Args args, std::initializer_list<std::string> more) {
-  args.insert(args.end(), more);
-  return args;
+  return Call(RunSynthesizeCommand, args);
 }
 
 // Without the first `front` and the last `back` words.
@@ -63,8 +39,7 @@ Args Trimmed(const Args& args, std::size_t front, std::size_t back) {
 }
 
 json Json(const Result& result) {
-  EXPECT_EQ(result.status, 0) << result.err;
-  return json::parse(result.out);
+  return testing::Parsed(result);
 }
 
 // Half a unit of the last digit of a quoted figure: "7.05E-04" -> 5E-07.

@@ -9,41 +9,21 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "support/cli_support.h"
 #include "support/temp_dir.h"
 
 namespace morva {
 namespace {
 
 using nlohmann::json;
-using Args = std::vector<std::string>;
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-template <typename Command>
-Result Call(Command command, const Args& args) {
-  std::ostringstream out, err;
-  const int status = command(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Args;
+using testing::Call;
+using testing::Parsed;
+using testing::Result;
+using testing::With;
 
 Args Wanted(const std::string& loop, const std::string& detector) {
-  return {"--loop", loop,     "--detector", detector, "--bw",  "10000", "--df",
-          "0.707",  "--kv",   "5000000",    "--kd",   "0.796", "--ka",  "10",
-          "--ko",   "100000", "--n",        "400",    "--fr",  "500000"};
-}
-
-Args With(Args args, const Args& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-json Parsed(const Result& r) {
-  EXPECT_EQ(r.status, 0) << r.err;
-  return json::parse(r.out);
+  return testing::WantedLoop(loop, detector);
 }
 
 // The standard object without what the comparison adds.

@@ -9,45 +9,29 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "support/cli_support.h"
 
 namespace morva {
 namespace {
 
 using nlohmann::json;
-using Args = std::vector<std::string>;
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using testing::Args;
+using testing::Call;
+using testing::Parsed;
+using testing::Result;
+using testing::StandardDesign;
+using testing::With;
 
 Result Tolerance(const Args& args) {
-  std::ostringstream out, err;
-  const int status = RunToleranceCommand(args, out, err);
-  return {status, out.str(), err.str()};
+  return Call(RunToleranceCommand, args);
 }
 
 Result Analyze(const Args& args) {
-  std::ostringstream out, err;
-  const int status = RunAnalyzeCommand(args, out, err);
-  return {status, out.str(), err.str()};
+  return Call(RunAnalyzeCommand, args);
 }
 
 Args Design(const std::string& loop, const std::string& detector) {
-  return {"--loop", loop,     "--detector", detector,  "--r1", "15000", "--c1", "0.047E-6",
-          "--r2",   "1000",   "--kv",       "5000000", "--kd", "0.796", "--ka", "10",
-          "--ko",   "100000", "--n",        "400",     "--fr", "500000"};
-}
-
-Args With(Args args, const Args& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-json Parsed(const Result& r) {
-  EXPECT_EQ(r.status, 0) << r.err;
-  return json::parse(r.out);
+  return StandardDesign(loop, detector);
 }
 
 constexpr const char* kFigures[] = {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+// What the batch command tests share: running a command in the process, and
+// the argument lists of the test designs.
+namespace morva::testing {
+
+using Args = std::vector<std::string>;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs a batch command (RunAnalyzeCommand, ...) on the arguments.
+template <typename Command>
+Result Call(Command command, const Args& args) {
+  std::ostringstream out, err;
+  const int status = command(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// The test gains with the standard components R1 = 15000, C1 = 0.047 uF,
+// R2 = 1000 ohms.
+inline Args StandardDesign(const std::string& loop, const std::string& detector) {
+  return {"--loop", loop,     "--detector", detector,  "--r1", "15000", "--c1", "0.047E-6",
+          "--r2",   "1000",   "--kv",       "5000000", "--kd", "0.796", "--ka", "10",
+          "--ko",   "100000", "--n",        "400",     "--fr", "500000"};
+}
+
+// The wanted test loop of the entry fields.
+inline Args WantedLoop(const std::string& loop, const std::string& detector = "1") {
+  return {"--loop", loop,     "--detector", detector, "--bw",  "10000", "--df",
+          "0.707",  "--kv",   "5000000",    "--kd",   "0.796", "--ka",  "10",
+          "--ko",   "100000", "--n",        "400",    "--fr",  "500000"};
+}
+
+inline Args With(Args args, const Args& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The JSON a command printed, which must have succeeded.
+inline nlohmann::json Parsed(const Result& result) {
+  EXPECT_EQ(result.status, 0) << result.err;
+  return nlohmann::json::parse(result.out);
+}
+
+}  // namespace morva::testing
