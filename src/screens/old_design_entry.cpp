@@ -17,29 +17,10 @@ float Ask(Program& program, int row, int field_column, int help_topic, std::stri
   return AskNumber(program, {row, 15, field_column, help_topic, text});
 }
 
-// The loop type menu's keys; false on Esc.
-bool ChooseLoop(Program& program) {
-  ChooseLoopType(program);
-  for (;;) {
-    switch (UpperKey(ReadKey(program))) {
-      case '1':
-        program.record.loop_type = kActiveLoop;
-        return true;
-      case '2':
-        program.record.loop_type = kPassiveLoop;
-        return true;
-      case key::kEsc:
-        return false;
-      default:
-        break;
-    }
-  }
-}
-
 }  // namespace
 
 Screen OldDesignEntry(Program& program) {
-  if (!ChooseLoop(program)) return Screen::Title;
+  if (!AskLoopType(program)) return Screen::Title;
   Video& video = program.video;
   DesignRecord& r = program.record;
   program.field.mode = EntryMode::OldDesign;

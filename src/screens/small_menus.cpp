@@ -25,6 +25,24 @@ void ChooseLoopType(Program& program) {
   DrawSmallMenu(program, kTexts);
 }
 
+bool AskLoopType(Program& program) {
+  ChooseLoopType(program);
+  for (;;) {
+    switch (UpperKey(ReadKey(program))) {
+      case '1':
+        program.record.loop_type = kActiveLoop;
+        return true;
+      case '2':
+        program.record.loop_type = kPassiveLoop;
+        return true;
+      case key::kEsc:
+        return false;
+      default:
+        break;
+    }
+  }
+}
+
 void ChooseSelectionMethod(Program& program) {
   static constexpr ScreenText kTexts[] = {
       {8, 31, 10, 0, " Selection Method "},    {11, 30, 15, 11, " M"},
