@@ -2,8 +2,6 @@
 // running out, EndProgram), where the error screen goes on, and a stack and
 // heap that do not grow from screen to screen.
 
-#include <malloc.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,10 +19,7 @@
 #include "screens/number_field.h"
 #include "screens/screen_kit.h"
 #include "support/fake_backend.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/live_heap.h"
 
 namespace morva {
 namespace {
@@ -311,13 +306,7 @@ TEST(Dispatcher, StackStaysAsDeepAfterTenThousandScreens) {
   }
 }
 
-std::size_t LiveHeapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
+using testing::LiveHeapBytes;
 
 // Goes from the title to the loop type menu and back, round after round, and
 // notes the live heap each time the title asks for its key.

@@ -14,6 +14,7 @@
 #include "design/analysis.h"
 #include "plots/bode_drawing.h"
 #include "plots/response_model.h"
+#include "support/png_picture.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
 
@@ -24,28 +25,13 @@ using Args = std::vector<std::string>;
 using testing::RunMorva;
 using testing::TempDir;
 
-struct Picture {
-  png_uint_32 width = 0, height = 0;
-  std::vector<png_byte> rgb;
-  bool operator==(const Picture&) const = default;
-};
+using testing::Picture;
 
 Picture ReadPicture(const std::filesystem::path& path) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str())) {
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-      picture.width = image.width;
-      picture.height = image.height;
-      return picture;
-    }
-  }
-  ADD_FAILURE() << path << " is no readable PNG picture";
-  png_image_free(&image);
-  return {};
+  std::string error;
+  const Picture picture = testing::ReadPicture(path, error);
+  if (!error.empty()) ADD_FAILURE() << error;
+  return picture;
 }
 
 // How many pixels differ, for a readable failure.

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,11 +22,8 @@
 #include "screens/step_response.h"
 #include "support/design_fixture.h"
 #include "support/fake_backend.h"
+#include "support/live_heap.h"
 #include "support/temp_dir.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace morva {
 namespace {
@@ -597,16 +592,9 @@ class ManyKeysBackend : public FakeBackend {
                                          key::kLeft, key::kRight, key::kPgDn, key::kPgUp,
                                          'x',        key::kF1,    key::kEsc,  key::kHome};
     if (read_ == keys_) throw EndProgram{0};
-    if (read_ == 240) at_start = LiveHeapBytes();
-    if (read_ == keys_ - 1) at_end = LiveHeapBytes();
+    if (read_ == 240) at_start = testing::LiveHeapBytes();
+    if (read_ == keys_ - 1) at_end = testing::LiveHeapBytes();
     return kCycle[read_++ % std::size(kCycle)];
-  }
-  static std::size_t LiveHeapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
   }
   std::size_t at_start = 0;
   std::size_t at_end = 0;

@@ -33,6 +33,7 @@
 #include "platform/script/script.h"
 #include "platform/snapshot.h"
 #include "platform/video.h"
+#include "support/png_picture.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
 
@@ -104,29 +105,8 @@ bool AllBlank(const std::string& text) {
   return text.find_first_not_of(" \n") == std::string::npos;
 }
 
-// The pixels of a PNG picture, red, green and blue bytes, row by row; none
-// and a reason in `error` when it cannot be read.
-struct Picture {
-  png_uint_32 width = 0, height = 0;
-  std::vector<png_byte> rgb;
-};
-Picture ReadPicture(const fs::path& path, std::string& error) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str())) {
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-      picture.width = image.width;
-      picture.height = image.height;
-      return picture;
-    }
-  }
-  error = path.filename().string() + " is no readable PNG picture (" + image.message + ")";
-  png_image_free(&image);
-  return {};
-}
+using morva::testing::Picture;
+using morva::testing::ReadPicture;
 
 // Where two pictures differ, or why one cannot be read; empty when their
 // pixels are the same.

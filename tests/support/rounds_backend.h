@@ -1,28 +1,14 @@
 #pragma once
 
-#include <malloc.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/script/script.h"
 #include "support/fake_backend.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/live_heap.h"
 
 namespace morva::testing {
-
-// The bytes the program holds on the heap now.
-inline std::size_t LiveHeapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 // Plays a road of keys (in the headless script grammar) to a screen, then a
 // round of keys over and over, noting the live heap at the start of round
