@@ -1,12 +1,12 @@
 #include "screens/show_results.h"
 
-#include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "design/captions.h"
-#include "design/display_units.h"
-#include "design/number_format.h"
+#include "design/figures.h"
 #include "platform/run_error.h"
 #include "screens/screen_kit.h"
 
@@ -14,32 +14,50 @@ namespace morva {
 
 namespace {
 
-namespace words = unit_words;
+using enum FigureId;
 
-std::string Field(const Scaled& scaled, const UnitWords& units, int decimals = 3,
-                  std::size_t width = 0) {
-  return ScaledField(scaled, 5, decimals, units, width);
-}
+constexpr int kLeft = 14;
+constexpr int kRight = 50;
 
-std::string Plain(float value, std::string_view unit) {
-  return SingleField(value, 5, 3) + std::string(unit);
-}
-
-std::string Frequency(float hz) {
-  return Field(ScaleFrequency(hz), words::kFrequency);
-}
-
-// The filter's pole and zero get a fourth decimal in Hz.
-std::string PoleOrZero(float hz) {
-  const Scaled scaled = ScaleFrequency(hz);
-  return Field(scaled, words::kPoleOrZero, scaled.unit == 0 ? 4 : 3);
-}
-
-struct Figure {
+// Where the page shows a value: its row, the column of its label, and the
+// width its unit word is padded to. A label in the left column is followed
+// by " = "; the right column's short labels by " =" (the pole, zero and
+// time constants) or " = " (the components). The values are drawn in this
+// order, which matters only for an overlong value: it overruns the text to
+// its right until that is drawn.
+struct Place {
   int row;
   int label_column;
-  std::string label;
-  std::string value;
+  FigureId id;
+  std::size_t unit_width = 0;
+  std::string_view equals = " = ";
+};
+
+constexpr Place kPlaces[] = {
+    {4, kLeft, DF, 4},
+    {4, kRight, F1, 0, " ="},
+    {5, kLeft, FN},
+    {6, kLeft, FX},
+    {7, kLeft, F3},
+    {5, kRight, F2, 0, " ="},
+    {8, kLeft, FL},
+    {9, kLeft, TL},
+    {7, kRight, T1, 0, " ="},
+    {8, kRight, T2, 0, " ="},
+    {10, kLeft, FT},
+    {11, kLeft, FP},
+    {12, kLeft, TP},
+    {10, kRight, R1},
+    {11, kRight, C1},
+    {12, kRight, R2},
+    {13, kLeft, RefSuppression},
+    {14, kLeft, NoiseNBWFR},
+    {15, kLeft, NoiseBandwidth},
+    {16, kLeft, VcoNoise, 6},
+    {17, kLeft, PhaseMargin, 6},
+    {18, kLeft, GainMarginLO, 6},
+    {19, kLeft, GainMarginHI, 6},
+    {20, kLeft, KA, 2},
 };
 
 }  // namespace
@@ -62,39 +80,17 @@ Screen ShowResults(Program& program) {
   PrintAt(video, 2, program.last_detector_column, 14, 0,
           program.last_detector_caption + std::string(LoopCaption(r.loop_type)));
 
-  constexpr int kLeft = 14;
-  constexpr int kRight = 50;
-  const Figure figures[] = {
-      {4, kLeft, "Damping Factor DF = ", Plain(r.DF, "    ")},
-      {4, kRight, "F1 =", PoleOrZero(r.F1)},
-      {5, kLeft, "Natural Freq   FN = ", Frequency(r.FN)},
-      {6, kLeft, "0dB Gain Freq  FX = ", Frequency(r.FX)},
-      {7, kLeft, "3dB Loop       BW = ", Frequency(r.F3)},
-      {5, kRight, "F2 =", PoleOrZero(r.F2)},
-      {8, kLeft, "Lockin Range   FL = ", Frequency(r.FL)},
-      {9, kLeft, "Lockin Time    TL = ", Field(ScaleTime(r.TL, TimeKind::TL), words::kLockinTime)},
-      {7, kRight, "T1 =", Field(ScaleTime(r.T1, TimeKind::T1), words::kFilterTime)},
-      {8, kRight, "T2 =", Field(ScaleTime(r.T2, TimeKind::T2), words::kFilterTime)},
-      {10, kLeft, "Tracking Range FT = ", Frequency(r.FT)},
-      {11, kLeft,
-       r.FP >= 100000.0f ? "Pullin  Range  FP = " : "Pullin Range   FP = ", Frequency(r.FP)},
-      {12, kLeft,
-       "Pullin Time    TP = ", Field(ScaleTime(r.TP, TimeKind::TP), words::kResultsPullinTime)},
-      {10, kRight, "R1 = ", Field(ScaleResistance(r.R1, false), words::kResultsResistance)},
-      {11, kRight, "C1 = ", Field(ScaleCapacitance(r.C1), words::kCapacitance)},
-      {12, kRight, "R2 = ", Field(ScaleResistance(r.R2, false), words::kResultsResistance)},
-      {13, kLeft, "Ref. Suppression  = ", Plain(r.ref_suppression, words::kDecibels)},
-      {14, kLeft, "Noise (N,BW,FR)   = ", Plain(r.noise_n_bw_fr, words::kDecibels)},
-      {15, kLeft, "Noise Bandwidth   = ", Frequency(r.noise_bandwidth)},
-      {16, kLeft, "Noise VCO         = ", Plain(r.vco_noise, PaddedWord(words::kDecibels, 6))},
-      {17, kLeft, "Phase Margin @ FX = ", Plain(r.phase_margin, PaddedWord(words::kDegrees, 6))},
-      {18, kLeft, "Gain Margin    LO = ", Plain(r.gain_margin_lo, PaddedWord(words::kDecibels, 6))},
-      {19, kLeft, "Gain Margin    HI = ", Plain(r.gain_margin_hi, PaddedWord(words::kDecibels, 6))},
-      {20, kLeft, "Optional Gain  KA = ", Field(ScaleRatio(r.KA), words::kRatio, 3, 2)},
-  };
-  for (const Figure& f : figures) {
-    PrintAt(video, f.row, f.label_column, 0, 11, f.label);
-    PrintAt(video, f.row, f.label_column == kLeft ? 34 : 55, 15, 11, f.value);
+  // Every value is formatted before any is drawn: one too large to scale
+  // fails the page before its first figure.
+  std::vector<std::string> values;
+  for (const Place& p : kPlaces) {
+    values.push_back(FigureText(r, p.id, FieldWidth::Screen, p.unit_width));
+  }
+  for (std::size_t i = 0; i < std::size(kPlaces); ++i) {
+    const Place& p = kPlaces[i];
+    PrintAt(video, p.row, p.label_column, 0, 11,
+            std::string(ScreenLabel(r, p.id)) + std::string(p.equals));
+    PrintAt(video, p.row, p.label_column == kLeft ? 34 : 55, 15, 11, values[i]);
   }
   return Screen::OptionMenu;
 }
