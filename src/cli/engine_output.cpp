@@ -12,7 +12,7 @@
 #include "design/analysis.h"
 #include "design/checked_math.h"
 #include "design/constants.h"
-#include "design/display_units.h"
+#include "design/figures.h"
 #include "design/number_format.h"
 #include "design/warnings.h"
 
@@ -20,73 +20,32 @@ namespace morva {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Figure = std::optional<float>;
+using enum FigureId;
 
-Figure If(bool computed, float value) {
-  return computed ? Figure{value} : std::nullopt;
+// A value of the batch table in the results page's "#####.###" field.
+std::string Field(const DesignRecord& r, FigureId id) {
+  return FigureText(r, id, FieldWidth::Screen);
 }
 
-float KVInHzPerV(const DesignRecord& r) {
-  return static_cast<float>(r.KV / (2.0 * PI));
-}
-
-namespace words = unit_words;
-
-// Value and unit word of the results screen, in its "#####.###" field.
-std::string Field(const Scaled& value, const UnitWords& units, int decimals = 3) {
-  return ScaledField(value, 5, decimals, units);
-}
-std::string Field(float value, std::string_view unit) {
-  return ScaledField(Scaled{value, 0}, 5, 3) + std::string(unit);
-}
-
-std::string FrequencyField(float hz) {
-  return Field(ScaleFrequency(hz), words::kFrequency);
-}
-
-std::string PoleField(float hz) {
-  const Scaled s = ScaleFrequency(hz);
-  return Field(s, words::kPoleOrZero, s.unit == 0 ? 4 : 3);
-}
-
-std::string TimeField(float seconds, TimeKind kind) {
-  const UnitWords& units = kind == TimeKind::TP   ? words::kResultsPullinTime
-                           : kind == TimeKind::TL ? words::kLockinTime
-                                                  : words::kFilterTime;
-  return Field(ScaleTime(seconds, kind), units);
-}
-
-std::string ResistanceField(float ohms) {
-  return Field(ScaleResistance(ohms, false), words::kResultsResistance);
-}
-
-std::string CapacitanceField(float farads) {
-  return Field(ScaleCapacitance(farads), words::kCapacitance);
-}
-
-std::string RatioField(float ratio) {
-  return Field(ScaleRatio(ratio), words::kRatio);
-}
-
-std::string KVField(float kv) {
-  return Field(ScaleKV(kv), words::kKV);
-}
-
-// A figure in the general number format followed by its unit word.
-std::string General(float value, std::string_view unit) {
-  return GeneralNumber(value) + std::string(unit);
+// The synthesis's own K, WN, time constants and margins in the places of
+// the record that the catalogue reads them from.
+DesignRecord SynthesisRecord(const SynthesisFigures& s) {
+  DesignRecord r;
+  r.K = s.K;
+  r.WN = s.WN;
+  r.T1 = s.T1;
+  r.T2 = s.T2;
+  r.gain_margin_lo = s.gain_margin_lo;
+  r.gain_margin_hi = s.gain_margin_hi;
+  return r;
 }
 
 struct TableLine {
-  std::string_view label;
+  std::string label;
   std::optional<std::string> value;
 };
 
 constexpr const char* kNotComputed = "    (not computed)";
-
-std::optional<std::string> Shown(bool computed, std::string text) {
-  return computed ? std::optional<std::string>{std::move(text)} : std::nullopt;
-}
 
 void WriteLines(std::ostream& out, const std::vector<TableLine>& lines) {
   for (const TableLine& line : lines) {
@@ -101,70 +60,71 @@ void WriteHeading(std::ostream& out, const DesignRecord& r) {
 
 void WriteSynthesis(std::ostream& out, const DesignRun& run) {
   if (!run.synthesis) return;
-  const SynthesisFigures& s = *run.synthesis;
+  const DesignRecord s = SynthesisRecord(*run.synthesis);
   out << "Synthesis\n";
   WriteLines(out, {
-                      {"K              = ", General(s.K, words::kPerSecond)},
-                      {"WN             = ", General(s.WN, words::kRadiansPerSecond)},
-                      {"T1             = ", General(s.T1, words::kSeconds)},
-                      {"T2             = ", General(s.T2, words::kSeconds)},
-                      {"Gain Margin LO = ", Field(s.gain_margin_lo, words::kDecibels)},
-                      {"Gain Margin HI = ", Field(s.gain_margin_hi, words::kDecibels)},
+                      {"K              = ", GeneralFigureText(s, K)},
+                      {"WN             = ", GeneralFigureText(s, WN)},
+                      {"T1             = ", GeneralFigureText(s, T1)},
+                      {"T2             = ", GeneralFigureText(s, T2)},
+                      {"Gain Margin LO = ", Field(s, GainMarginLO)},
+                      {"Gain Margin HI = ", Field(s, GainMarginHI)},
                   });
   out << "\n";
 }
 
+// A value under its name: "R1 = ", "N  = ".
+TableLine NamedLine(const DesignRecord& r, FigureId id) {
+  std::string label(FigureEntry(id).name);
+  if (label.size() < 2) label += ' ';
+  return {label + " = ", Field(r, id)};
+}
+
 std::vector<TableLine> ComponentLines(const DesignRecord& r) {
-  return {
-      {"R1 = ", ResistanceField(r.R1)},
-      {"C1 = ", CapacitanceField(r.C1)},
-      {"R2 = ", ResistanceField(r.R2)},
-  };
+  std::vector<TableLine> lines;
+  for (FigureId id : {R1, C1, R2}) lines.push_back(NamedLine(r, id));
+  return lines;
 }
 
 std::vector<TableLine> GainLines(const DesignRecord& r) {
-  return {
-      {"KV = ", KVField(r.KV)},    {"KD = ", Field(r.KD, words::kVoltsPerRadian)},
-      {"KA = ", RatioField(r.KA)}, {"KO = ", RatioField(r.KO)},
-      {"N  = ", RatioField(r.N)},  {"FR = ", FrequencyField(r.FR)},
-  };
+  std::vector<TableLine> lines;
+  for (FigureId id : {KV, KD, KA, KO, N, FR}) lines.push_back(NamedLine(r, id));
+  return lines;
 }
 
-// The figures in the order of the results screen. The rows that a
-// comparison gives a change for are named by the JSON names of their figures.
+// The figures in the order of the results screen, under its labels.
+constexpr FigureId kTableFigures[] = {DF,           FN,
+                                      FX,           F3,
+                                      FL,           TL,
+                                      FT,           FP,
+                                      TP,           RefSuppression,
+                                      NoiseNBWFR,   NoiseBandwidth,
+                                      VcoNoise,     PhaseMargin,
+                                      GainMarginLO, GainMarginHI,
+                                      F1,           F2,
+                                      T1,           T2};
+
 struct FigureLine {
+  FigureId id;
   TableLine line;
-  std::string_view changed;  // "" for a row without a change
 };
 
+bool Computed(FigureId id, const DesignRecord& r, const DesignRun& run) {
+  return IsComputed(id, run.figures_computed, DetectorGain(r.detector_type) != 0.0f);
+}
+
+// Every value is formatted, computed or not, so that one too large to scale
+// fails the table as it always has.
 std::vector<FigureLine> FigureLines(const DesignRecord& r, const DesignRun& run) {
-  const bool figures = run.figures_computed;
-  const bool detector = DetectorFiguresComputed(r, run);
-  return {
-      {{"Damping Factor DF = ", Field(r.DF, "")}, "DF"},
-      {{"Natural Freq   FN = ", FrequencyField(r.FN)}, ""},
-      {{"0dB Gain Freq  FX = ", FrequencyField(r.FX)}, ""},
-      {{"3dB Loop       BW = ", FrequencyField(r.F3)}, "F3"},
-      {{"Lockin Range   FL = ", Shown(detector, FrequencyField(r.FL))}, "FL"},
-      {{"Lockin Time    TL = ", Shown(detector, TimeField(r.TL, TimeKind::TL))}, ""},
-      {{"Tracking Range FT = ", Shown(detector, FrequencyField(r.FT))}, "FT"},
-      {{r.FP >= 100000 ? "Pullin  Range  FP = " : "Pullin Range   FP = ",
-        Shown(detector, FrequencyField(r.FP))},
-       "FP"},
-      {{"Pullin Time    TP = ", Shown(detector, TimeField(r.TP, TimeKind::TP))}, ""},
-      {{"Ref. Suppression  = ", Shown(figures, Field(r.ref_suppression, words::kDecibels))}, ""},
-      {{"Noise (N,BW,FR)   = ", Shown(figures, Field(r.noise_n_bw_fr, words::kDecibels))}, ""},
-      {{"Noise Bandwidth   = ", FrequencyField(r.noise_bandwidth)}, ""},
-      {{"Noise VCO         = ", Field(r.vco_noise, words::kDecibels)}, ""},
-      {{"Phase Margin @ FX = ", Shown(figures, Field(r.phase_margin, words::kDegrees))},
-       "PhaseMargin"},
-      {{"Gain Margin    LO = ", Shown(figures, Field(r.gain_margin_lo, words::kDecibels))}, ""},
-      {{"Gain Margin    HI = ", Shown(figures, Field(r.gain_margin_hi, words::kDecibels))}, ""},
-      {{"F1 = ", PoleField(r.F1)}, ""},
-      {{"F2 = ", PoleField(r.F2)}, ""},
-      {{"T1 = ", TimeField(r.T1, TimeKind::T1)}, ""},
-      {{"T2 = ", TimeField(r.T2, TimeKind::T2)}, ""},
-  };
+  std::vector<FigureLine> lines;
+  for (FigureId id : kTableFigures) {
+    std::string value = Field(r, id);
+    lines.push_back(
+        {id,
+         {std::string(ScreenLabel(r, id)) + " = ",
+          Computed(id, r, run) ? std::optional<std::string>{std::move(value)} : std::nullopt}});
+  }
+  return lines;
 }
 
 void WriteWarnings(std::ostream& out, const DesignRun& run, std::string_view heading) {
@@ -242,7 +202,7 @@ nlohmann::ordered_json FloatJson(std::optional<float> value) {
 }
 
 bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run) {
-  return run.figures_computed && DetectorGain(record.detector_type) != 0.0f;
+  return IsComputed(FigureId::FL, run.figures_computed, DetectorGain(record.detector_type) != 0.0f);
 }
 
 std::string_view LoopWord(const DesignRecord& r) {
@@ -250,54 +210,21 @@ std::string_view LoopWord(const DesignRecord& r) {
 }
 
 nlohmann::ordered_json DesignJson(const DesignRecord& r, const DesignRun& run) {
-  const bool figures = run.figures_computed;
-  const bool detector = DetectorFiguresComputed(r, run);
   Json j;
   j["loop"] = LoopWord(r);
   j["detector"] = FloatJson(r.detector_type);
-  const std::pair<const char*, Figure> fields[] = {
-      {"R1", r.R1},
-      {"C1", r.C1},
-      {"R2", r.R2},
-      {"KV", KVInHzPerV(r)},
-      {"KD", r.KD},
-      {"KA", r.KA},
-      {"KO", r.KO},
-      {"N", r.N},
-      {"FR", r.FR},
-      {"T1", r.T1},
-      {"T2", r.T2},
-      {"K", r.K},
-      {"WN", r.WN},
-      {"FN", r.FN},
-      {"DF", r.DF},
-      {"F1", r.F1},
-      {"F2", r.F2},
-      {"F3", r.F3},
-      {"FX", r.FX},
-      {"NoiseBandwidth", r.noise_bandwidth},
-      {"VcoNoise", r.vco_noise},
-      {"FL", If(detector, r.FL)},
-      {"TL", If(detector, r.TL)},
-      {"FT", If(detector, r.FT)},
-      {"FP", If(detector, r.FP)},
-      {"TP", If(detector, r.TP)},
-      {"RefSuppression", If(figures, r.ref_suppression)},
-      {"NoiseNBWFR", If(figures, r.noise_n_bw_fr)},
-      {"PhaseMargin", If(figures, r.phase_margin)},
-      {"GainMarginLO", If(figures, r.gain_margin_lo)},
-      {"GainMarginHI", If(figures, r.gain_margin_hi)},
-  };
-  for (const auto& [name, value] : fields) j[name] = FloatJson(value);
+  for (const FigureInfo& f : FigureCatalogue()) {
+    j[std::string(f.name)] = FloatJson(
+        Computed(f.id, r, run) ? std::optional<float>{TypedValue(r, f.id)} : std::nullopt);
+  }
   j["warnings"] = WarningsJson(run);
   if (run.synthesis) {
-    const SynthesisFigures& s = *run.synthesis;
-    j["synthesis"] = {{"K", FloatJson(s.K)},
-                      {"WN", FloatJson(s.WN)},
-                      {"T1", FloatJson(s.T1)},
-                      {"T2", FloatJson(s.T2)},
-                      {"GainMarginLO", FloatJson(s.gain_margin_lo)},
-                      {"GainMarginHI", FloatJson(s.gain_margin_hi)}};
+    const DesignRecord s = SynthesisRecord(*run.synthesis);
+    Json synthesis;
+    for (FigureId id : {K, WN, T1, T2, GainMarginLO, GainMarginHI}) {
+      synthesis[std::string(FigureEntry(id).name)] = FloatJson(FigureValue(s, id));
+    }
+    j["synthesis"] = synthesis;
   }
   return j;
 }
@@ -319,27 +246,13 @@ void WriteDesignTable(std::ostream& out, const DesignRecord& r, const DesignRun&
 }
 
 std::vector<FigureChange> StandardChanges(const StandardComparison& c) {
-  const bool figures = c.ideal_run.figures_computed && c.standard_run.figures_computed;
-  const bool detector = DetectorFiguresComputed(c.ideal, c.ideal_run) &&
-                        DetectorFiguresComputed(c.standard, c.standard_run);
-  const struct {
-    std::string_view name;
-    float DesignRecord::*field;
-    bool computed;
-  } rows[] = {
-      {"F3", &DesignRecord::F3, true},
-      {"DF", &DesignRecord::DF, true},
-      {"PhaseMargin", &DesignRecord::phase_margin, figures},
-      {"FL", &DesignRecord::FL, detector},
-      {"FP", &DesignRecord::FP, detector},
-      {"FT", &DesignRecord::FT, detector},
-  };
   std::vector<FigureChange> changes;
-  for (const auto& row : rows) {
-    const double ideal = c.ideal.*row.field;
-    const double standard = c.standard.*row.field;
-    FigureChange change{row.name, std::nullopt};
-    if (row.computed && ideal != 0.0) {
+  for (FigureId id : {F3, DF, PhaseMargin, FL, FP, FT}) {
+    const double ideal = FigureValue(c.ideal, id);
+    const double standard = FigureValue(c.standard, id);
+    FigureChange change{id, FigureEntry(id).name, std::nullopt};
+    if (Computed(id, c.ideal, c.ideal_run) && Computed(id, c.standard, c.standard_run) &&
+        ideal != 0.0) {
       change.percent = checked::Store((standard - ideal) / ideal * 100.0);
     }
     changes.push_back(change);
@@ -375,7 +288,7 @@ void WriteStandardTable(std::ostream& out, const StandardComparison& c) {
   const std::vector<TableLine> standard_parts = ComponentLines(c.standard);
   for (std::size_t i = 0; i < ideal_parts.size(); ++i) {
     components.push_back(
-        {std::string(ideal_parts[i].label), *ideal_parts[i].value, *standard_parts[i].value, ""});
+        {ideal_parts[i].label, *ideal_parts[i].value, *standard_parts[i].value, ""});
   }
   WritePairs(out, "Components", standard_heading, components);
   out << "\n";
@@ -387,9 +300,9 @@ void WriteStandardTable(std::ostream& out, const StandardComparison& c) {
   for (std::size_t i = 0; i < ideal.size(); ++i) {
     std::string change;
     for (const FigureChange& fc : changes) {
-      if (!ideal[i].changed.empty() && fc.name == ideal[i].changed) change = ChangeText(fc.percent);
+      if (fc.id == ideal[i].id) change = ChangeText(fc.percent);
     }
-    figures.push_back({std::string(ideal[i].line.label), ideal[i].line.value.value_or(kNotComputed),
+    figures.push_back({ideal[i].line.label, ideal[i].line.value.value_or(kNotComputed),
                        standard[i].line.value.value_or(kNotComputed), change});
   }
   WritePairs(out, "Figures", standard_heading, figures);

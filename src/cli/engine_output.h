@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/design_record.h"
+#include "design/figures.h"
 #include "plots/design_runs.h"
 
 // The outputs of the design commands: one JSON object with every value as
@@ -48,6 +49,7 @@ struct StandardComparison {
 // margin, FL, FP and FT, in percent of the ideal value, stored to 32 bits;
 // none where either figure was not computed or the ideal one is 0.
 struct FigureChange {
+  FigureId id;
   std::string_view name;  // as the JSON names the figure
   std::optional<float> percent;
 };
