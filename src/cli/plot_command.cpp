@@ -20,6 +20,7 @@
 #include "cli/engine_output.h"
 #include "design/analysis.h"
 #include "design/checked_math.h"
+#include "design/figures.h"
 #include "design/number_format.h"
 #include "design/warnings.h"
 #include "files/design_file.h"
@@ -110,10 +111,12 @@ std::string BodeCsv(const Program& program, const std::vector<BodeRow>& rows) {
                      FloatText(SampleFrequency(d, kSweepSamples)) + " Hz (decade exponent " +
                      std::to_string(d) + ")\n";
   text += "# marker,frequency_hz\n";
-  const std::pair<const char*, float> markers[] = {
-      {"fn", r.FN}, {"f1", r.F1}, {"f2", r.F2}, {"fx", r.FX}, {"fr", r.FR}};
-  for (const auto& [name, hz] : markers)
-    text += std::string("# ") + name + "," + FloatText(hz) + "\n";
+  // The plot's markers, each named by its figure in lower case.
+  for (const FigureId id : {FigureId::FN, FigureId::F1, FigureId::F2, FigureId::FX, FigureId::FR}) {
+    std::string name(FigureEntry(id).name);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    text += "# " + name + "," + FloatText(FigureValue(r, id)) + "\n";
+  }
   text +=
       "sample,frequency_hz,filter_db,closed_loop_db,error_db,phase_margin_deg,open_loop_db,"
       "markers\n";

@@ -12,6 +12,7 @@
 #include "cli/engine_errors.h"
 #include "cli/engine_options.h"
 #include "cli/engine_output.h"
+#include "design/figures.h"
 #include "design/number_format.h"
 #include "platform/run_error.h"
 #include "plots/tolerance_spread.h"
@@ -33,26 +34,10 @@ struct ToleranceOptions {
   long long seed = 1;
 };
 
-struct FigureRow {
-  const char* json;   // the name analyze's JSON gives the figure
-  const char* label;  // as the results screen labels it
-  const char* unit;
-};
-
-// In the order of SpreadFigure.
-constexpr FigureRow kRows[kSpreadFigures] = {
-    {"F3", "3dB Loop       BW", "HZ"},
-    {"DF", "Damping Factor DF", ""},
-    {"FN", "Natural Freq   FN", "HZ"},
-    {"FX", "0dB Gain Freq  FX", "HZ"},
-    {"PhaseMargin", "Phase Margin @ FX", "Deg"},
-    {"GainMarginLO", "Gain Margin    LO", "dB"},
-    {"GainMarginHI", "Gain Margin    HI", "dB"},
-    {"FL", "Lockin Range   FL", "HZ"},
-    {"FP", "Pullin Range   FP", "HZ"},
-    {"FT", "Tracking Range FT", "HZ"},
-    {"RefSuppression", "Ref. Suppression", "dB"},
-};
+// The catalogue's entry of a figure whose spread is reported.
+const FigureInfo& SpreadEntry(int f) {
+  return *FigureOfMember(SpreadField(static_cast<SpreadFigure>(f)));
+}
 
 CLI::Validator PercentCheck() {
   return CLI::Validator(
@@ -122,11 +107,12 @@ void WriteTable(std::ostream& out, const ToleranceOptions& o, const ToleranceSpr
   }
   out << heading << "\n";
   for (int f = 0; f < kSpreadFigures; ++f) {
-    const FigureRow& row = kRows[f];
+    const FigureInfo& figure = SpreadEntry(f);
     const FigureSpread& v = s.figures[static_cast<std::size_t>(f)];
-    std::string line = std::string(row.label);
+    // Under the results page's label, in the figure's base unit.
+    std::string line(figure.label);
     line.resize(kLabel, ' ');
-    line += row.unit;
+    line += BaseUnitWord(figure.id);
     line.resize(kLabel + kUnit, ' ');
     for (const auto* cell : {&v.nominal, &v.min, &v.p1, &v.median, &v.p99, &v.max}) {
       line += RightAligned(Cell(*cell), kColumn);
@@ -155,9 +141,9 @@ void WriteJson(std::ostream& out, const ToleranceOptions& o, const ToleranceSpre
   Json figures;
   for (int f = 0; f < kSpreadFigures; ++f) {
     const FigureSpread& v = s.figures[static_cast<std::size_t>(f)];
-    figures[kRows[f].json] = {{"nominal", FloatJson(v.nominal)}, {"min", FloatJson(v.min)},
-                              {"p1", FloatJson(v.p1)},           {"median", FloatJson(v.median)},
-                              {"p99", FloatJson(v.p99)},         {"max", FloatJson(v.max)}};
+    figures[std::string(SpreadEntry(f).name)] = {
+        {"nominal", FloatJson(v.nominal)}, {"min", FloatJson(v.min)}, {"p1", FloatJson(v.p1)},
+        {"median", FloatJson(v.median)},   {"p99", FloatJson(v.p99)}, {"max", FloatJson(v.max)}};
   }
   j["figures"] = figures;
   out << j.dump() << "\n";
