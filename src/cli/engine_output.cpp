@@ -11,7 +11,6 @@
 
 #include "design/analysis.h"
 #include "design/checked_math.h"
-#include "design/constants.h"
 #include "design/figures.h"
 #include "design/number_format.h"
 #include "design/warnings.h"

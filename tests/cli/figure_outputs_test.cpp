@@ -21,6 +21,8 @@
 #include "design/captions.h"
 #include "files/documentation.h"
 #include "files/memory_channel.h"
+#include "platform/cp437_utf8.h"
+#include "platform/glyphs.h"
 #include "platform/run_error.h"
 #include "screens/show_results.h"
 #include "support/cli_support.h"
@@ -142,15 +144,15 @@ const Values kCases[] = {
     {"not_a_number", kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, 1, 6},
 };
 
-// The text screen as rows of characters, then the same rows as foreground
-// and background colour digits.
+// The text screen as rows of characters (in UTF-8), then the same rows as
+// foreground and background colour digits.
 std::string ScreenText(const TextScreen& t) {
   std::string text, colours;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     std::string fg, bg;
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       const Cell& cell = t.At(row, column);
-      text += static_cast<char>(cell.ch);
+      AppendUtf8(text, Cp437ToUnicode(cell.ch));
       fg += "0123456789abcdef"[cell.attr & 15];
       bg += "0123456789abcdef"[cell.attr >> 4];
     }
