@@ -16,44 +16,43 @@ using enum UnitKind;
 using enum WhenComputed;
 namespace words = unit_words;
 
-constexpr Decimals k4 = Decimals::FourInHz;
-
-// One line a value: id, name, member, unit, time rule, decimals, when
-// computed, results page label, report label, the results page's wide
-// spelling, and whether the report scales it in 64 bits.
+// One line a value: id, name, member, unit, when computed, the results
+// page's label, the report's label, the results page's wide spelling, then
+// the time rule, the decimals and the report's 64-bit division where they
+// are not the usual ones.
 // clang-format off
 constexpr std::array<FigureInfo, 31> kCatalogue = {{
     {R1, "R1", &R::R1, Resistance},
     {C1, "C1", &R::C1, Capacitance},
     {R2, "R2", &R::R2, Resistance},
-    {KV, "KV", &R::KV, VcoGain, TimeKind::T1, Decimals::Three, Always, "", "VCO Tuning      KV", "", true},
-    {KD, "KD", &R::KD, DetectorGain, TimeKind::T1, Decimals::Three, Always, "", "Phase Detector  KD"},
-    {KA, "KA", &R::KA, Ratio, TimeKind::T1, Decimals::Three, Always, "Optional Gain  KA", "DC Gain         KA"},
-    {KO, "KO", &R::KO, Ratio, TimeKind::T1, Decimals::Three, Always, "", "O.L. OpAmp Gain KO"},
-    {N, "N", &R::N, Ratio, TimeKind::T1, Decimals::Three, Always, "", "Freq. Division   N"},
-    {FR, "FR", &R::FR, Frequency, TimeKind::T1, Decimals::Three, Always, "", "Ref. Frequency  FR", "", true},
-    {T1, "T1", &R::T1, Time, TimeKind::T1},
-    {T2, "T2", &R::T2, Time, TimeKind::T2},
+    {KV, "KV", &R::KV, VcoGain, Always, "", "VCO Tuning      KV"},
+    {KD, "KD", &R::KD, DetectorGain, Always, "", "Phase Detector  KD"},
+    {KA, "KA", &R::KA, Ratio, Always, "Optional Gain  KA", "DC Gain         KA"},
+    {KO, "KO", &R::KO, Ratio, Always, "", "O.L. OpAmp Gain KO"},
+    {N, "N", &R::N, Ratio, Always, "", "Freq. Division   N"},
+    {FR, "FR", &R::FR, Frequency, Always, "", "Ref. Frequency  FR", "", TimeKind::T1, Decimals::Three, true},
+    {T1, "T1", &R::T1, Time, Always, "", "", "", TimeKind::T1},
+    {T2, "T2", &R::T2, Time, Always, "", "", "", TimeKind::T2},
     {K, "K", &R::K, PerSecond},
     {WN, "WN", &R::WN, RadiansPerSecond},
-    {FN, "FN", &R::FN, Frequency, TimeKind::T1, Decimals::Three, Always, "Natural Freq   FN", "Natural Freq.   FN"},
-    {DF, "DF", &R::DF, None, TimeKind::T1, Decimals::Three, Always, "Damping Factor DF", "Damping Factor  DF"},
-    {F1, "F1", &R::F1, Frequency, TimeKind::T1, k4, Always, "", "First Pole      F1"},
-    {F2, "F2", &R::F2, Frequency, TimeKind::T1, k4, Always, "", "First Zero      F2"},
-    {F3, "F3", &R::F3, Frequency, TimeKind::T1, Decimals::Three, Always, "3dB Loop       BW", "3dB Loop BW     F3"},
-    {FX, "FX", &R::FX, Frequency, TimeKind::T1, Decimals::Three, Always, "0dB Gain Freq  FX", "0dB Gain Freq   FX"},
-    {NoiseBandwidth, "NoiseBandwidth", &R::noise_bandwidth, Frequency, TimeKind::T1, Decimals::Three, Always, "Noise Bandwidth  ", "Noise Bandwidth   "},
-    {VcoNoise, "VcoNoise", &R::vco_noise, Decibels, TimeKind::T1, Decimals::Three, Always, "Noise VCO        ", "Noise VCO         "},
-    {FL, "FL", &R::FL, Frequency, TimeKind::T1, Decimals::Three, WithDetectorFigures, "Lockin Range   FL", "Lockin Range    FL"},
-    {TL, "TL", &R::TL, Time, TimeKind::TL, Decimals::Three, WithDetectorFigures, "Lockin Time    TL", "Lockin  Time    TL"},
-    {FT, "FT", &R::FT, Frequency, TimeKind::T1, Decimals::Three, WithDetectorFigures, "Tracking Range FT", "Tracking Range  FT"},
-    {FP, "FP", &R::FP, Frequency, TimeKind::T1, Decimals::Three, WithDetectorFigures, "Pullin Range   FP", "Pullin Range    FP", "Pullin  Range  FP"},
-    {TP, "TP", &R::TP, Time, TimeKind::TP, Decimals::Three, WithDetectorFigures, "Pullin Time    TP", "Pullin Time     TP"},
-    {RefSuppression, "RefSuppression", &R::ref_suppression, Decibels, TimeKind::T1, Decimals::Three, WithFigures, "Ref. Suppression ", "Ref. Suppression  "},
-    {NoiseNBWFR, "NoiseNBWFR", &R::noise_n_bw_fr, Decibels, TimeKind::T1, Decimals::Three, WithFigures, "Noise (N,BW,FR)  ", "Noise (N,BW,FR)   "},
-    {PhaseMargin, "PhaseMargin", &R::phase_margin, Degrees, TimeKind::T1, Decimals::Three, WithFigures, "Phase Margin @ FX", "Phase Margin  @ FX"},
-    {GainMarginLO, "GainMarginLO", &R::gain_margin_lo, Decibels, TimeKind::T1, Decimals::Three, WithFigures, "Gain Margin    LO", "Gain Margin     LO"},
-    {GainMarginHI, "GainMarginHI", &R::gain_margin_hi, Decibels, TimeKind::T1, Decimals::Three, WithFigures, "Gain Margin    HI", "Gain Margin     HI"},
+    {FN, "FN", &R::FN, Frequency, Always, "Natural Freq   FN", "Natural Freq.   FN"},
+    {DF, "DF", &R::DF, None, Always, "Damping Factor DF", "Damping Factor  DF"},
+    {F1, "F1", &R::F1, Frequency, Always, "", "First Pole      F1", "", TimeKind::T1, Decimals::FourInHz},
+    {F2, "F2", &R::F2, Frequency, Always, "", "First Zero      F2", "", TimeKind::T1, Decimals::FourInHz},
+    {F3, "F3", &R::F3, Frequency, Always, "3dB Loop       BW", "3dB Loop BW     F3"},
+    {FX, "FX", &R::FX, Frequency, Always, "0dB Gain Freq  FX", "0dB Gain Freq   FX"},
+    {NoiseBandwidth, "NoiseBandwidth", &R::noise_bandwidth, Frequency, Always, "Noise Bandwidth  ", "Noise Bandwidth   "},
+    {VcoNoise, "VcoNoise", &R::vco_noise, Decibels, Always, "Noise VCO        ", "Noise VCO         "},
+    {FL, "FL", &R::FL, Frequency, WithDetectorFigures, "Lockin Range   FL", "Lockin Range    FL"},
+    {TL, "TL", &R::TL, Time, WithDetectorFigures, "Lockin Time    TL", "Lockin  Time    TL", "", TimeKind::TL},
+    {FT, "FT", &R::FT, Frequency, WithDetectorFigures, "Tracking Range FT", "Tracking Range  FT"},
+    {FP, "FP", &R::FP, Frequency, WithDetectorFigures, "Pullin Range   FP", "Pullin Range    FP", "Pullin  Range  FP"},
+    {TP, "TP", &R::TP, Time, WithDetectorFigures, "Pullin Time    TP", "Pullin Time     TP", "", TimeKind::TP},
+    {RefSuppression, "RefSuppression", &R::ref_suppression, Decibels, WithFigures, "Ref. Suppression ", "Ref. Suppression  "},
+    {NoiseNBWFR, "NoiseNBWFR", &R::noise_n_bw_fr, Decibels, WithFigures, "Noise (N,BW,FR)  ", "Noise (N,BW,FR)   "},
+    {PhaseMargin, "PhaseMargin", &R::phase_margin, Degrees, WithFigures, "Phase Margin @ FX", "Phase Margin  @ FX"},
+    {GainMarginLO, "GainMarginLO", &R::gain_margin_lo, Decibels, WithFigures, "Gain Margin    LO", "Gain Margin     LO"},
+    {GainMarginHI, "GainMarginHI", &R::gain_margin_hi, Decibels, WithFigures, "Gain Margin    HI", "Gain Margin     HI"},
 }};
 // clang-format on
 
@@ -76,7 +75,7 @@ const UnitWords& Words(const FigureInfo& f, FieldWidth width) {
   const bool report = width == FieldWidth::Report;
   switch (f.unit) {
     case Frequency:
-      return f.decimals == k4 ? words::kPoleOrZero : words::kFrequency;
+      return f.decimals == Decimals::FourInHz ? words::kPoleOrZero : words::kFrequency;
     case Time:
       if (f.time == TimeKind::TL) return words::kLockinTime;
       if (f.time == TimeKind::TP)
@@ -196,7 +195,7 @@ std::string FigureText(const DesignRecord& record, FigureId id, FieldWidth width
                        std::size_t unit_width) {
   const FigureInfo& f = FigureEntry(id);
   const Scaled scaled = ScaledValue(f, FigureValue(record, id), width);
-  const int decimals = f.decimals == k4 && scaled.unit == 0 ? 4 : 3;
+  const int decimals = f.decimals == Decimals::FourInHz && scaled.unit == 0 ? 4 : 3;
   return ScaledField(scaled, width == FieldWidth::Report ? 6 : 5, decimals, Words(f, width),
                      unit_width);
 }

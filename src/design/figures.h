@@ -84,8 +84,6 @@ struct FigureInfo {
   std::string_view name;  // as the JSON names it; the short label of the tables
   float DesignRecord::*member;
   UnitKind unit;
-  TimeKind time = TimeKind::T1;  // the time rule of a UnitKind::Time value
-  Decimals decimals = Decimals::Three;
   WhenComputed computed = WhenComputed::Always;
   // The results page's label without its " = ", 17 characters; empty where
   // the outputs label the value by its name.
@@ -96,7 +94,9 @@ struct FigureInfo {
   // The results page's other spelling of `label`, for a value of 100000 and
   // above (empty for none).
   std::string_view wide_label = {};
-  // The report works out the scaled number in 64 bits.
+  TimeKind time = TimeKind::T1;  // the time rule of a UnitKind::Time value
+  Decimals decimals = Decimals::Three;
+  // The report divides the value into MHz in 64 bits, not 32.
   bool report_in_double = false;
 };
 
