@@ -1,7 +1,7 @@
 #include "screens/print_job.h"
 
+#include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "platform/control_bytes.h"
 #include "platform/printer.h"
@@ -32,8 +32,8 @@ std::string FailureWords(int code) {
   }
 }
 
-}  // namespace
-
+// The status line after a print job: what it printed where, or how it
+// failed.
 std::string PrintedStatus(std::uint64_t bytes, const std::string& setting) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + " printed to " +
          ShowControlBytes(setting);
@@ -44,6 +44,8 @@ std::string PrintFailedStatus(int code, const std::string& setting) {
   return "printing to " + ShowControlBytes(setting) + " failed: error " + std::to_string(code) +
          (words.empty() ? "" : ", " + words);
 }
+
+}  // namespace
 
 void RunPrintJob(Program& program, const std::string& setting,
                  const std::function<void(const ChannelOpener&)>& job) {

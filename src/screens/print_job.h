@@ -23,8 +23,4 @@ void RunPrintJob(Program& program, const std::string& setting,
 // print job.
 void PrintScreenDump(Program& program);
 
-// The status line after a print job: what it printed where, or how it failed.
-std::string PrintedStatus(std::uint64_t bytes, const std::string& setting);
-std::string PrintFailedStatus(int code, const std::string& setting);
-
 }  // namespace morva
