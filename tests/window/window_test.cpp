@@ -62,15 +62,18 @@ TEST_F(WindowTest, ARefusedKeySoundsOneShortToneUnlessMuted) {
   const struct {
     const char* what;
     std::vector<std::string> args;
+    std::vector<std::string> environment;
     bool sounds;
   } cases[] = {
-      {"bell", {}, true},
-      {"muted", {"--mute"}, false},
+      {"bell", {}, {}, true},
+      {"muted", {"--mute"}, {}, false},
+      // Without a sound device the bell is silent and says nothing.
+      {"no sound device", {}, {"SDL_AUDIODRIVER=no-such-driver"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const TempDir dir("morva-window");
-    WindowedMorva morva(*x_, dir.path(), c.args);
+    WindowedMorva morva(*x_, dir.path(), c.args, c.environment);
     ASSERT_NE(morva.Window(), 0u) << dir.Read("stderr.txt");
     // Enter on the empty bandwidth field is refused with the bell, three
     // times in a row: still one short tone.

@@ -203,8 +203,10 @@ class XServer {
 // test's, its bell sounding into a file (SDL's disk sound driver).
 class WindowedMorva {
  public:
+  // `environment` holds "NAME=VALUE" entries set after the test's own.
   WindowedMorva(const XServer& x, const std::filesystem::path& dir,
-                const std::vector<std::string>& args)
+                const std::vector<std::string>& args,
+                const std::vector<std::string>& environment = {})
       : x_(x), sound_(dir / "bell.raw") {
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -213,6 +215,10 @@ class WindowedMorva {
       ::setenv("SDL_VIDEODRIVER", "x11", 1);
       ::setenv("SDL_AUDIODRIVER", "disk", 1);
       ::setenv("SDL_DISKAUDIOFILE", sound_.c_str(), 1);
+      for (const std::string& e : environment) {
+        const std::size_t equals = e.find('=');
+        ::setenv(e.substr(0, equals).c_str(), e.substr(equals + 1).c_str(), 1);
+      }
       if (::chdir(dir.c_str()) != 0) _exit(126);
       if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr)) {
         _exit(126);
