@@ -9,6 +9,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libsleef-dev
   console-setup-linux xfonts-75dpi
   groff-base desktop-file-utils dpkg-dev
+  xvfb xdotool x11-utils libx11-dev
 )
 
 missing=()

@@ -16,9 +16,9 @@ constexpr const char* kWindowGroup = "Window";
 constexpr const char* kHeadlessGroup = "Headless session";
 constexpr const char* kPrinterGroup = "Printers";
 
-constexpr const char* kInteractiveOptions[] = {"--scale",  "--aspect", "--fullscreen",
-                                               "--lpt1",   "--lpt2",   "--headless",
-                                               "--script", "--out",    "--now"};
+constexpr const char* kInteractiveOptions[] = {"--scale", "--aspect", "--fullscreen", "--mute",
+                                               "--lpt1",  "--lpt2",   "--headless",   "--script",
+                                               "--out",   "--now"};
 
 bool Given(const CLI::App& app, const char* name) {
   const CLI::Option* option = app.get_option_no_throw(name);
@@ -59,12 +59,15 @@ void AddInteractiveOptions(CLI::App& app, CommandLine& line) {
       ->group(kWindowGroup);
   app.add_flag("--fullscreen", line.window.fullscreen, "Start full screen (Alt+Enter toggles)")
       ->group(kWindowGroup);
+  app.add_flag("--mute", line.window.mute, "Keep the bell silent")->group(kWindowGroup);
   app.add_option("--lpt1", line.options.printers.lpt1,
-                 "The file or device printer port LPT1 writes to (LPT1.PRN by default)")
+                 "The file or device printer port LPT1 writes to (LPT1.PRN by default), or "
+                 "'|COMMAND' to send each print job to a command's standard input")
       ->type_name("PATH")
       ->group(kPrinterGroup);
   app.add_option("--lpt2", line.options.printers.lpt2,
-                 "The file or device printer port LPT2 writes to (LPT2.PRN by default)")
+                 "The file or device printer port LPT2 writes to (LPT2.PRN by default), or "
+                 "'|COMMAND' to send each print job to a command's standard input")
       ->type_name("PATH")
       ->group(kPrinterGroup);
   app.add_flag("--headless", line.headless, "Replay a key script without a window")

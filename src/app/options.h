@@ -29,7 +29,7 @@ struct CommandLine {
 };
 
 // Adds the interactive program's options to `app`, which puts their values
-// into `line` as it parses: --scale, --aspect, --fullscreen, --lpt1 and
+// into `line` as it parses: --scale, --aspect, --fullscreen, --mute, --lpt1 and
 // --lpt2, and --headless, --script, --out and --now. `line` must outlive
 // the parse.
 void AddInteractiveOptions(CLI::App& app, CommandLine& line);

@@ -4,22 +4,6 @@
 
 namespace morva {
 
-namespace {
-
-// Lets a dump write into a channel that its caller keeps open.
-class BorrowedChannel : public PrinterChannel {
- public:
-  explicit BorrowedChannel(PrinterChannel& target) : target_(target) {}
-  void Send(std::uint8_t byte) override { target_.Send(byte); }
-  using PrinterChannel::Send;
-  void Flush() override { target_.Flush(); }
-
- private:
-  PrinterChannel& target_;
-};
-
-}  // namespace
-
 bool IsGraphicsMode(const Video& video) {
   switch (video.Mode()) {
     case 0:
@@ -46,14 +30,19 @@ void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener&
   GraphicsScreen& screen = video.Graphics();
   screen.ResetViewport();
   EncodeScreen(screen, settings, *channel);
+  channel->Close();
+}
+
+const std::string& DumpPrinterSetting(const DumpSettings& settings, const PrinterPaths& paths) {
+  if (settings.PrinterPort != 0 && settings.PrinterPort != 1) Fail(err::kDeviceUnavailable);
+  return settings.PrinterPort == 0 ? paths.lpt1 : paths.lpt2;
 }
 
 void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths) {
   if (!IsGraphicsMode(video)) return;
-  if (settings.PrinterPort != 0 && settings.PrinterPort != 1) Fail(err::kDeviceUnavailable);
-  const std::string& path = settings.PrinterPort == 0 ? paths.lpt1 : paths.lpt2;
-  ScreenDump(video, settings, [&path, &paths]() -> std::unique_ptr<PrinterChannel> {
-    return std::make_unique<FilePrinterChannel>(path, paths.timeout_s);
+  const std::string& setting = DumpPrinterSetting(settings, paths);
+  ScreenDump(video, settings, [&setting, &paths]() -> std::unique_ptr<PrinterChannel> {
+    return OpenPrinter(setting, paths.timeout_s);
   });
 }
 

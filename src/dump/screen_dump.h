@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "dump/dump_settings.h"
@@ -24,13 +25,17 @@ inline void SendToPrinter(PrinterChannel& channel, std::uint8_t byte) {
 // Opens the printer channel of one dump, once the settings have been checked.
 using ChannelOpener = std::function<std::unique_ptr<PrinterChannel>()>;
 
+// The printer setting of the port the settings name (PrinterPort 0:
+// paths.lpt1, 1: paths.lpt2); raises kDeviceUnavailable for any other port.
+const std::string& DumpPrinterSetting(const DumpSettings& settings, const PrinterPaths& paths);
+
 // Copies the graphics screen to the printer on the port the settings name
 // (PrinterPort 0: paths.lpt1, 1: paths.lpt2), in the byte stream of the
 // printer kind. In a text mode nothing is sent and nothing fails. Another
 // port, a bad scale or an oversized image raise their RunError before
 // anything is opened or sent; a failing write ends the dump at that byte with
-// the channel's RunError. The picture is never changed; the viewport is left
-// reset to the whole screen.
+// the channel's RunError. The channel is closed at the end of the dump. The
+// picture is never changed; the viewport is left reset to the whole screen.
 void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths);
 // The same, with the channel made by `open` whatever the port says.
 void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open);

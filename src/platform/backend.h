@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/date_time.h"
 #include "platform/key_codes.h"
 #include "platform/video.h"
@@ -40,6 +42,19 @@ class Backend {
   virtual DateTime Now() = 0;
 
   virtual void Bell() = 0;
+
+  // A short line about what the program is doing or has just done, such as
+  // where a print went, shown beside the program's name (the window's
+  // title) until the next key is read. An empty text takes it away. A
+  // backend without such a line ignores it.
+  virtual void ShowStatus(const std::string& text) { (void)text; }
+
+  // Called again and again, every few tens of milliseconds, while the
+  // program waits on something that is neither a key nor a Delay (a printer
+  // that takes no bytes). Answers what the window asks meanwhile: it is
+  // redrawn when exposed, and keys wait in the queue. Returns at once; may
+  // throw EndProgram when the window is closed, which abandons the wait.
+  virtual void WhileWaiting() {}
 
   // Called once when the program has ended, however it ended, with the
   // screen it ended on; nothing is presented or polled afterwards.

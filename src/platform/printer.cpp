@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/control_bytes.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 
@@ -26,6 +30,15 @@ constexpr auto kOpenRetry = std::chrono::milliseconds(20);
 // The pause before trying a printer again that said it was ready and then
 // took nothing.
 constexpr auto kBusyPause = std::chrono::milliseconds(2);
+// While the screen is kept alive, a wait is cut into slices this long, and
+// after this long the status line says what the program waits for (a
+// printer that is merely slow for a moment says nothing).
+constexpr int kWaitSlice_ms = 50;
+constexpr auto kWaitNotice = std::chrono::milliseconds(300);
+// How long a printer command left in the middle of a job may take to end
+// by itself once its input has ended, and then once it has been asked to
+// stop, before it is stopped for good.
+constexpr double kCommandGrace_s = 0.3;
 
 Clock::duration Seconds(double s) {
   const double bounded = std::isfinite(s) ? std::clamp(s, 0.0, 86400.0) : 86400.0;
@@ -82,38 +95,45 @@ class SigpipeHeld {
 
 }  // namespace
 
-FilePrinterChannel::FilePrinterChannel(const std::string& path, double timeout_s)
-    : timeout_s_(timeout_s) {
-  const Clock::time_point give_up = Clock::now() + Seconds(timeout_s);
-  for (;;) {
-    fd_ = Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd_ >= 0) return;
-    if (errno == EINTR) continue;
-    // A FIFO that nobody reads yet: the printer is not ready.
-    if (errno != ENXIO) Fail(err::kDeviceUnavailable);
-    if (Clock::now() >= give_up) Fail(err::kDeviceTimeout);
-    std::this_thread::sleep_for(kOpenRetry);
-  }
-}
+StreamPrinterChannel::StreamPrinterChannel(std::string name, double timeout_s, Backend* backend)
+    : name_(std::move(name)), timeout_s_(timeout_s), backend_(backend) {}
 
-FilePrinterChannel::~FilePrinterChannel() {
-  if (!failed_ && !pending_.empty()) {
-    try {
-      Flush();
-    } catch (const RunError&) {
-      // The job that forgot its last Flush was already left.
-    }
-  }
+StreamPrinterChannel::~StreamPrinterChannel() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-void FilePrinterChannel::FailWith(int code) {
+void StreamPrinterChannel::FailWith(int code) {
   failed_ = true;
   pending_.clear();
   Fail(code);
 }
 
-void FilePrinterChannel::Flush() {
+void StreamPrinterChannel::AnswerWhileWaiting(Clock::time_point since) {
+  if (!backend_) return;
+  try {
+    if (!said_waiting_ && Clock::now() - since >= kWaitNotice) {
+      said_waiting_ = true;
+      backend_->ShowStatus("waiting for the printer at " + ShowControlBytes(name_));
+    }
+    backend_->WhileWaiting();
+  } catch (...) {
+    failed_ = true;
+    pending_.clear();
+    throw;
+  }
+}
+
+void StreamPrinterChannel::FlushLeftOver() noexcept {
+  backend_ = nullptr;
+  if (failed_ || pending_.empty()) return;
+  try {
+    Flush();
+  } catch (const RunError&) {
+    // The job that forgot its last Flush was already left.
+  }
+}
+
+void StreamPrinterChannel::Flush() {
   if (failed_) {
     pending_.clear();
     return;
@@ -122,13 +142,19 @@ void FilePrinterChannel::Flush() {
   std::size_t done = 0;
   Clock::time_point last_progress = Clock::now();
   const Clock::duration patience = Seconds(timeout_s_);
+  const int slice_ms = backend_ ? kWaitSlice_ms : 1000;
   bool said_ready = false;  // the last wait ended at once, yet nothing was taken
   while (done < pending_.size()) {
     const ssize_t n = Sys().write(fd_, pending_.data() + done, pending_.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      printed_ += static_cast<std::uint64_t>(n);
       last_progress = Clock::now();
       said_ready = false;
+      if (said_waiting_) {
+        said_waiting_ = false;
+        backend_->ShowStatus("printing to " + ShowControlBytes(name_));
+      }
       continue;
     }
     const int e = n < 0 ? errno : EIO;
@@ -144,11 +170,140 @@ void FilePrinterChannel::Flush() {
     if (said_ready) std::this_thread::sleep_for(kBusyPause);
     const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     pollfd wait{fd_, POLLOUT, 0};
-    const int polled = Sys().poll(&wait, 1, static_cast<int>(std::min<long long>(left_ms, 1000)));
+    const int polled =
+        Sys().poll(&wait, 1, static_cast<int>(std::min<long long>(left_ms, slice_ms)));
     if (polled < 0 && errno != EINTR) FailWith(err::kDeviceFault);
     said_ready = polled > 0;
+    AnswerWhileWaiting(last_progress);
   }
   pending_.clear();
+}
+
+FilePrinterChannel::FilePrinterChannel(const std::string& path, double timeout_s, Backend* backend)
+    : StreamPrinterChannel(path, timeout_s, backend) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point give_up = start + Seconds(timeout_s);
+  for (;;) {
+    fd_ = Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd_ >= 0) return;
+    if (errno == EINTR) continue;
+    // A FIFO that nobody reads yet: the printer is not ready.
+    if (errno != ENXIO) Fail(err::kDeviceUnavailable);
+    if (Clock::now() >= give_up) Fail(err::kDeviceTimeout);
+    std::this_thread::sleep_for(kOpenRetry);
+    AnswerWhileWaiting(start);
+  }
+}
+
+FilePrinterChannel::~FilePrinterChannel() {
+  FlushLeftOver();
+}
+
+CommandPrinterChannel::CommandPrinterChannel(const std::string& command, double timeout_s,
+                                             Backend* backend)
+    : StreamPrinterChannel("|" + command, timeout_s, backend) {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) Fail(err::kDeviceUnavailable);
+  // The command reads the pipe as its standard input and inherits nothing
+  // else of the program's: no other file, no blocked or ignored SIGPIPE. It
+  // runs in a process group of its own, so that stopping it stops whatever
+  // it started.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::string shell = "sh";
+  std::string dash_c = "-c";
+  std::string text = command;
+  char* argv[] = {shell.data(), dash_c.data(), text.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(ends[0]);
+  if (spawned != 0) {
+    ::close(ends[1]);
+    Fail(err::kDeviceUnavailable);
+  }
+  pid_ = pid;
+  fd_ = ends[1];
+  ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+  // Waiting for the command to end can then sleep until it does.
+  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool CommandPrinterChannel::Reaped(double wait_s, bool answer_window) {
+  if (pid_ < 0) return true;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point give_up = start + Seconds(wait_s);
+  for (;;) {
+    const pid_t ended = ::waitpid(pid_, &status_, WNOHANG);
+    if (ended < 0 && errno == EINTR) continue;
+    if (ended == pid_ || ended < 0) {
+      // Gone without a status (someone else reaped it) counts as done.
+      if (ended < 0) status_ = 0;
+      pid_ = -1;
+      return true;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= give_up) return false;
+    const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(give_up - now).count();
+    const int slice_ms = static_cast<int>(std::min<long long>(left_ms, kWaitSlice_ms));
+    if (pidfd_ >= 0) {
+      pollfd wait{pidfd_, POLLIN, 0};
+      ::poll(&wait, 1, slice_ms);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice_ms, 10)));
+    }
+    if (answer_window) AnswerWhileWaiting(start);
+  }
+}
+
+void CommandPrinterChannel::Close() {
+  if (failed_) return;
+  Flush();
+  Sys().close(fd_);
+  fd_ = -1;
+  if (!Reaped(timeout_s_, true)) FailWith(err::kDeviceTimeout);
+  if (!WIFEXITED(status_) || WEXITSTATUS(status_) != 0) FailWith(err::kDeviceFault);
+}
+
+CommandPrinterChannel::~CommandPrinterChannel() {
+  backend_ = nullptr;
+  // What a job left unflushed is dropped: a command that stalls would hold
+  // the program here.
+  if (fd_ >= 0) {
+    Sys().close(fd_);
+    fd_ = -1;
+  }
+  if (pid_ >= 0 && !Reaped(kCommandGrace_s, false)) {
+    ::kill(-pid_, SIGTERM);
+    if (!Reaped(kCommandGrace_s, false)) {
+      ::kill(-pid_, SIGKILL);
+      Reaped(86400, false);
+    }
+  }
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+std::unique_ptr<StreamPrinterChannel> OpenPrinter(const std::string& setting, double timeout_s,
+                                                  Backend* backend) {
+  if (!setting.empty() && setting.front() == '|') {
+    return std::make_unique<CommandPrinterChannel>(setting.substr(1), timeout_s, backend);
+  }
+  return std::make_unique<FilePrinterChannel>(setting, timeout_s, backend);
 }
 
 }  // namespace morva

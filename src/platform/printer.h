@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/backend.h"
 
 namespace morva {
 
@@ -13,8 +16,10 @@ namespace morva {
 // one thread, so the wait is bounded rather than endless.
 constexpr double kPrinterTimeout_s = 30;
 
-// Where the two parallel ports print to: a file appended to, or a device such
-// as /dev/usb/lp0. Set from --lpt1 and --lpt2.
+// Where the two parallel ports print to: a file appended to, a device such
+// as /dev/usb/lp0, or a command that reads each job on its standard input,
+// named after a '|' ("|lp -o raw", the convention of print spoolers). Set
+// from --lpt1 and --lpt2.
 struct PrinterPaths {
   std::string lpt1 = "LPT1.PRN";
   std::string lpt2 = "LPT2.PRN";
@@ -24,8 +29,8 @@ struct PrinterPaths {
 // An open printer channel for one print job. The bytes go to the printer in
 // the order they are sent; a channel may keep them back until Flush, which
 // the jobs call at the end of each band (or report line) and at the end of
-// the job. A failure raises its own RunError code, at the Send or the Flush
-// where it happens, and the bytes handed on before it stay sent.
+// the job. A failure raises its own RunError code, at the Send, the Flush or
+// the Close where it happens, and the bytes handed on before it stay sent.
 class PrinterChannel {
  public:
   virtual ~PrinterChannel() = default;
@@ -35,35 +40,119 @@ class PrinterChannel {
   }
   // Hands every byte sent so far on to the printer.
   virtual void Flush() {}
+  // Ends the job: hands on what is left and, for a printer command, waits
+  // until the command has finished with it.
+  virtual void Close() { Flush(); }
 };
 
-// A channel on a file or device path, opened for appending. The bytes of a
-// band go out in as few writes as the printer takes them. Opening never
-// blocks: a FIFO that has no reader yet is tried again until the time-out
-// has passed, then fails with 24; a path that cannot be opened for writing
-// raises 68 (device unavailable). A printer that takes no byte for
-// `timeout_s` raises 24; a full disk 61; an input/output error 57; a printer
-// that has gone (the reader of a FIFO closed it, the device was unplugged)
-// or any other failure 25. After a failure the channel drops what it still
-// holds. Bytes not yet flushed when the channel is destroyed are written out
-// then, failures unreported.
-class FilePrinterChannel : public PrinterChannel {
+// Lets a print job write into a channel that someone else owns and closes:
+// its Close only flushes.
+class BorrowedChannel : public PrinterChannel {
  public:
-  explicit FilePrinterChannel(const std::string& path, double timeout_s = kPrinterTimeout_s);
-  ~FilePrinterChannel() override;
-  FilePrinterChannel(const FilePrinterChannel&) = delete;
-  FilePrinterChannel& operator=(const FilePrinterChannel&) = delete;
+  explicit BorrowedChannel(PrinterChannel& target) : target_(target) {}
+  void Send(std::uint8_t byte) override { target_.Send(byte); }
+  using PrinterChannel::Send;
+  void Flush() override { target_.Flush(); }
+  void Close() override { target_.Flush(); }
+
+ private:
+  PrinterChannel& target_;
+};
+
+// A channel that writes to a file descriptor: a file, a device, a FIFO or
+// the pipe to a printer command. The bytes of a band go out in as few
+// writes as the printer takes them. A printer that takes no byte for
+// `timeout_s` raises 24; a full disk 61; an input/output error 57; a
+// printer that has gone (the reader of a FIFO closed it, the device was
+// unplugged, the command stopped reading) or any other failure 25. After a
+// failure the channel drops what it still holds.
+//
+// With a backend, the screen stays alive while the printer keeps the job
+// waiting: the backend's WhileWaiting is called every few tens of
+// milliseconds, and once the wait has lasted a moment its status line says
+// "waiting for the printer at NAME". When WhileWaiting throws (the window
+// was closed), the job is abandoned: the channel drops what it holds and
+// lets the exception through.
+class StreamPrinterChannel : public PrinterChannel {
+ public:
+  ~StreamPrinterChannel() override;
+  StreamPrinterChannel(const StreamPrinterChannel&) = delete;
+  StreamPrinterChannel& operator=(const StreamPrinterChannel&) = delete;
   void Send(std::uint8_t byte) override { pending_.push_back(static_cast<char>(byte)); }
   using PrinterChannel::Send;
   void Flush() override;
 
- private:
+  // The bytes the printer has taken so far.
+  [[nodiscard]] std::uint64_t BytesPrinted() const noexcept { return printed_; }
+
+ protected:
+  StreamPrinterChannel(std::string name, double timeout_s, Backend* backend);
   [[noreturn]] void FailWith(int code);
+  // One slice of a wait that began at `since`: lets the backend answer its
+  // window, and says in its status line what the program waits for.
+  void AnswerWhileWaiting(std::chrono::steady_clock::time_point since);
+  // Flushes what a job left unflushed, failures unreported, without
+  // waiting on the window any more: for the destructors.
+  void FlushLeftOver() noexcept;
 
   int fd_ = -1;
+  std::string name_;  // the setting that named the printer
   double timeout_s_;
+  Backend* backend_;
   bool failed_ = false;
+
+ private:
   std::string pending_;
+  std::uint64_t printed_ = 0;
+  bool said_waiting_ = false;
 };
+
+// A channel on a file or device path, opened for appending. Opening never
+// blocks: a FIFO that has no reader yet is tried again until the time-out
+// has passed, then fails with 24; a path that cannot be opened for writing
+// raises 68 (device unavailable). Bytes not yet flushed when the channel is
+// destroyed are written out then, failures unreported.
+class FilePrinterChannel : public StreamPrinterChannel {
+ public:
+  explicit FilePrinterChannel(const std::string& path, double timeout_s = kPrinterTimeout_s,
+                              Backend* backend = nullptr);
+  ~FilePrinterChannel() override;
+  FilePrinterChannel(const FilePrinterChannel&) = delete;
+  FilePrinterChannel& operator=(const FilePrinterChannel&) = delete;
+};
+
+// A printer command for one job: `command` runs through /bin/sh -c with the
+// job's bytes on its standard input (its output and complaints go where the
+// program's go). A command that cannot be started raises 68; one that stops
+// reading before the job ends, or ends with a failure status or by a signal,
+// raises 25 (device fault, a printer that went away), at the write or at
+// Close; one that takes no byte, or does not finish after its input has
+// ended, for `timeout_s` raises 24. A job that is left without Close (it
+// failed, or was abandoned) ends the command's input; a command still
+// running a moment later is stopped.
+class CommandPrinterChannel : public StreamPrinterChannel {
+ public:
+  CommandPrinterChannel(const std::string& command, double timeout_s = kPrinterTimeout_s,
+                        Backend* backend = nullptr);
+  ~CommandPrinterChannel() override;
+  CommandPrinterChannel(const CommandPrinterChannel&) = delete;
+  CommandPrinterChannel& operator=(const CommandPrinterChannel&) = delete;
+  void Close() override;
+
+ private:
+  // Waits up to `wait_s` for the command to end; true when it has, with its
+  // status in `status_`.
+  bool Reaped(double wait_s, bool answer_window);
+
+  int pid_ = -1;
+  int pidfd_ = -1;
+  int status_ = 0;
+};
+
+// The channel for a printer setting: a command after a '|', else a file or
+// device path.
+[[nodiscard]] std::unique_ptr<StreamPrinterChannel> OpenPrinter(const std::string& setting,
+                                                                double timeout_s,
+                                                                Backend* backend = nullptr);
 
 }  // namespace morva

@@ -7,14 +7,17 @@
 
 namespace morva {
 
-// How the window shows the 640x350 screen: enlarged by a whole number, or
-// stretched to the 4:3 shape of the original monitor (640x480 proportions
-// times the scale), and full screen from the start or not. Alt+Enter toggles
-// full screen while the program runs.
+// How the window shows the 640x350 screen: the window opens at a whole
+// number times that size, or times the 4:3 shape of the original monitor
+// (640x480 proportions), full screen from the start or not, and the bell
+// sounds or not. Whatever size the window is then given, it shows the
+// largest picture that fits; Alt+Enter toggles full screen while the
+// program runs.
 struct WindowOptions {
   int scale = 2;
   bool aspect_4_3 = false;
   bool fullscreen = false;
+  bool mute = false;
 };
 
 // Opens the program's window. Gives nullptr and a one-line reason in `error`

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dump/screen_dump.h"
 #include "screens/design_warning.h"
+#include "screens/print_job.h"
 #include "screens/screen_kit.h"
 #include "screens/step_response.h"
 
@@ -121,7 +121,6 @@ DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
 }
 
 Screen BodePlot(Program& program) {
-  Video& video = program.video;
   PlotSettings& plot = program.plot;
   if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
 
@@ -153,7 +152,7 @@ Screen BodePlot(Program& program) {
       ++plot.decade_exponent;
       redraw = true;
     } else if (k == key::kShiftF1) {
-      ScreenDump(video, program.dump, program.options.printers);
+      PrintScreenDump(program);
       Beep(program);
     } else if (k == key::kEnter) {
       return Screen::Results;

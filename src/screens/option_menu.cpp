@@ -6,6 +6,7 @@
 #include "files/documentation.h"
 #include "platform/printer.h"
 #include "screens/help.h"
+#include "screens/print_job.h"
 #include "screens/save_design_file.h"
 #include "screens/screen_kit.h"
 
@@ -40,8 +41,10 @@ void DrawMenu(Video& video) {
 // The report on LPT1, under the title the results page shows.
 void PrintReport(Program& program) {
   const DetectorCaption caption{program.last_detector_caption, program.last_detector_column};
-  FilePrinterChannel printer(program.options.printers.lpt1, program.options.printers.timeout_s);
-  PrintDocumentation(program.record, caption, printer, program.backend->Now());
+  RunPrintJob(program, program.options.printers.lpt1, [&](const ChannelOpener& open) {
+    const std::unique_ptr<PrinterChannel> printer = open();
+    PrintDocumentation(program.record, caption, *printer, program.backend->Now());
+  });
 }
 
 }  // namespace

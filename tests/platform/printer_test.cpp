@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,59 @@ TEST(PrinterChannel, PathsThatAreNoPrinterAreUnavailable) {
             err::kDeviceUnavailable);
   EXPECT_EQ(ErrorCode([&] { FilePrinterChannel lpt(dir.path().string()); }),
             err::kDeviceUnavailable);
+}
+
+// A printer command: the job's bytes on its standard input, through
+// /bin/sh -c, and each way a command lets a job down ends in its code after
+// a bounded wait, with the command stopped when it does not end by itself.
+TEST(PrinterCommand, BytesReachTheCommandAndEveryFailureHasItsCode) {
+  const Watchdog watchdog(30);
+  const TempDir dir("morva-printer");
+  {
+    const std::unique_ptr<StreamPrinterChannel> lp =
+        OpenPrinter("|cat > '" + (dir / "job").string() + "'", kShortTimeout_s);
+    lp->Send("band 1;");
+    lp->Flush();
+    lp->Send("band 2");
+    lp->Close();
+    EXPECT_EQ(lp->BytesPrinted(), 13u);
+  }
+  EXPECT_EQ(dir.Read("job"), "band 1;band 2");
+
+  const std::string big(1 << 20, 'x');  // far more than a pipe holds
+  const struct {
+    const char* what;
+    const char* command;
+    int code;
+  } cases[] = {
+      {"fails after reading", "cat >/dev/null; exit 1", err::kDeviceFault},
+      {"ends by a signal", "cat >/dev/null; kill -9 $$", err::kDeviceFault},
+      {"stops reading", "head -c 10 >/dev/null", err::kDeviceFault},
+      {"takes nothing", "exec sleep 20", err::kDeviceTimeout},
+      {"does not end", "cat >/dev/null; exec sleep 20", err::kDeviceTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorCode([&] {
+                CommandPrinterChannel lp(c.command, kShortTimeout_s);
+                lp.Send(big);
+                lp.Flush();
+                lp.Close();
+              }),
+              c.code);
+    // Stopped, not waited for: well before the command's own 20 seconds.
+    EXPECT_LT(SecondsSince(start), 5.0);
+  }
+}
+
+TEST(PrinterCommand, OnlyABarInFrontNamesACommand) {
+  const TempDir dir("morva-printer");
+  const testing::InDirectory here(dir.path());
+  OpenPrinter("echo a", kShortTimeout_s)->Close();
+  OpenPrinter("|echo b > out", kShortTimeout_s)->Close();
+  EXPECT_EQ(dir.Listing(), "echo a out");
+  EXPECT_EQ(dir.Read("out"), "b\n");
 }
 
 }  // namespace

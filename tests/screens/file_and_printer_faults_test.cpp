@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -340,7 +341,7 @@ TEST(PrinterFaults, APrinterThatStopsTakingBytesTimesOut) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   s.options.printers.lpt1 = fifo.string();
-  s.options.printers.timeout_s = 0.2;
+  s.options.printers.timeout_s = 0.5;
   s.program.options = s.options;
   s.Play(kToPlot, Screen::Restart);
   const DesignRecord before = s.program.record;
@@ -351,6 +352,14 @@ TEST(PrinterFaults, APrinterThatStopsTakingBytesTimesOut) {
   EXPECT_TRUE(ErrorScreenShows(s, err::kDeviceTimeout));
   EXPECT_TRUE(BackOnTheTitle(s));
   EXPECT_TRUE(SameRecord(s.program.record, before));
+  // The window was answered all along, and the status line said why the
+  // program waited and then how the print ended.
+  EXPECT_GE(s.backend.waits, 2);
+  const std::string shown = fifo.string();
+  EXPECT_EQ(
+      s.backend.statuses,
+      (std::vector<std::string>{"waiting for the printer at " + shown,
+                                "printing to " + shown + " failed: error 24, device time-out"}));
   ::close(reader);
 
   // The report on a FIFO that nobody reads: not ready until the time-out.
@@ -359,6 +368,79 @@ TEST(PrinterFaults, APrinterThatStopsTakingBytesTimesOut) {
   EXPECT_EQ(s.program.error_code, err::kDeviceTimeout);
   EXPECT_TRUE(ErrorScreenShows(s, err::kDeviceTimeout));
   EXPECT_TRUE(BackOnTheTitle(s));
+}
+
+// Closing the window while a printer stalls: the wait is abandoned at once,
+// the bands printed before stay printed, and the program ends.
+TEST(PrinterFaults, AWindowClosedDuringAStallEndsTheProgram) {
+  const testing::Watchdog watchdog(60);
+  Session s;
+  const fs::path fifo = s.dir / "lp0";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  s.options.printers.lpt1 = fifo.string();
+  s.program.options = s.options;
+  s.Play(kToPlot, Screen::Restart);
+  s.program.dump.XScale = 3;
+  s.program.dump.YScale = 3;
+  s.backend.on_wait = [] { throw EndProgram{0}; };
+  s.backend.Keys({key::kShiftF1, key::kEnter});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunScreens(s.program, Screen::BodePlot), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(s.backend.waits, 1);
+  EXPECT_EQ(s.backend.KeysLeft(), 1u) << "no key is read after the window closed";
+  char band[256];
+  EXPECT_GT(::read(reader, band, sizeof band), 0) << "the bands before the stall are printed";
+  ::close(reader);
+}
+
+// A printer that is a command: each job goes to the command's standard
+// input, byte for byte what a file receives; a command that fails is a
+// device fault, and the program goes on.
+TEST(PrinterCommands, EachJobGoesToTheCommandAndAFailingOneIsADeviceFault) {
+  const testing::Watchdog watchdog(60);
+  const struct {
+    const char* job;
+    std::string road;
+  } jobs[] = {
+      {"screen dump", kToPlot + "Shift+F1"},
+      {"report", kToPlot + "Enter Shift+F1"},
+  };
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.job);
+    Session s;
+    s.options.printers.lpt1 = (s.dir / "LPT1.PRN").string();
+    s.program.options = s.options;
+    s.Play(job.road, Screen::Restart);
+    const std::string printed = s.dir.Read("LPT1.PRN");
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(s.backend.statuses.back(),
+              std::to_string(printed.size()) + " bytes printed to " + s.options.printers.lpt1);
+
+    Session c;
+    c.options.printers.lpt1 = "|cat > '" + (c.dir / "job.prn").string() + "'";
+    c.program.options = c.options;
+    c.Play(job.road, Screen::Restart);
+    EXPECT_EQ(c.dir.Read("job.prn"), printed);
+    EXPECT_EQ(c.backend.statuses.back(),
+              std::to_string(printed.size()) + " bytes printed to " + c.options.printers.lpt1);
+    EXPECT_EQ(c.program.error_code, 0);
+
+    for (const char* failing : {"|false", "|cat >/dev/null; exit 3", "|no-such-printer-command"}) {
+      SCOPED_TRACE(failing);
+      Session f;
+      f.options.printers.lpt1 = failing;
+      f.program.options = f.options;
+      f.Play(job.road + " Enter", Screen::Restart);
+      EXPECT_EQ(f.program.error_code, err::kDeviceFault);
+      EXPECT_TRUE(ErrorScreenShows(f, err::kDeviceFault));
+      EXPECT_TRUE(BackOnTheTitle(f));
+      EXPECT_EQ(f.backend.statuses.front(),
+                std::string("printing to ") + failing + " failed: error 25, device fault");
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "program/program.h"
@@ -34,6 +36,11 @@ class FakeBackend : public Backend {
   }
   DateTime Now() override { return DateTime{}; }
   void Bell() override { ++bells; }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  void WhileWaiting() override {
+    ++waits;
+    if (on_wait) on_wait();
+  }
 
   std::size_t KeysLeft() const { return keys_.size(); }
 
@@ -42,6 +49,9 @@ class FakeBackend : public Backend {
   double paused = 0;
   int bells = 0;
   int presents = 0;
+  std::vector<std::string> statuses;  // every status line shown, in order
+  int waits = 0;                      // the calls of WhileWaiting
+  std::function<void()> on_wait;
 
  private:
   std::deque<KeyCode> keys_;

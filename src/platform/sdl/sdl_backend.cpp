@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/cp437_utf8.h"
 #include "platform/palette.h"
+#include "platform/picture_layout.h"
 #include "platform/window.h"
 
 // Under the address sanitizer SDL is left loaded at exit: SDL_Quit unloads
@@ -48,6 +49,18 @@ constexpr std::size_t kMaxQueuedKeys = 64;
 constexpr Uint64 kBlinkHalfPeriodMs = 250;
 // How long a poll that finds no key waits for one.
 constexpr int kPollWaitMs = 10;
+
+// The bell is the PC speaker's beep: a square wave near 800 Hz for a quarter
+// of a second, at a level well below full scale (a square wave is loud).
+constexpr int kBellRate_hz = 44100;
+constexpr int kBellPitch_hz = 800;
+constexpr int kBellSamples = kBellRate_hz / 4;
+constexpr Sint16 kBellLevel = 6000;
+// The sound device is given back once it has been quiet this long, so that
+// an idle program holds no stream open on the sound server.
+constexpr Uint64 kAudioIdleMs = 3000;
+
+constexpr const char* kTitle = "MORVA";
 
 static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
 
@@ -160,6 +173,8 @@ class SdlBackend final : public Backend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   ~SdlBackend() override {
+    CloseAudio();
+    if (stage_) SDL_DestroyTexture(stage_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -175,10 +190,9 @@ class SdlBackend final : public Backend {
   double TimeOfDay() override;
   void Pause(double seconds) override;
   DateTime Now() override;
-  void Bell() override {
-    std::fputs("\a", stderr);
-    std::fflush(stderr);
-  }
+  void Bell() override;
+  void ShowStatus(const std::string& text) override;
+  void WhileWaiting() override;
 
  private:
   void Handle(const SDL_Event& event);
@@ -189,10 +203,29 @@ class SdlBackend final : public Backend {
   // True when the video differs from what the window shows; remembers it.
   bool TakeVideo(const Video& video);
   void Show();
+  // Draws the picture into the window at its largest size, sharp.
+  void DrawPicture();
+  // Opens the sound device for the bell once; false when there is none.
+  bool OpenAudio();
+  void CloseAudio();
+  // Gives the sound device back once it has been quiet for a while.
+  void IdleAudio();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // The whole-number enlargement of the picture that the window's picture
+  // is smoothed from, when its size is not a whole multiple.
+  SDL_Texture* stage_ = nullptr;
+  int stage_width_ = 0;
+  int stage_height_ = 0;
+  bool aspect_4_3_ = false;
+  std::string status_;
+  bool mute_ = false;
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_failed_ = false;
+  Uint64 last_bell_ms_ = 0;
+  std::vector<Sint16> tone_;
   std::deque<KeyCode> keys_;
   bool closed_ = false;
   bool dirty_ = true;  // the window needs drawing whatever the video holds
@@ -226,6 +259,8 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
     return false;
   }
   SDL_EnableScreenSaver();
+  aspect_4_3_ = options.aspect_4_3;
+  mute_ = options.mute;
   const int logical_height = options.aspect_4_3 ? 480 : kHeight;
   // A window larger than the desktop would hide its lower rows: take the
   // largest whole number up to the one asked for that fits.
@@ -234,13 +269,10 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     while (scale > 1 && (kWidth * scale > usable.w || logical_height * scale > usable.h)) --scale;
   }
-  // Whole-number enlargement keeps every pixel square and sharp; the 4:3
-  // stretch cannot, so it is smoothed instead.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.aspect_4_3 ? "linear" : "nearest");
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("MORVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kWidth * scale, logical_height * scale, flags);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
+                             logical_height * scale, flags);
   if (!window_) {
     error = SdlError("cannot open the window");
     return false;
@@ -250,14 +282,15 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
     error = SdlError("cannot draw in the window");
     return false;
   }
-  SDL_RenderSetLogicalSize(renderer_, kWidth, logical_height);
-  if (!options.aspect_4_3) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  // Smaller than the screen, the picture would lose its lines.
+  SDL_SetWindowMinimumSize(window_, kWidth, logical_height);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                kWidth, kHeight);
   if (!texture_) {
     error = SdlError("cannot draw in the window");
     return false;
   }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_StartTextInput();
   return true;
 }
@@ -316,11 +349,117 @@ void SdlBackend::Show() {
     }
   }
   SDL_UpdateTexture(texture_, nullptr, frame_.data(), kWidth * 4);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  DrawPicture();
   SDL_RenderPresent(renderer_);
   dirty_ = false;
+}
+
+void SdlBackend::DrawPicture() {
+  int window_width = 0;
+  int window_height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &window_width, &window_height) != 0) {
+    SDL_GetWindowSize(window_, &window_width, &window_height);
+  }
+  const PictureLayout layout = LayOutPicture(window_width, window_height, aspect_4_3_);
+  const SDL_Rect picture{layout.x, layout.y, layout.width, layout.height};
+  SDL_Texture* source = texture_;
+  if (layout.Smoothed() && SDL_RenderTargetSupported(renderer_)) {
+    if (!stage_ || stage_width_ != layout.stage_width || stage_height_ != layout.stage_height) {
+      if (stage_) SDL_DestroyTexture(stage_);
+      stage_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                 layout.stage_width, layout.stage_height);
+      stage_width_ = layout.stage_width;
+      stage_height_ = layout.stage_height;
+      if (stage_) SDL_SetTextureScaleMode(stage_, SDL_ScaleModeLinear);
+    }
+    // Whole pixels first, then only the last fraction of the enlargement
+    // is smoothed: edges stay crisp and the colours stay the palette's.
+    if (stage_ && SDL_SetRenderTarget(renderer_, stage_) == 0) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = stage_;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &picture);
+}
+
+void SdlBackend::ShowStatus(const std::string& text) {
+  if (text == status_) return;
+  status_ = text;
+  const std::string title = text.empty() ? std::string(kTitle) : std::string(kTitle) + " - " + text;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlBackend::WhileWaiting() {
+  SDL_Event event;
+  while (!closed_ && SDL_PollEvent(&event)) Handle(event);
+  if (closed_) throw EndProgram{0};
+  if (dirty_ && !picture_.empty()) Show();
+}
+
+bool SdlBackend::OpenAudio() {
+  if (audio_ != 0) return true;
+  if (audio_failed_) return false;
+  const QuietStandardError quiet;
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    audio_failed_ = true;
+    return false;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = kBellRate_hz;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  // SDL converts to whatever the device takes.
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (audio_ == 0) {
+    audio_failed_ = true;
+    return false;
+  }
+  if (tone_.empty()) {
+    tone_.resize(kBellSamples);
+    const int half_period = kBellRate_hz / kBellPitch_hz / 2;
+    for (int i = 0; i < kBellSamples; ++i) {
+      tone_[i] = (i / half_period) % 2 == 0 ? kBellLevel : static_cast<Sint16>(-kBellLevel);
+    }
+  }
+  SDL_PauseAudioDevice(audio_, 0);
+  return true;
+}
+
+void SdlBackend::CloseAudio() {
+  if (audio_ == 0) return;
+  SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+}
+
+void SdlBackend::IdleAudio() {
+  if (audio_ != 0 && SDL_GetQueuedAudioSize(audio_) == 0 &&
+      SDL_GetTicks64() - last_bell_ms_ > kAudioIdleMs) {
+    CloseAudio();
+  }
+}
+
+void SdlBackend::Bell() {
+  if (mute_) return;
+  if (!OpenAudio()) {
+    // No sound device: a terminal that the program was started from can
+    // still ring its own bell.
+    if (::isatty(STDERR_FILENO)) {
+      std::fputs("\a", stderr);
+      std::fflush(stderr);
+    }
+    return;
+  }
+  last_bell_ms_ = SDL_GetTicks64();
+  // Bells in quick succession join the tone already sounding instead of
+  // queueing up seconds of sound.
+  const Uint32 tone_bytes = static_cast<Uint32>(tone_.size() * sizeof(Sint16));
+  if (SDL_GetQueuedAudioSize(audio_) < tone_bytes / 2) {
+    SDL_QueueAudio(audio_, tone_.data(), tone_bytes);
+  }
 }
 
 void SdlBackend::ToggleFullscreen() {
@@ -370,9 +509,12 @@ KeyCode SdlBackend::PollKey() {
     while (keys_.empty() && !closed_ && SDL_PollEvent(&event)) Handle(event);
   }
   if (closed_) throw EndProgram{0};
+  IdleAudio();
   if (keys_.empty()) return key::kNone;
   const KeyCode code = keys_.front();
   keys_.pop_front();
+  // What the status line said was about what came before this key.
+  ShowStatus("");
   return code;
 }
 

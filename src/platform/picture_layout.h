@@ -1,0 +1,28 @@
+#pragma once
+
+namespace morva {
+
+// Where the 640x350 picture goes in a window of a given size, in pixels: the
+// largest picture of the screen's shape (or of the 4:3 shape of the original
+// monitor) that fits, centred on black. It is drawn in two steps that keep
+// its edges crisp: enlarged by nearest neighbour to the stage, the largest
+// whole multiple of 640x350 in each direction that fits in the picture, and
+// then smoothed the rest of the way to the picture's size. When the stage
+// is the picture (a whole-number scale fits exactly), there is no smoothing.
+struct PictureLayout {
+  int x = 0;
+  int y = 0;
+  int width = 640;
+  int height = 350;
+  int stage_width = 640;
+  int stage_height = 350;
+
+  [[nodiscard]] bool Smoothed() const noexcept {
+    return stage_width != width || stage_height != height;
+  }
+};
+
+[[nodiscard]] PictureLayout LayOutPicture(int window_width, int window_height,
+                                          bool aspect_4_3) noexcept;
+
+}  // namespace morva
