@@ -176,9 +176,6 @@ TEST(DesignChain, FaultsEndOnTheErrorScreenWithTheRecordAsItStood) {
       {"negative T2",
        "F1 \"2\" F1 Enter F1 Enter \"1000\" Enter F1 Enter Enter \"0.001\" Enter F1 Enter F1 Enter",
        "Error #  5"},
-      // Esc in the standard-value fields stores 0: the analysis divides by
-      // zero.
-      {"standard values of 0", TestLoop() + "Esc \"s\" Esc Esc Esc", "Error #  11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,9 +187,35 @@ TEST(DesignChain, FaultsEndOnTheErrorScreenWithTheRecordAsItStood) {
   Road negative(cases[0].keys);
   EXPECT_LT(negative.program.record.T2, 0);
   EXPECT_EQ(negative.program.record.KA, 0.001f);
-  Road zero(cases[1].keys);
-  EXPECT_EQ(zero.program.record.R1, 0);
-  EXPECT_EQ(zero.program.record.R2, 0);
+}
+
+TEST(StandardValues, EscInAnyFieldKeepsTheComponentsAndShowsTheScreenAgain) {
+  Road before(TestLoop() + "Esc");
+  const DesignRecord& r0 = before.program.record;
+  const struct {
+    const char* field;
+    std::string keys;
+  } cases[] = {
+      {"R1", "Esc"},
+      {"C1", "\"22000\" Enter Esc"},
+      {"R2", "\"22000\" Enter \"0.1E-6\" Enter Esc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    Road run(TestLoop() + "Esc \"s\" " + c.keys);
+    EXPECT_TRUE(run.backend.error_rows.empty());
+    const DesignRecord& r = run.program.record;
+    EXPECT_EQ(r.R1, r0.R1);
+    EXPECT_EQ(r.C1, r0.C1);
+    EXPECT_EQ(r.R2, r0.R2);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(run.Row(row, 1, 80), before.Row(row, 1, 80)) << "row " << row;
+    }
+  }
+  // The screen takes its keys again: S and three values, then the plot.
+  Road again(TestLoop() + "Esc \"s\" Esc \"s\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter");
+  EXPECT_EQ(again.program.record.R1, 15000);
+  EXPECT_FLOAT_EQ(again.program.record.BW, 9709.66f);
 }
 
 TEST(NewDesignEntry, RestartAndEscLeaveTheValuesTyped) {
@@ -247,6 +270,45 @@ TEST(ChangeValues, ZeroKeepsTheOldValueAndEscCopiesTheBandwidth) {
   EXPECT_FLOAT_EQ(kept.program.record.DF, 0.707f);
   EXPECT_EQ(kept.program.record.BW, 8000);
   EXPECT_EQ(kept.Row(6, 20, 23), "R1 =");
+}
+
+TEST(ChangeValues, EscInAFieldKeepsTheValueOnTheScreenWhateverTheRoad) {
+  const struct {
+    const char* road;
+    std::string keys;
+  } roads[] = {
+      {"old design", kOldDesignResults + "F3 "},
+      {"new design", TestLoop() + "Esc Enter Enter F3 "},
+  };
+  for (const auto& road : roads) {
+    for (const char* letter : {"\"a\"", "\"c\"", "\"e\"", "\"k\""}) {
+      SCOPED_TRACE(std::string(road.road) + " " + letter);
+      Road before(road.keys);
+      Road run(road.keys + letter + " \"7\" Esc");
+      EXPECT_EQ(run.Row(6, 23, 56), " Enter Parameter you want changed ");
+      const DesignRecord& r0 = before.program.record;
+      const DesignRecord& r = run.program.record;
+      EXPECT_EQ(r.R1, r0.R1);
+      EXPECT_EQ(r.R2, r0.R2);
+      EXPECT_EQ(r.KV, r0.KV);
+      EXPECT_EQ(r.F3, r0.F3);
+      // The design can still be changed and plotted.
+      Road on(road.keys + letter + " Esc \"d\" \"12\" Enter");
+      EXPECT_EQ(on.program.record.KA, 12);
+    }
+  }
+}
+
+TEST(ChangeValues, ABandwidthTypedBeforeTheWarningsIsKept) {
+  // BW 100000 Hz warns of both margins; Enter, Enter leads to the R2
+  // selection, whose Esc comes back here with the bandwidth typed.
+  Road run(TestLoop() + "Esc Enter Enter F3 \"k\" \"100000\" Enter Enter Enter Esc");
+  EXPECT_EQ(run.Row(6, 23, 56), " Enter Parameter you want changed ");
+  EXPECT_EQ(run.program.record.F3, 100000);
+  EXPECT_EQ(run.Row(13, 43, 65), "(K) BW        0.100 MHZ");
+  // Leaving the page takes it as the wanted bandwidth.
+  Road left(TestLoop() + "Esc Enter Enter F3 \"k\" \"100000\" Enter Enter Enter Esc Esc");
+  EXPECT_EQ(left.program.record.BW, 100000);
 }
 
 TEST(ChangeValues, AVisitLeftByAWarningRecalculatesAgainOnTheNextEntry) {

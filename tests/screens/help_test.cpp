@@ -20,7 +20,14 @@ using testing::Fixture;
 using testing::RowText;
 
 // Every topic a field or the component screen offers a page for.
-constexpr int kTopicsWithPages[] = {1, 2, 3, 4, 5, 7, 9, 10, 11, 13};
+constexpr HelpTopic kTopicsWithPages[] = {
+    HelpTopic::Bandwidth,      HelpTopic::Damping,  HelpTopic::VcoGain,   HelpTopic::DetectorGain,
+    HelpTopic::Division,       HelpTopic::Gain,     HelpTopic::Reference, HelpTopic::OpAmpGain,
+    HelpTopic::StandardValues, HelpTopic::DefaultR2};
+
+std::string Named(HelpTopic topic) {
+  return "topic " + std::to_string(static_cast<int>(topic));
+}
 
 // A screen where every cell differs from its neighbours, so that a cell a
 // page leaves behind, or one put back in the wrong place, shows.
@@ -74,8 +81,8 @@ const std::vector<KeyCode> kKeysThatStay = {key::kEsc,
                                             key::kSpace};
 
 TEST(HelpPage, OnlyEnterLeavesAndTypedTextIsNotShown) {
-  for (const int topic : kTopicsWithPages) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
+  for (const HelpTopic topic : kTopicsWithPages) {
+    SCOPED_TRACE(Named(topic));
     const auto show = [topic](Program& p) { ShowHelp(p, topic); };
     const std::optional<TextScreen::Page> page = StillShown({}, show);
     ASSERT_TRUE(page);
@@ -88,8 +95,8 @@ TEST(HelpPage, OnlyEnterLeavesAndTypedTextIsNotShown) {
 }
 
 TEST(HelpPage, EnterPutsTheScreenBackInBrightWhiteOnCyan) {
-  for (const int topic : kTopicsWithPages) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
+  for (const HelpTopic topic : kTopicsWithPages) {
+    SCOPED_TRACE(Named(topic));
     Fixture f;
     TextScreen& t = f.program.video.Text();
     FillBusyScreen(t);
@@ -107,8 +114,10 @@ TEST(HelpPage, EnterPutsTheScreenBackInBrightWhiteOnCyan) {
 }
 
 TEST(HelpPage, TopicsWithoutAPageShowNothingAndWaitForNothing) {
-  for (const int topic : {0, 6, 8, 12, 14, 16, -1}) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
+  for (const HelpTopic topic :
+       {HelpTopic::StandardR1, HelpTopic::StandardC1, HelpTopic::StandardR2, HelpTopic{0}}) {
+    SCOPED_TRACE(Named(topic));
+    EXPECT_FALSE(HasHelpPage(topic));
     Fixture f;
     TextScreen& t = f.program.video.Text();
     FillBusyScreen(t);
@@ -125,14 +134,10 @@ TEST(HelpPage, TopicsWithoutAPageShowNothingAndWaitForNothing) {
 // H in a field shows its page over the field; after Enter the field and the
 // screen are as they were, and typing goes on from the text before H.
 TEST(HelpPage, TheFieldGoesOnWithItsTextAndTheScreenAsBefore) {
-  for (const int topic : kTopicsWithPages) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
-    const auto field = [topic](Program& p) {
-      p.field.help_topic = topic;
-      p.field.mode = EntryMode::OldDesign;
-      p.field.blank_colour = 3;
-      (void)NumberField(p, 14, 58);
-    };
+  for (const HelpTopic topic : kTopicsWithPages) {
+    SCOPED_TRACE(Named(topic));
+    const FieldDescription described{"", topic, std::nullopt};
+    const auto field = [&described](Program& p) { (void)NumberField(p, {14, 58, 3}, described); };
     const std::optional<TextScreen::Page> typed = StillShown({'1', '2'}, field);
     ASSERT_TRUE(typed);
     const std::optional<TextScreen::Page> on_page = StillShown({'1', '2', 'H'}, field);
@@ -141,10 +146,8 @@ TEST(HelpPage, TheFieldGoesOnWithItsTextAndTheScreenAsBefore) {
     EXPECT_TRUE(StillShown({'1', '2', 'H', '4', key::kEsc, key::kEnter}, field) == typed);
 
     Fixture f;
-    f.program.field.help_topic = topic;
-    f.program.field.mode = EntryMode::OldDesign;
     f.backend.Keys({'1', '2', 'h', '4', key::kEnter, '3', key::kEnter});
-    const FieldResult result = NumberField(f.program, 14, 58);
+    const FieldResult result = NumberField(f.program, {14, 58, 3}, described);
     EXPECT_EQ(result.outcome, FieldOutcome::Accepted);
     EXPECT_EQ(result.value, 123);
     EXPECT_EQ(RowText(f.program.video.Text(), 14, 58, 60), "123");
