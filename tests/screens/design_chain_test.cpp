@@ -9,6 +9,7 @@
 
 #include "app/dispatcher.h"
 #include "design/captions.h"
+#include "design/typed_values.h"
 #include "design/warnings.h"
 #include "platform/run_error.h"
 #include "platform/script/script.h"
@@ -297,6 +298,38 @@ TEST(ChangeValues, EscInAFieldKeepsTheValueOnTheScreenWhateverTheRoad) {
       EXPECT_EQ(on.program.record.KA, 12);
     }
   }
+}
+
+TEST(ChangeValues, EachLettersFieldOffersItsOwnTestValueAndHelpPage) {
+  const std::string page = TestLoop() + "Esc Enter Enter F3 ";
+  // Each value first changed to one that raises no warning, then F1.
+  const struct {
+    const char* letter;
+    const char* other;
+    float DesignRecord::*value;
+    float test_value;
+  } cases[] = {
+      {"a", "7", &DesignRecord::R1, 15000},
+      {"b", "7", &DesignRecord::C1, 4.7e-8f},
+      {"c", "7", &DesignRecord::R2, 1000},
+      {"d", "12", &DesignRecord::KA, 10},
+      {"e", "6000000", &DesignRecord::KV, KVFromTyped(5000000)},
+      {"g", "300", &DesignRecord::N, 400},
+      {"i", "200000", &DesignRecord::KO, 100000},
+      {"k", "9000", &DesignRecord::F3, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const std::string letter = std::string("\"") + c.letter + "\" ";
+    Road run(page + letter + "\"" + c.other + "\" Enter " + letter + "F1 Enter");
+    EXPECT_EQ(run.program.record.*c.value, c.test_value);
+  }
+  // H: the standard values page for a component, the quantity's own page
+  // for the others.
+  Road component(page + "\"b\" \"h\"");
+  EXPECT_EQ(component.Row(17, 12, 33), "Use Standard Resistor,");
+  Road gain(page + "\"d\" \"h\"");
+  EXPECT_EQ(gain.Row(17, 12, 40), "Add any required Gain between");
 }
 
 TEST(ChangeValues, ABandwidthTypedBeforeTheWarningsIsKept) {

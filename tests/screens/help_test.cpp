@@ -80,6 +80,34 @@ const std::vector<KeyCode> kKeysThatStay = {key::kEsc,
                                             '.',
                                             key::kSpace};
 
+TEST(HelpTopic, EachTopicHasItsPageAndTestValue) {
+  const struct {
+    HelpTopic topic;
+    bool page;
+    std::optional<float> test_value;
+  } topics[] = {
+      {HelpTopic::Bandwidth, true, 10000.0f},
+      {HelpTopic::Damping, true, 0.707f},
+      {HelpTopic::VcoGain, true, 5000000.0f},
+      {HelpTopic::DetectorGain, true, 0.796f},
+      {HelpTopic::Division, true, 400.0f},
+      {HelpTopic::Gain, true, 10.0f},
+      {HelpTopic::Reference, true, 500000.0f},
+      {HelpTopic::OpAmpGain, true, 100000.0f},
+      {HelpTopic::StandardValues, true, std::nullopt},
+      {HelpTopic::DefaultR2, true, 1000.0f},
+      {HelpTopic::StandardR1, false, 15000.0f},
+      {HelpTopic::StandardC1, false, 4.7e-8f},
+      {HelpTopic::StandardR2, false, 1000.0f},
+      {HelpTopic{6}, false, std::nullopt},
+  };
+  for (const auto& t : topics) {
+    SCOPED_TRACE(Named(t.topic));
+    EXPECT_EQ(HasHelpPage(t.topic), t.page);
+    EXPECT_EQ(TestValue(t.topic), t.test_value);
+  }
+}
+
 TEST(HelpPage, OnlyEnterLeavesAndTypedTextIsNotShown) {
   for (const HelpTopic topic : kTopicsWithPages) {
     SCOPED_TRACE(Named(topic));
