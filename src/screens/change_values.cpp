@@ -36,7 +36,7 @@ struct Letter {
   int prompt_column;
   float DesignRecord::*value;
   HelpTopic help;
-  HelpTopic test_value;
+  HelpTopic test_value_of;
 };
 
 constexpr Letter kLetters[] = {
@@ -63,7 +63,7 @@ constexpr Letter kLetters[] = {
 // Esc in the field keeps the old value on this screen, whatever road led
 // here; R restarts nothing.
 FieldDescription FieldOf(const Letter& letter) {
-  return FieldDescription{letter.prompt, letter.help, TestValue(letter.test_value), false,
+  return FieldDescription{letter.prompt, letter.help, TestValue(letter.test_value_of), false,
                           EscMode::EscReturnsNothing};
 }
 

@@ -19,6 +19,11 @@ void PaintBlank(TextScreen& screen, const FieldPlace& place, int cells) {
   screen.Locate(place.row, place.column);
 }
 
+// The cells of a field: 14, fewer where the row ends before.
+int FieldCells(int column) {
+  return std::clamp(TextScreen::kColumns + 1 - column, 0, kFieldCells);
+}
+
 bool IsNumberCharacter(KeyCode k) {
   return (k >= '0' && k <= '9') || k == '-' || k == '.' || k == '=' || k == 'E';
 }
@@ -27,10 +32,6 @@ bool IsNumberCharacter(KeyCode k) {
 
 FieldDescription TopicField(HelpTopic topic, std::string_view prompt, EscMode esc) {
   return FieldDescription{prompt, topic, TestValue(topic), false, esc};
-}
-
-int FieldCells(int column) {
-  return std::clamp(TextScreen::kColumns + 1 - column, 0, kFieldCells);
 }
 
 FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDescription& field) {

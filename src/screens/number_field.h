@@ -43,9 +43,6 @@ struct FieldPlace {
   int blank_colour;
 };
 
-// The cells of a field: 14, fewer where the row ends before.
-[[nodiscard]] int FieldCells(int column);
-
 // Runs the field until it ends: Enter with a value above 0 (Accepted), Esc
 // (NoValue or MainMenu by the Esc mode), R where it restarts (Restart).
 // Typed text is written in the current colour when the field starts; the

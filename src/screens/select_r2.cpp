@@ -53,12 +53,18 @@ bool ChooseR2(Program& program) {
 // the screen shows it and a recalculation keeps it. After an analysis F3 is
 // this design's, perhaps as just typed on that screen, and stays.
 //
-// Esc here asks to modify the design: a recalculation of that screen whose
-// warnings led here has had its answers, and is not made again on entering
-// it, which would only lead back here.
+// When a recalculation on that screen led here through its warnings (its
+// letter is still the screen's last key), the warnings have had their
+// answers and the synthesis is done: the recalculation ends here with the
+// components for the present R2, and the screen does not make it again on
+// entry, which would only show the same warnings and lead back here.
 Screen ToChangeValues(Program& program) {
-  if (!program.analysed_since_entry) program.record.F3 = program.record.BW;
-  program.last_change_key = 0;
+  DesignRecord& r = program.record;
+  if (!program.analysed_since_entry) r.F3 = r.BW;
+  if (program.last_change_key >= 'D' && program.last_change_key <= 'K') {
+    ComputeComponents(r);
+    program.last_change_key = 0;
+  }
   return Screen::ChangeValues;
 }
 

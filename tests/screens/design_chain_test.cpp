@@ -337,8 +337,14 @@ TEST(ChangeValues, ABandwidthTypedBeforeTheWarningsIsKept) {
   // selection, whose Esc comes back here with the bandwidth typed.
   Road run(TestLoop() + "Esc Enter Enter F3 \"k\" \"100000\" Enter Enter Enter Esc");
   EXPECT_EQ(run.Row(6, 23, 56), " Enter Parameter you want changed ");
-  EXPECT_EQ(run.program.record.F3, 100000);
+  const DesignRecord& r = run.program.record;
+  EXPECT_EQ(r.F3, 100000);
   EXPECT_EQ(run.Row(13, 43, 65), "(K) BW        0.100 MHZ");
+  // The recalculation ends with the components of that bandwidth.
+  EXPECT_EQ(r.R2, 1000);
+  EXPECT_FLOAT_EQ(r.C1, r.T2 / r.R2);
+  EXPECT_FLOAT_EQ(r.R1, r.T1 / r.C1);
+  EXPECT_LT(r.C1, 1e-8f);
   // Leaving the page takes it as the wanted bandwidth.
   Road left(TestLoop() + "Esc Enter Enter F3 \"k\" \"100000\" Enter Enter Enter Esc Esc");
   EXPECT_EQ(left.program.record.BW, 100000);
