@@ -15,7 +15,6 @@ void StartUp(Program& program) {
   program.plot.magnitude_range = 120;
   program.plot.vertical_offset = 161;
   program.plot.plot_mode = 0;
-  program.field.esc = EscMode::EscToMainMenu;
   ReadDisplayConfig(program.dump);
   ReadProgramConfig(program.config);
 }

@@ -55,7 +55,7 @@ float HighGainMargin(const DesignRecord& r) {
 
 std::optional<GainWarning> MarginWarning(int code, float margin_db) {
   if (!(margin_db < kMarginLimit)) return std::nullopt;
-  return GainWarning{code, AdjustmentFactor(margin_db)};
+  return GainWarning{code, margin_db};
 }
 
 float RecomputedMargin(const DesignRecord& record, int code, MarginStage stage, float gain) {
@@ -75,7 +75,8 @@ float RecomputedMargin(const DesignRecord& record, int code, MarginStage stage, 
 
 float AdjustedGain(const DesignRecord& record, const GainWarning& warning, MarginStage stage) {
   const float gain = warning.code == kLowMarginWarning ? record.KO : record.KA;
-  const float product = Store(static_cast<double>(gain) * warning.factor);
+  const float factor = AdjustmentFactor(warning.margin);
+  const float product = Store(static_cast<double>(gain) * factor);
   if (!(gain > 0) || !(product > gain) || !std::isfinite(product)) return product;
 
   // F10 multiplies the gain by the factor. Where the 32-bit product leaves

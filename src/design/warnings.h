@@ -29,10 +29,13 @@ using WarningAnswer = std::function<int(int code)>;
 // The warning's first line without the blanks that centre it in the window.
 std::string WarningText(int code);
 
-// A gain-margin warning that is due, with the factor that F10 applies.
+// A gain-margin warning that is due, with the margin it warns of. The
+// factor that F10 applies, 10^(1 - margin/20), is computed only when F10 is
+// answered: for a margin far below 0 dB it lies beyond single precision, and
+// Enter keeps the gain without it.
 struct GainWarning {
   int code;      // kLowMarginWarning (adjusts KO) or kHighMarginWarning (KA)
-  float factor;  // 10^(1 - margin/20)
+  float margin;  // dB, below 20
 };
 
 // 10^(1 - margin/20), rounded to 32 bits.
@@ -43,7 +46,7 @@ float AdjustmentFactor(float margin_db);
 float LowGainMargin(const DesignRecord& record);
 float HighGainMargin(const DesignRecord& record);
 
-// The warning of `code` with its factor when `margin_db` is below 20 dB.
+// The warning of `code` when `margin_db` is below 20 dB.
 std::optional<GainWarning> MarginWarning(int code, float margin_db);
 
 // Where the margin is recomputed after an adjustment: by the synthesis (its
@@ -54,7 +57,8 @@ enum class MarginStage { Synthesis, Analysis };
 // (code 2) or KA (code 3) replaced by `gain`. The record is not changed.
 float RecomputedMargin(const DesignRecord& record, int code, MarginStage stage, float gain);
 
-// The KO or KA that F10 leaves: the gain times the factor; where that
+// The KO or KA that F10 leaves: the gain times the factor (raising 6 when the
+// factor lies beyond single precision); where that
 // product leaves the recomputed margin short of 20 dB (one rounding step, as
 // 32-bit arithmetic can), the smallest 32-bit value above it that reaches
 // 20 dB, so the test does not fire again. For gains that are not positive

@@ -19,8 +19,19 @@ std::string DampingText(float DF) {
   return "Damping = " + SingleField(DF, 3, 3);
 }
 
+namespace {
+
+constexpr std::string_view kLockinTimeLabel = "     TL = ";
+
+}  // namespace
+
 std::string LockinTimeText(float TL) {
-  return "     TL = " + ScaledField(ScaleTime(TL, TimeKind::TL), 3, 3, unit_words::kLockinTime);
+  return std::string(kLockinTimeLabel) +
+         ScaledField(ScaleTime(TL, TimeKind::TL), 3, 3, unit_words::kLockinTime);
+}
+
+std::string NoLockinTimeText() {
+  return std::string(kLockinTimeLabel) + std::string(10, ' ');
 }
 
 }  // namespace morva

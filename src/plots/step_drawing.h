@@ -25,4 +25,8 @@ void DrawStepCurves(GraphicsScreen& screen, float DF);
 std::string DampingText(float DF);
 std::string LockinTimeText(float TL);
 
+// The same line with its label and a blank value, for a design that has no
+// lock-in time.
+std::string NoLockinTimeText();
+
 }  // namespace morva

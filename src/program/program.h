@@ -13,25 +13,6 @@
 
 namespace morva {
 
-// Which extra keys the numeric input field offers: F1 (test value) and R
-// (restart) in a new design, neither in an old design, F1 alone for a
-// standard value.
-enum class EntryMode { NewDesign, OldDesign, StandardValue };
-
-// What the numeric input field does on Esc.
-enum class EscMode { EscToMainMenu, EscReturnsNothing };
-
-// The settings of the numeric input field that a screen sets and the field
-// reads. They stay as the last screen left them: a screen that sets only some
-// of them (the change-values screen sets none but the blank colour) finds the
-// others as another screen left them.
-struct FieldSettings {
-  int help_topic = 0;  // the help page of H and the test value of F1
-  EntryMode mode = EntryMode::NewDesign;
-  EscMode esc = EscMode::EscToMainMenu;
-  int blank_colour = 0;  // paints the emptied field
-};
-
 // Settings from the command line; they outlive a program restart.
 struct Options {
   PrinterPaths printers;
@@ -58,7 +39,11 @@ struct Program {
 
   std::string design_extension;  // ".MRV"
   std::string directory_mask;    // "*.MRV"
-  FieldSettings field;
+
+  // An analysis has run since the design was entered: F3 is this design's
+  // bandwidth (perhaps as typed on the change-values screen), not one left
+  // from another design.
+  bool analysed_since_entry = false;
 
   // The failure the error screen shows, and the screen it arose in.
   int error_code = 0;

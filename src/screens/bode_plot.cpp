@@ -95,6 +95,8 @@ Screen AfterPullInWarning(Program& program) {
 
 DrawingOutcome DrawBodePlot(Program& program, const SweepSample& also) {
   DrawFrame(program);
+  // The drawing starts with the analysis of the components.
+  program.analysed_since_entry = true;
   const DrawingOutcome outcome = RunBodeDrawing(
       program.record, program.flags, program.plot.decade_exponent, program.config[3],
       [&program](int code) { return ShowDesignWarning(program, code); },

@@ -27,27 +27,45 @@ std::string Plain(float value, std::string_view unit) {
   return SingleField(value, 5, 3) + std::string(unit);
 }
 
-// A letter's quantity and the prompt that asks for it.
+// A letter's quantity, the prompt that asks for it, the help page of H and
+// the topic whose test value F1 gives: the quantity's own, the standard
+// values page for the components.
 struct Letter {
   KeyCode key;
   std::string_view prompt;
   int prompt_column;
   float DesignRecord::*value;
+  HelpTopic help;
+  HelpTopic test_value_of;
 };
 
 constexpr Letter kLetters[] = {
-    {'A', "Enter New R1 ", 34, &DesignRecord::R1},
-    {'B', "Enter New C1 ", 34, &DesignRecord::C1},
-    {'C', "Enter New R2 ", 34, &DesignRecord::R2},
-    {'D', "Enter KA of DC Gain ", 30, &DesignRecord::KA},
-    {'E', "Enter KV of VCO  HZ/Volt      ", 25, &DesignRecord::KV},
-    {'F', "Enter KD of Detector Volt/Rad ", 22, &DesignRecord::KD},
-    {'G', " Enter any Frequency Division ", 25, &DesignRecord::N},
-    {'H', "Enter Reference Frequency (HZ)", 25, &DesignRecord::FR},
-    {'I', "Enter New Op-Amp KO  (Ratio)  ", 25, &DesignRecord::KO},
-    {'J', "Enter Damping Factor          ", 25, &DesignRecord::DF},
-    {'K', "Enter 3db BW (Hz)             ", 25, &DesignRecord::F3},
+    {'A', "Enter New R1 ", 34, &DesignRecord::R1, HelpTopic::StandardValues, HelpTopic::StandardR1},
+    {'B', "Enter New C1 ", 34, &DesignRecord::C1, HelpTopic::StandardValues, HelpTopic::StandardC1},
+    {'C', "Enter New R2 ", 34, &DesignRecord::R2, HelpTopic::StandardValues, HelpTopic::StandardR2},
+    {'D', "Enter KA of DC Gain ", 30, &DesignRecord::KA, HelpTopic::Gain, HelpTopic::Gain},
+    {'E', "Enter KV of VCO  HZ/Volt      ", 25, &DesignRecord::KV, HelpTopic::VcoGain,
+     HelpTopic::VcoGain},
+    {'F', "Enter KD of Detector Volt/Rad ", 22, &DesignRecord::KD, HelpTopic::DetectorGain,
+     HelpTopic::DetectorGain},
+    {'G', " Enter any Frequency Division ", 25, &DesignRecord::N, HelpTopic::Division,
+     HelpTopic::Division},
+    {'H', "Enter Reference Frequency (HZ)", 25, &DesignRecord::FR, HelpTopic::Reference,
+     HelpTopic::Reference},
+    {'I', "Enter New Op-Amp KO  (Ratio)  ", 25, &DesignRecord::KO, HelpTopic::OpAmpGain,
+     HelpTopic::OpAmpGain},
+    {'J', "Enter Damping Factor          ", 25, &DesignRecord::DF, HelpTopic::Damping,
+     HelpTopic::Damping},
+    {'K', "Enter 3db BW (Hz)             ", 25, &DesignRecord::F3, HelpTopic::Bandwidth,
+     HelpTopic::Bandwidth},
 };
+
+// Esc in the field keeps the old value on this screen, whatever road led
+// here; R restarts nothing.
+FieldDescription FieldOf(const Letter& letter) {
+  return FieldDescription{letter.prompt, letter.help, TestValue(letter.test_value_of), false,
+                          EscMode::EscReturnsNothing};
+}
 
 const Letter* LetterOf(KeyCode k) {
   for (const Letter& letter : kLetters) {
@@ -142,12 +160,11 @@ Screen ChangeValues(Program& program) {
     KeyCode k = key::kNone;
     while (k == key::kNone) k = UpperKey(ReadKey(program));
     program.last_change_key = k;
-    program.field.blank_colour = 1;
     if (const Letter* letter = LetterOf(k)) {
       const float old = r.*letter->value;
       PrintAt(video, 18, letter->prompt_column, 11, 1, letter->prompt);
       SetColour(video, 15, 1);
-      const float typed = NumberFieldOrLeave(program, 20, 36);
+      const float typed = NumberFieldOrLeave(program, {20, 36, 1}, FieldOf(*letter));
       float& value = r.*letter->value;
       value = letter->key == 'E' ? KVFromTyped(typed) : typed;
       if (value == 0) value = old;

@@ -1,5 +1,6 @@
 #include "screens/help.h"
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,7 +15,6 @@ namespace {
 // text) and the columns of its legend and of the Enter that leaves it, both
 // on row 23, the bottom edge of every box.
 struct TopicPage {
-  int topic;
   int blanks;
   int row;
   int column;
@@ -106,26 +106,38 @@ constexpr ScreenText kR2Page[] = {
     {21, 10, 14, 10, "while decreasing R2 raises R1, C1."},
 };
 
-// Topic, blanks, box (centre row, centre column, height, width, interior),
-// legend column, input column, texts.
-constexpr TopicPage kTopicPages[] = {
-    {1, 29, 20, 32, 4, 44, 10, 22, 70, kBandwidthPage},
-    {2, 29, 19, 27, 6, 34, 10, 16, 50, kDampingPage},
-    {3, 29, 19, 34, 6, 48, 10, 24, 70, kVcoGainPage},
-    {4, 29, 14, 34, 16, 48, 10, 23, 70, kDetectorGainPage},
-    {5, 29, 19, 29, 6, 38, 10, 18, 70, kDivisionPage},
-    {7, 31, 19, 26, 6, 36, 10, 15, 50, kGainPage},
-    {9, 29, 19, 26, 6, 32, 10, 16, 50, kReferencePage},
-    {10, 29, 20, 26, 4, 32, 10, 16, 50, kOpAmpGainPage},
-    {11, 28, 19, 26, 6, 32, 12, 15, 50, kStandardValuesPage},
-    {13, 26, 19, 26, 6, 40, 10, 15, 50, kR2Page},
+// Each topic with its page (blanks, box: centre row, centre column, height,
+// width, interior; legend column, input column, texts) and its test value.
+struct Topic {
+  HelpTopic topic;
+  std::optional<TopicPage> page;
+  std::optional<float> test_value;
 };
 
-const TopicPage* FindTopicPage(int topic) {
-  for (const TopicPage& page : kTopicPages) {
-    if (page.topic == topic) return &page;
+constexpr Topic kTopics[] = {
+    {HelpTopic::Bandwidth, TopicPage{29, 20, 32, 4, 44, 10, 22, 70, kBandwidthPage}, 10000.0f},
+    {HelpTopic::Damping, TopicPage{29, 19, 27, 6, 34, 10, 16, 50, kDampingPage}, 0.707f},
+    {HelpTopic::VcoGain, TopicPage{29, 19, 34, 6, 48, 10, 24, 70, kVcoGainPage}, 5000000.0f},
+    {HelpTopic::DetectorGain, TopicPage{29, 14, 34, 16, 48, 10, 23, 70, kDetectorGainPage}, 0.796f},
+    {HelpTopic::Division, TopicPage{29, 19, 29, 6, 38, 10, 18, 70, kDivisionPage}, 400.0f},
+    {HelpTopic::Gain, TopicPage{31, 19, 26, 6, 36, 10, 15, 50, kGainPage}, 10.0f},
+    {HelpTopic::Reference, TopicPage{29, 19, 26, 6, 32, 10, 16, 50, kReferencePage}, 500000.0f},
+    {HelpTopic::OpAmpGain, TopicPage{29, 20, 26, 4, 32, 10, 16, 50, kOpAmpGainPage}, 100000.0f},
+    {HelpTopic::StandardValues, TopicPage{28, 19, 26, 6, 32, 12, 15, 50, kStandardValuesPage},
+     std::nullopt},
+    {HelpTopic::DefaultR2, TopicPage{26, 19, 26, 6, 40, 10, 15, 50, kR2Page}, 1000.0f},
+    {HelpTopic::StandardR1, std::nullopt, 15000.0f},
+    {HelpTopic::StandardC1, std::nullopt, 4.7e-8f},
+    {HelpTopic::StandardR2, std::nullopt, 1000.0f},
+};
+
+const Topic& TopicOf(HelpTopic topic) {
+  for (const Topic& t : kTopics) {
+    if (t.topic == topic) return t;
   }
-  return nullptr;
+  // A number that names no topic has neither a page nor a test value.
+  static constexpr Topic kNoTopic{};
+  return kNoTopic;
 }
 
 void DrawTopicPage(Video& video, const TopicPage& page) {
@@ -225,9 +237,17 @@ void DrawFormulaPage(Video& video, std::span<const ScreenText> page) {
 
 }  // namespace
 
-void ShowHelp(Program& program, int topic) {
+std::optional<float> TestValue(HelpTopic topic) {
+  return TopicOf(topic).test_value;
+}
+
+bool HasHelpPage(HelpTopic topic) {
+  return TopicOf(topic).page.has_value();
+}
+
+void ShowHelp(Program& program, HelpTopic topic) {
   Video& video = program.video;
-  if (const TopicPage* page = FindTopicPage(topic)) {
+  if (const std::optional<TopicPage>& page = TopicOf(topic).page) {
     SaveScreen(program);
     DrawTopicPage(video, *page);
     SetColour(video, 1, 1);

@@ -9,9 +9,12 @@ namespace morva {
 
 namespace {
 
-// Each prompt at column 12, its field at column 60.
-float Ask(Program& program, int row, int help_topic, std::string_view text) {
-  return AskNumber(program, {row, 12, 60, help_topic, text});
+// Each prompt at column 12, its field at column 60. F1 gives the quantity's
+// test value, R starts the entry again, Esc goes to the title.
+float Ask(Program& program, int row, HelpTopic topic, std::string_view text) {
+  FieldDescription field = TopicField(topic, text);
+  field.restarts = true;
+  return AskNumber(program, {row, 12, 60}, field);
 }
 
 }  // namespace
@@ -32,27 +35,26 @@ Screen NewDesignEntry(Program& program) {
   t.SetColor(1, 1);
   t.Clear();
   FrameBox(t, 12, 40, 10, 66, 0, 15, 11);
-  program.field.mode = EntryMode::NewDesign;
-  program.field.esc = EscMode::EscToMainMenu;
-  program.field.blank_colour = 3;
+  program.analysed_since_entry = false;
   PrintTexts(video, kTexts);
 
-  r.BW = Ask(program, 8, 1, "Enter 3dB BandWidth Desired    (BW) HZ    ");
+  r.BW = Ask(program, 8, HelpTopic::Bandwidth, "Enter 3dB BandWidth Desired    (BW) HZ    ");
   r.W3 = AngularBandwidth(r.BW);
-  r.DF = Ask(program, 9, 2, "Enter Desired Dampening Factor (DF)        ");
-  r.KV = KVFromTyped(Ask(program, 10, 3, "Enter VCO Tuning Sensitivity   (KV) HZ/V  "));
-  r.KD = Ask(program, 11, 4, "Enter Phase Det Sensitivity    (KD) V/Rad ");
+  r.DF = Ask(program, 9, HelpTopic::Damping, "Enter Desired Dampening Factor (DF)        ");
+  r.KV = KVFromTyped(
+      Ask(program, 10, HelpTopic::VcoGain, "Enter VCO Tuning Sensitivity   (KV) HZ/V  "));
+  r.KD = Ask(program, 11, HelpTopic::DetectorGain, "Enter Phase Det Sensitivity    (KD) V/Rad ");
 
   SaveScreen(program);
   SelectDetector(program);
   RestoreScreen(program);
 
-  r.KA = Ask(program, 12, 7, "Enter Optional Gain            (KA) Ratio ");
+  r.KA = Ask(program, 12, HelpTopic::Gain, "Enter Optional Gain            (KA) Ratio ");
   if (r.loop_type == kActiveLoop) {
-    r.KO = Ask(program, 13, 10, "Enter OP Amp Open Loop Gain    (KO) Ratio ");
+    r.KO = Ask(program, 13, HelpTopic::OpAmpGain, "Enter OP Amp Open Loop Gain    (KO) Ratio ");
   }
-  r.N = Ask(program, 14, 5, "Enter Frequency Division        (N)       ");
-  r.FR = Ask(program, 15, 9, "Enter Reference Frequency      (FR) HZ    ");
+  r.N = Ask(program, 14, HelpTopic::Division, "Enter Frequency Division        (N)       ");
+  r.FR = Ask(program, 15, HelpTopic::Reference, "Enter Reference Frequency      (FR) HZ    ");
   return Screen::DesignChain;
 }
 

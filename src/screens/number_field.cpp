@@ -1,9 +1,9 @@
 #include "screens/number_field.h"
 
+#include <algorithm>
 #include <string>
 
 #include "design/number_format.h"
-#include "screens/help.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -12,11 +12,16 @@ namespace {
 
 constexpr int kFieldCells = 14;
 
-void PaintBlank(TextScreen& screen, int row, int column, int blank_colour) {
-  screen.SetColor(blank_colour, blank_colour);
-  for (int i = 0; i < kFieldCells; ++i) screen.PutChar(row, column + i, ' ');
-  screen.SetColor(15, blank_colour);
-  screen.Locate(row, column);
+void PaintBlank(TextScreen& screen, const FieldPlace& place, int cells) {
+  screen.SetColor(place.blank_colour, place.blank_colour);
+  for (int i = 0; i < cells; ++i) screen.PutChar(place.row, place.column + i, ' ');
+  screen.SetColor(15, place.blank_colour);
+  screen.Locate(place.row, place.column);
+}
+
+// The cells of a field: 14, fewer where the row ends before.
+int FieldCells(int column) {
+  return std::clamp(TextScreen::kColumns + 1 - column, 0, kFieldCells);
 }
 
 bool IsNumberCharacter(KeyCode k) {
@@ -25,44 +30,18 @@ bool IsNumberCharacter(KeyCode k) {
 
 }  // namespace
 
-std::optional<float> TestValue(int help_topic) {
-  switch (help_topic) {
-    case 1:
-      return 10000.0f;
-    case 2:
-      return 0.707f;
-    case 3:
-      return 5000000.0f;
-    case 4:
-      return 0.796f;
-    case 5:
-      return 400.0f;
-    case 7:
-      return 10.0f;
-    case 9:
-      return 500000.0f;
-    case 10:
-      return 100000.0f;
-    case 13:
-    case 16:
-      return 1000.0f;
-    case 14:
-      return 15000.0f;
-    case 15:
-      return 4.7e-8f;
-    default:
-      return std::nullopt;
-  }
+FieldDescription TopicField(HelpTopic topic, std::string_view prompt, EscMode esc) {
+  return FieldDescription{prompt, topic, TestValue(topic), false, esc};
 }
 
-FieldResult NumberField(Program& program, int row, int column) {
+FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDescription& field) {
   TextScreen& screen = program.video.Text();
-  const FieldSettings& p = program.field;
+  const int cells = FieldCells(place.column);
+  // The text never grows past the cells, so each key costs the same however
+  // much was typed before.
   std::string text;
   float value = 0;
-  screen.Locate(row, column);
-
-  auto finish = [](FieldOutcome outcome, float v) { return FieldResult{outcome, v}; };
+  screen.Locate(place.row, place.column);
 
   for (;;) {
     const KeyCode k = UpperKey(ReadKey(program));
@@ -70,29 +49,32 @@ FieldResult NumberField(Program& program, int row, int column) {
     if (k == key::kBackspace) {
       text.clear();
       value = 0;
-      PaintBlank(screen, row, column, p.blank_colour);
+      PaintBlank(screen, place, cells);
     } else if (k == key::kEnter) {
-      if (value != 0) return finish(FieldOutcome::Accepted, value);
+      if (value != 0) return FieldResult{FieldOutcome::Accepted, value};
       text.clear();
       Beep(program);
-      PaintBlank(screen, row, column, p.blank_colour);
-    } else if (k == 'R' && p.mode == EntryMode::NewDesign) {
-      return finish(FieldOutcome::Restart, 0);
-    } else if (k == key::kF1 && p.mode != EntryMode::OldDesign) {
-      if (const std::optional<float> test = TestValue(p.help_topic)) value = *test;
+      PaintBlank(screen, place, cells);
+    } else if (k == 'R' && field.restarts) {
+      return FieldResult{FieldOutcome::Restart, 0};
+    } else if (k == key::kF1 && field.test_value) {
+      value = *field.test_value;
       screen.SetColor(15, 11);
-      screen.Locate(row, column);
+      screen.Locate(place.row, place.column);
       screen.Print(GeneralNumber(value));
-    } else if (k == 'H' && p.help_topic < 14) {
-      ShowHelp(program, p.help_topic);
-      screen.SetColor(15, 3);
+    } else if (k == 'H' && HasHelpPage(field.help)) {
+      ShowHelp(program, field.help);
     } else if (k == key::kEsc) {
-      value = 0;
-      return finish(
-          p.esc == EscMode::EscReturnsNothing ? FieldOutcome::NoValue : FieldOutcome::MainMenu, 0);
+      return FieldResult{
+          field.esc == EscMode::EscReturnsNothing ? FieldOutcome::NoValue : FieldOutcome::MainMenu,
+          0};
     } else if (IsNumberCharacter(k)) {
+      if (static_cast<int>(text.size()) >= cells) {
+        Beep(program);
+        continue;
+      }
       text += static_cast<char>(k);
-      screen.Locate(row, column);
+      screen.Locate(place.row, place.column);
       screen.Print(text);
       value = ReadTypedNumber(text);
       if (value < 0) value = 0;
@@ -100,8 +82,8 @@ FieldResult NumberField(Program& program, int row, int column) {
   }
 }
 
-float NumberFieldOrLeave(Program& program, int row, int column) {
-  const FieldResult result = NumberField(program, row, column);
+float NumberFieldOrLeave(Program& program, const FieldPlace& place, const FieldDescription& field) {
+  const FieldResult result = NumberField(program, place, field);
   switch (result.outcome) {
     case FieldOutcome::MainMenu:
       throw GoTo{Screen::Title};
@@ -112,11 +94,10 @@ float NumberFieldOrLeave(Program& program, int row, int column) {
   }
 }
 
-float AskNumber(Program& program, const FieldPrompt& prompt) {
-  PrintAt(program.video, prompt.row, prompt.prompt_column, 0, 11, prompt.text);
+float AskNumber(Program& program, const AskPlace& place, const FieldDescription& field) {
+  PrintAt(program.video, place.row, place.prompt_column, 0, 11, field.prompt);
   SetColour(program.video, 15, 11);
-  program.field.help_topic = prompt.help_topic;
-  return NumberFieldOrLeave(program, prompt.row, prompt.field_column);
+  return NumberFieldOrLeave(program, {place.row, place.field_column, 3}, field);
 }
 
 }  // namespace morva

@@ -4,11 +4,30 @@
 #include <string_view>
 
 #include "program/program.h"
+#include "screens/help.h"
 
-// The one-line numeric input field of every data-entry screen. Its help
-// topic, entry mode, Esc mode and blank colour are the FieldSettings kept in
-// the program: a screen sets what it needs before the field runs.
+// The one-line numeric input field of every data-entry screen. A field is
+// told what it is each time it runs: its prompt, the help page of H, the
+// test value of F1, whether R starts the new design again and what Esc does.
+// Nothing of it is kept between fields.
 namespace morva {
+
+// What Esc in a field does: back to the title screen, or an end without a
+// value that leaves the old value as it was.
+enum class EscMode { EscToMainMenu, EscReturnsNothing };
+
+struct FieldDescription {
+  std::string_view prompt;
+  HelpTopic help;                   // H shows its page, when it has one
+  std::optional<float> test_value;  // what F1 puts in; none: F1 does nothing
+  bool restarts = false;            // R starts new design entry again
+  EscMode esc = EscMode::EscToMainMenu;
+};
+
+// A field that asks for the topic's quantity, F1 giving the topic's test
+// value.
+[[nodiscard]] FieldDescription TopicField(HelpTopic topic, std::string_view prompt,
+                                          EscMode esc = EscMode::EscToMainMenu);
 
 enum class FieldOutcome { Accepted, NoValue, Restart, MainMenu };
 
@@ -17,33 +36,38 @@ struct FieldResult {
   float value;  // greater than 0 when Accepted, else 0
 };
 
-// The value F1 puts into a field of the given help topic; none when the
-// topic has none.
-[[nodiscard]] std::optional<float> TestValue(int help_topic);
+// Where a field stands: its first cell, and the colour it is emptied to.
+struct FieldPlace {
+  int row;
+  int column;
+  int blank_colour;
+};
 
-// Runs the field at (row, column) until it ends: Enter with a value above 0
-// (Accepted), Esc (NoValue or MainMenu by the Esc mode), "R" in a new design
-// (Restart). Typed text is written in the current colour when the field
-// starts.
-[[nodiscard]] FieldResult NumberField(Program& program, int row, int column);
+// Runs the field until it ends: Enter with a value above 0 (Accepted), Esc
+// (NoValue or MainMenu by the Esc mode), R where it restarts (Restart).
+// Typed text is written in the current colour when the field starts; the
+// field takes no more characters than its cells hold, with the bell for each
+// one refused.
+[[nodiscard]] FieldResult NumberField(Program& program, const FieldPlace& place,
+                                      const FieldDescription& field);
 
 // As NumberField, but leaves the calling screen itself on MainMenu (to the
 // title screen) and Restart (to the first new-design screen); returns the
 // value, 0 for NoValue.
-[[nodiscard]] float NumberFieldOrLeave(Program& program, int row, int column);
+[[nodiscard]] float NumberFieldOrLeave(Program& program, const FieldPlace& place,
+                                       const FieldDescription& field);
 
-// A prompt of a data-entry screen and the field that answers it.
-struct FieldPrompt {
+// Where a data-entry screen asks: the prompt at (row, prompt_column), the
+// field at (row, field_column) on the cyan of the screen's box.
+struct AskPlace {
   int row;
   int prompt_column;
   int field_column;
-  int help_topic;
-  std::string_view text;
 };
 
-// Writes the prompt in black on cyan, sets the field's help topic and reads
-// the field in bright white on cyan, leaving the screen as
-// NumberFieldOrLeave does.
-[[nodiscard]] float AskNumber(Program& program, const FieldPrompt& prompt);
+// Writes the prompt in black on cyan and reads the field in bright white on
+// cyan, leaving the screen as NumberFieldOrLeave does.
+[[nodiscard]] float AskNumber(Program& program, const AskPlace& place,
+                              const FieldDescription& field);
 
 }  // namespace morva

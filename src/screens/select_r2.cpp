@@ -30,11 +30,11 @@ bool ChooseR2(Program& program) {
   PrintAt(video, 8, 37, 15, 11, GeneralNumber(r.T1) + " " + std::string(unit_words::kSeconds));
   PrintAt(video, 9, 30, 0, 11, "T2 =");
   PrintAt(video, 9, 37, 15, 11, GeneralNumber(r.T2) + " " + std::string(unit_words::kSeconds));
-  program.field.mode = EntryMode::StandardValue;
-  program.field.esc = EscMode::EscReturnsNothing;
-  program.field.blank_colour = 3;
   PrintTexts(video, kKeys);
-  const float value = AskNumber(program, {14, 20, 58, 13, "Select standard value for R2 (Ohms)"});
+  const float value =
+      AskNumber(program, {14, 20, 58},
+                TopicField(HelpTopic::DefaultR2, "Select standard value for R2 (Ohms)",
+                           EscMode::EscReturnsNothing));
   if (value != 0) {
     r.R2 = value;
     return true;
@@ -50,9 +50,21 @@ bool ChooseR2(Program& program) {
 // The change-values screen edits the bandwidth as F3, the actual bandwidth
 // an analysis leaves equal to BW. Before the first analysis of this design
 // F3 is 0 or left from another design: it starts from the wanted BW, so that
-// the screen shows it and a recalculation keeps it.
+// the screen shows it and a recalculation keeps it. After an analysis F3 is
+// this design's, perhaps as just typed on that screen, and stays.
+//
+// When a recalculation on that screen led here through its warnings (its
+// letter is still the screen's last key), the warnings have had their
+// answers and the synthesis is done: the recalculation ends here with the
+// components for the present R2, and the screen does not make it again on
+// entry, which would only show the same warnings and lead back here.
 Screen ToChangeValues(Program& program) {
-  program.record.F3 = program.record.BW;
+  DesignRecord& r = program.record;
+  if (!program.analysed_since_entry) r.F3 = r.BW;
+  if (program.last_change_key >= 'D' && program.last_change_key <= 'K') {
+    ComputeComponents(r);
+    program.last_change_key = 0;
+  }
   return Screen::ChangeValues;
 }
 

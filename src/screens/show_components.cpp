@@ -10,8 +10,6 @@ namespace morva {
 
 namespace {
 
-constexpr int kStandardValuesHelp = 11;
-
 std::string ResistanceText(float ohms) {
   return ScaledField(ScaleResistance(ohms, false), 5, 3, unit_words::kComponentResistance);
 }
@@ -20,17 +18,29 @@ std::string CapacitanceText(float farads) {
   return ScaledField(ScaleCapacitance(farads), 5, 3, unit_words::kComponentCapacitance);
 }
 
-// R1, C1 and R2 as the user's standard parts, then the analysis.
-void EnterStandardValues(Program& program) {
+// R1, C1 and R2 as the user's standard parts, then the analysis. Esc in any
+// of the three fields gives up the entry: R1, C1 and R2 stay as they were and
+// the result is false.
+bool EnterStandardValues(Program& program) {
   Video& video = program.video;
   DesignRecord& r = program.record;
   PrintAt(video, 12, 34, 3, 11, std::string(25, ' '));
   PrintAt(video, 14, 34, 3, 11, std::string(25, ' '));
   PrintAt(video, 13, 20, 3, 11, std::string(38, ' '));
-  r.R1 = AskNumber(program, {13, 20, 54, 14, "Enter Standard R1 Value (Ohms)"});
-  r.C1 = AskNumber(program, {14, 20, 54, 15, "Enter Standard C1 Value (Farads)"});
-  r.R2 = AskNumber(program, {15, 20, 54, 16, "Enter Standard R2 Value (Ohms)"});
+  const auto ask = [&program](int row, HelpTopic topic, std::string_view prompt) {
+    return AskNumber(program, {row, 20, 54}, TopicField(topic, prompt, EscMode::EscReturnsNothing));
+  };
+  const float r1 = ask(13, HelpTopic::StandardR1, "Enter Standard R1 Value (Ohms)");
+  if (r1 == 0) return false;
+  const float c1 = ask(14, HelpTopic::StandardC1, "Enter Standard C1 Value (Farads)");
+  if (c1 == 0) return false;
+  const float r2 = ask(15, HelpTopic::StandardR2, "Enter Standard R2 Value (Ohms)");
+  if (r2 == 0) return false;
+  r.R1 = r1;
+  r.C1 = c1;
+  r.R2 = r2;
   AnalyzeComponents(r);
+  return true;
 }
 
 void DrawComponents(Program& program) {
@@ -52,7 +62,6 @@ void DrawComponents(Program& program) {
   PrintAt(video, 7, 25, 15, 11, CapacitanceText(r.C1));
   PrintAt(video, 8, 20, 0, 11, "R2 =");
   PrintAt(video, 8, 25, 15, 11, ResistanceText(r.R2));
-  program.field.mode = EntryMode::StandardValue;
   PrintTexts(video, kKeys);
 }
 
@@ -65,13 +74,14 @@ Screen ShowComponents(Program& program) {
       case 'R':
         return Screen::DesignChain;
       case 'S':
-        EnterStandardValues(program);
-        return Screen::BodePlot;
+        if (EnterStandardValues(program)) return Screen::BodePlot;
+        DrawComponents(program);
+        break;
       case key::kEnter:
         AnalyzeComponents(program.record);
         return Screen::BodePlot;
       case 'H':
-        ShowHelp(program, kStandardValuesHelp);
+        ShowHelp(program, HelpTopic::StandardValues);
         break;
       default:
         break;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "design/analysis.h"
 #include "plots/bode_drawing.h"
 #include "plots/step_drawing.h"
 #include "screens/screen_kit.h"
@@ -86,7 +87,10 @@ void StepResponse(Program& program) {
 
   g.SetViewport(360, 68, 540, 98, 0, 3);
   PrintAt(video, 6, 47, 15, 0, DampingText(r.DF));
-  PrintAt(video, 7, 47, 15, 0, LockinTimeText(r.TL));
+  // A detector type outside 1 to 6 computes no lock-in time: TL then holds
+  // an earlier design's, which is not shown.
+  const bool has_lockin_time = DetectorGain(r.detector_type) != 0;
+  PrintAt(video, 7, 47, 15, 0, has_lockin_time ? LockinTimeText(r.TL) : NoLockinTimeText());
   g.SetViewport(84, 308, 224, 321, 0, 3);
   g.SetViewport(428, 308, 568, 321, 0, 3);
   PrintTexts(video, kPrompt);

@@ -130,8 +130,9 @@ TEST(Dispatcher, NumberFieldLeavesItsScreenThroughTheDispatcher) {
     p.backend.instead = [&c](Program& program, Screen screen) -> std::optional<Screen> {
       if (screen != Screen::ChangeValues) return std::nullopt;
       program.video.SetTextMode();
-      program.field = FieldSettings{14, EntryMode::NewDesign, c.esc, 3};
-      program.record.R1 = NumberFieldOrLeave(program, 10, 40);
+      FieldDescription field = TopicField(HelpTopic::StandardR1, "", c.esc);
+      field.restarts = true;
+      program.record.R1 = NumberFieldOrLeave(program, {10, 40, 3}, field);
       return Screen::Quit;
     };
     EXPECT_EQ(RunScreens(p.program, Screen::ChangeValues, RunLogged), 0);

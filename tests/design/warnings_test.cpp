@@ -7,6 +7,7 @@
 
 #include "design/analysis.h"
 #include "design/synthesis.h"
+#include "platform/run_error.h"
 #include "support/design_fixture.h"
 
 namespace morva {
@@ -74,7 +75,7 @@ TEST(PlotMarginWarnings, LowMarginTestIsStrictlyBelowTwentyAndActiveOnly) {
     }
     if (warning) {
       EXPECT_EQ(warning->code, kLowMarginWarning);
-      EXPECT_NEAR(warning->factor, 2.0, 1e-6);
+      EXPECT_NEAR(AdjustmentFactor(warning->margin), 2.0, 1e-6);
     }
   }
 }
@@ -120,6 +121,36 @@ TEST(PlotMarginWarnings, AnswersAreStoredAndF10AdjustsTheGain) {
   }
 }
 
+TEST(PlotMarginWarnings, AFactorBeyondSinglePrecisionFailsOnlyWhenF10TakesIt) {
+  // KO*T1 = 1E-39: LO is about -780 dB and its factor about 1E40.
+  DesignRecord r = ActiveWithLowProduct(1e-36f);
+  AnalyzeComponents(r);
+  DesignFlags flags;
+  std::vector<int> asked;
+  const auto answer = [&asked](int code) {
+    asked.push_back(code);
+    return kAnswerEnter;
+  };
+  EXPECT_FALSE(PlotMarginWarnings(r, flags, answer));
+  EXPECT_EQ(asked, std::vector<int>{kLowMarginWarning});
+  EXPECT_EQ(r.KO, 1e-36f);
+  try {
+    (void)PlotMarginWarnings(r, flags = DesignFlags{}, [](int) { return kAnswerF10; });
+    ADD_FAILURE() << "F10 took a factor beyond single precision";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code, err::kOverflow);
+  }
+
+  // The synthesis makes the same test with the same warning.
+  DesignRecord wanted = WantedTestLoop(kActiveLoop);
+  wanted.KO = 1e-36f;
+  DesignFlags synthesis_flags;
+  asked.clear();
+  EXPECT_EQ(Synthesize(wanted, synthesis_flags, answer), SynthesisResult::Done);
+  EXPECT_EQ(asked, std::vector<int>{kLowMarginWarning});
+  EXPECT_EQ(wanted.KO, 1e-36f);
+}
+
 TEST(GainAdjustment, DoublingTheOpAmpGainRemovesTheLowMarginWarning) {
   DesignRecord r = WantedTestLoop(kActiveLoop);
   SynthesizeTimeConstants(r);
@@ -127,7 +158,7 @@ TEST(GainAdjustment, DoublingTheOpAmpGainRemovesTheLowMarginWarning) {
   DesignFlags flags;
   const auto warning = SynthesisLowMarginTest(r, flags);
   ASSERT_TRUE(warning.has_value());
-  EXPECT_NEAR(warning->factor, 2.0, 1e-6);
+  EXPECT_NEAR(AdjustmentFactor(warning->margin), 2.0, 1e-6);
   const float before = r.KO;
   ApplyGainAdjustment(r, *warning, MarginStage::Synthesis);
   EXPECT_NEAR(r.KO / before, 2.0, 1e-6);
@@ -174,7 +205,8 @@ TEST(GainAdjustment, AdjustedGainReachesTwentyDecibelsAndStaysNearTheProduct) {
     ASSERT_TRUE(warning.has_value());
     const float gain = AdjustedGain(r, *warning, c.stage);
     const float old_gain = c.code == kLowMarginWarning ? r.KO : r.KA;
-    const float product = static_cast<float>(static_cast<double>(old_gain) * warning->factor);
+    const float product =
+        static_cast<float>(static_cast<double>(old_gain) * AdjustmentFactor(warning->margin));
     EXPECT_GE(RecomputedMargin(r, c.code, c.stage, gain), 20.0f);
     EXPECT_GE(gain, product);
     if (gain > product) {
@@ -194,8 +226,8 @@ TEST(GainAdjustment, ActiveTestLoopWithKAOfThreeReachesTwentyDecibelsExactly) {
   const auto warning = SynthesisHighMarginTest(r, flags);
   ASSERT_TRUE(warning.has_value());
   EXPECT_EQ(r.gain_margin_hi, 18.776918f);
-  EXPECT_EQ(warning->factor, 1.1512088f);
-  const float plain = 3 * warning->factor;
+  EXPECT_EQ(AdjustmentFactor(warning->margin), 1.1512088f);
+  const float plain = 3 * AdjustmentFactor(warning->margin);
   ASSERT_EQ(RecomputedMargin(r, kHighMarginWarning, MarginStage::Synthesis, plain), 19.999998f);
 
   std::vector<int> asked;
@@ -213,7 +245,8 @@ TEST(GainAdjustment, ActiveTestLoopWithKAOfThreeReachesTwentyDecibelsExactly) {
 TEST(GainAdjustment, NonPositiveGainGetsThePlainProduct) {
   DesignRecord r = StandardTestComponents(kActiveLoop, 1);
   r.KO = -5;
-  EXPECT_EQ(AdjustedGain(r, GainWarning{kLowMarginWarning, 2.0f}, MarginStage::Analysis), -10.0f);
+  // A margin of 0 dB: the factor is 10.
+  EXPECT_EQ(AdjustedGain(r, GainWarning{kLowMarginWarning, 0.0f}, MarginStage::Analysis), -50.0f);
 }
 
 }  // namespace

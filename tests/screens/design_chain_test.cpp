@@ -9,6 +9,7 @@
 
 #include "app/dispatcher.h"
 #include "design/captions.h"
+#include "design/typed_values.h"
 #include "design/warnings.h"
 #include "platform/run_error.h"
 #include "platform/script/script.h"
@@ -176,9 +177,6 @@ TEST(DesignChain, FaultsEndOnTheErrorScreenWithTheRecordAsItStood) {
       {"negative T2",
        "F1 \"2\" F1 Enter F1 Enter \"1000\" Enter F1 Enter Enter \"0.001\" Enter F1 Enter F1 Enter",
        "Error #  5"},
-      // Esc in the standard-value fields stores 0: the analysis divides by
-      // zero.
-      {"standard values of 0", TestLoop() + "Esc \"s\" Esc Esc Esc", "Error #  11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,9 +188,35 @@ TEST(DesignChain, FaultsEndOnTheErrorScreenWithTheRecordAsItStood) {
   Road negative(cases[0].keys);
   EXPECT_LT(negative.program.record.T2, 0);
   EXPECT_EQ(negative.program.record.KA, 0.001f);
-  Road zero(cases[1].keys);
-  EXPECT_EQ(zero.program.record.R1, 0);
-  EXPECT_EQ(zero.program.record.R2, 0);
+}
+
+TEST(StandardValues, EscInAnyFieldKeepsTheComponentsAndShowsTheScreenAgain) {
+  Road before(TestLoop() + "Esc");
+  const DesignRecord& r0 = before.program.record;
+  const struct {
+    const char* field;
+    std::string keys;
+  } cases[] = {
+      {"R1", "Esc"},
+      {"C1", "\"22000\" Enter Esc"},
+      {"R2", "\"22000\" Enter \"0.1E-6\" Enter Esc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    Road run(TestLoop() + "Esc \"s\" " + c.keys);
+    EXPECT_TRUE(run.backend.error_rows.empty());
+    const DesignRecord& r = run.program.record;
+    EXPECT_EQ(r.R1, r0.R1);
+    EXPECT_EQ(r.C1, r0.C1);
+    EXPECT_EQ(r.R2, r0.R2);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(run.Row(row, 1, 80), before.Row(row, 1, 80)) << "row " << row;
+    }
+  }
+  // The screen takes its keys again: S and three values, then the plot.
+  Road again(TestLoop() + "Esc \"s\" Esc \"s\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter");
+  EXPECT_EQ(again.program.record.R1, 15000);
+  EXPECT_FLOAT_EQ(again.program.record.BW, 9709.66f);
 }
 
 TEST(NewDesignEntry, RestartAndEscLeaveTheValuesTyped) {
@@ -247,6 +271,83 @@ TEST(ChangeValues, ZeroKeepsTheOldValueAndEscCopiesTheBandwidth) {
   EXPECT_FLOAT_EQ(kept.program.record.DF, 0.707f);
   EXPECT_EQ(kept.program.record.BW, 8000);
   EXPECT_EQ(kept.Row(6, 20, 23), "R1 =");
+}
+
+TEST(ChangeValues, EscInAFieldKeepsTheValueOnTheScreenWhateverTheRoad) {
+  const struct {
+    const char* road;
+    std::string keys;
+  } roads[] = {
+      {"old design", kOldDesignResults + "F3 "},
+      {"new design", TestLoop() + "Esc Enter Enter F3 "},
+  };
+  for (const auto& road : roads) {
+    for (const char* letter : {"\"a\"", "\"c\"", "\"e\"", "\"k\""}) {
+      SCOPED_TRACE(std::string(road.road) + " " + letter);
+      Road before(road.keys);
+      Road run(road.keys + letter + " \"7\" Esc");
+      EXPECT_EQ(run.Row(6, 23, 56), " Enter Parameter you want changed ");
+      const DesignRecord& r0 = before.program.record;
+      const DesignRecord& r = run.program.record;
+      EXPECT_EQ(r.R1, r0.R1);
+      EXPECT_EQ(r.R2, r0.R2);
+      EXPECT_EQ(r.KV, r0.KV);
+      EXPECT_EQ(r.F3, r0.F3);
+      // The design can still be changed and plotted.
+      Road on(road.keys + letter + " Esc \"d\" \"12\" Enter");
+      EXPECT_EQ(on.program.record.KA, 12);
+    }
+  }
+}
+
+TEST(ChangeValues, EachLettersFieldOffersItsOwnTestValueAndHelpPage) {
+  const std::string page = TestLoop() + "Esc Enter Enter F3 ";
+  // Each value first changed to one that raises no warning, then F1.
+  const struct {
+    const char* letter;
+    const char* other;
+    float DesignRecord::*value;
+    float test_value;
+  } cases[] = {
+      {"a", "7", &DesignRecord::R1, 15000},
+      {"b", "7", &DesignRecord::C1, 4.7e-8f},
+      {"c", "7", &DesignRecord::R2, 1000},
+      {"d", "12", &DesignRecord::KA, 10},
+      {"e", "6000000", &DesignRecord::KV, KVFromTyped(5000000)},
+      {"g", "300", &DesignRecord::N, 400},
+      {"i", "200000", &DesignRecord::KO, 100000},
+      {"k", "9000", &DesignRecord::F3, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const std::string letter = std::string("\"") + c.letter + "\" ";
+    Road run(page + letter + "\"" + c.other + "\" Enter " + letter + "F1 Enter");
+    EXPECT_EQ(run.program.record.*c.value, c.test_value);
+  }
+  // H: the standard values page for a component, the quantity's own page
+  // for the others.
+  Road component(page + "\"b\" \"h\"");
+  EXPECT_EQ(component.Row(17, 12, 33), "Use Standard Resistor,");
+  Road gain(page + "\"d\" \"h\"");
+  EXPECT_EQ(gain.Row(17, 12, 40), "Add any required Gain between");
+}
+
+TEST(ChangeValues, ABandwidthTypedBeforeTheWarningsIsKept) {
+  // BW 100000 Hz warns of both margins; Enter, Enter leads to the R2
+  // selection, whose Esc comes back here with the bandwidth typed.
+  Road run(TestLoop() + "Esc Enter Enter F3 \"k\" \"100000\" Enter Enter Enter Esc");
+  EXPECT_EQ(run.Row(6, 23, 56), " Enter Parameter you want changed ");
+  const DesignRecord& r = run.program.record;
+  EXPECT_EQ(r.F3, 100000);
+  EXPECT_EQ(run.Row(13, 43, 65), "(K) BW        0.100 MHZ");
+  // The recalculation ends with the components of that bandwidth.
+  EXPECT_EQ(r.R2, 1000);
+  EXPECT_FLOAT_EQ(r.C1, r.T2 / r.R2);
+  EXPECT_FLOAT_EQ(r.R1, r.T1 / r.C1);
+  EXPECT_LT(r.C1, 1e-8f);
+  // Leaving the page takes it as the wanted bandwidth.
+  Road left(TestLoop() + "Esc Enter Enter F3 \"k\" \"100000\" Enter Enter Enter Esc Esc");
+  EXPECT_EQ(left.program.record.BW, 100000);
 }
 
 TEST(ChangeValues, AVisitLeftByAWarningRecalculatesAgainOnTheNextEntry) {

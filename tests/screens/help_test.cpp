@@ -20,7 +20,14 @@ using testing::Fixture;
 using testing::RowText;
 
 // Every topic a field or the component screen offers a page for.
-constexpr int kTopicsWithPages[] = {1, 2, 3, 4, 5, 7, 9, 10, 11, 13};
+constexpr HelpTopic kTopicsWithPages[] = {
+    HelpTopic::Bandwidth,      HelpTopic::Damping,  HelpTopic::VcoGain,   HelpTopic::DetectorGain,
+    HelpTopic::Division,       HelpTopic::Gain,     HelpTopic::Reference, HelpTopic::OpAmpGain,
+    HelpTopic::StandardValues, HelpTopic::DefaultR2};
+
+std::string Named(HelpTopic topic) {
+  return "topic " + std::to_string(static_cast<int>(topic));
+}
 
 // A screen where every cell differs from its neighbours, so that a cell a
 // page leaves behind, or one put back in the wrong place, shows.
@@ -73,9 +80,37 @@ const std::vector<KeyCode> kKeysThatStay = {key::kEsc,
                                             '.',
                                             key::kSpace};
 
+TEST(HelpTopic, EachTopicHasItsPageAndTestValue) {
+  const struct {
+    HelpTopic topic;
+    bool page;
+    std::optional<float> test_value;
+  } topics[] = {
+      {HelpTopic::Bandwidth, true, 10000.0f},
+      {HelpTopic::Damping, true, 0.707f},
+      {HelpTopic::VcoGain, true, 5000000.0f},
+      {HelpTopic::DetectorGain, true, 0.796f},
+      {HelpTopic::Division, true, 400.0f},
+      {HelpTopic::Gain, true, 10.0f},
+      {HelpTopic::Reference, true, 500000.0f},
+      {HelpTopic::OpAmpGain, true, 100000.0f},
+      {HelpTopic::StandardValues, true, std::nullopt},
+      {HelpTopic::DefaultR2, true, 1000.0f},
+      {HelpTopic::StandardR1, false, 15000.0f},
+      {HelpTopic::StandardC1, false, 4.7e-8f},
+      {HelpTopic::StandardR2, false, 1000.0f},
+      {HelpTopic{6}, false, std::nullopt},
+  };
+  for (const auto& t : topics) {
+    SCOPED_TRACE(Named(t.topic));
+    EXPECT_EQ(HasHelpPage(t.topic), t.page);
+    EXPECT_EQ(TestValue(t.topic), t.test_value);
+  }
+}
+
 TEST(HelpPage, OnlyEnterLeavesAndTypedTextIsNotShown) {
-  for (const int topic : kTopicsWithPages) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
+  for (const HelpTopic topic : kTopicsWithPages) {
+    SCOPED_TRACE(Named(topic));
     const auto show = [topic](Program& p) { ShowHelp(p, topic); };
     const std::optional<TextScreen::Page> page = StillShown({}, show);
     ASSERT_TRUE(page);
@@ -88,8 +123,8 @@ TEST(HelpPage, OnlyEnterLeavesAndTypedTextIsNotShown) {
 }
 
 TEST(HelpPage, EnterPutsTheScreenBackInBrightWhiteOnCyan) {
-  for (const int topic : kTopicsWithPages) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
+  for (const HelpTopic topic : kTopicsWithPages) {
+    SCOPED_TRACE(Named(topic));
     Fixture f;
     TextScreen& t = f.program.video.Text();
     FillBusyScreen(t);
@@ -107,8 +142,10 @@ TEST(HelpPage, EnterPutsTheScreenBackInBrightWhiteOnCyan) {
 }
 
 TEST(HelpPage, TopicsWithoutAPageShowNothingAndWaitForNothing) {
-  for (const int topic : {0, 6, 8, 12, 14, 16, -1}) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
+  for (const HelpTopic topic :
+       {HelpTopic::StandardR1, HelpTopic::StandardC1, HelpTopic::StandardR2, HelpTopic{0}}) {
+    SCOPED_TRACE(Named(topic));
+    EXPECT_FALSE(HasHelpPage(topic));
     Fixture f;
     TextScreen& t = f.program.video.Text();
     FillBusyScreen(t);
@@ -125,14 +162,10 @@ TEST(HelpPage, TopicsWithoutAPageShowNothingAndWaitForNothing) {
 // H in a field shows its page over the field; after Enter the field and the
 // screen are as they were, and typing goes on from the text before H.
 TEST(HelpPage, TheFieldGoesOnWithItsTextAndTheScreenAsBefore) {
-  for (const int topic : kTopicsWithPages) {
-    SCOPED_TRACE("topic " + std::to_string(topic));
-    const auto field = [topic](Program& p) {
-      p.field.help_topic = topic;
-      p.field.mode = EntryMode::OldDesign;
-      p.field.blank_colour = 3;
-      (void)NumberField(p, 14, 58);
-    };
+  for (const HelpTopic topic : kTopicsWithPages) {
+    SCOPED_TRACE(Named(topic));
+    const FieldDescription described{"", topic, std::nullopt};
+    const auto field = [&described](Program& p) { (void)NumberField(p, {14, 58, 3}, described); };
     const std::optional<TextScreen::Page> typed = StillShown({'1', '2'}, field);
     ASSERT_TRUE(typed);
     const std::optional<TextScreen::Page> on_page = StillShown({'1', '2', 'H'}, field);
@@ -141,10 +174,8 @@ TEST(HelpPage, TheFieldGoesOnWithItsTextAndTheScreenAsBefore) {
     EXPECT_TRUE(StillShown({'1', '2', 'H', '4', key::kEsc, key::kEnter}, field) == typed);
 
     Fixture f;
-    f.program.field.help_topic = topic;
-    f.program.field.mode = EntryMode::OldDesign;
     f.backend.Keys({'1', '2', 'h', '4', key::kEnter, '3', key::kEnter});
-    const FieldResult result = NumberField(f.program, 14, 58);
+    const FieldResult result = NumberField(f.program, {14, 58, 3}, described);
     EXPECT_EQ(result.outcome, FieldOutcome::Accepted);
     EXPECT_EQ(result.value, 123);
     EXPECT_EQ(RowText(f.program.video.Text(), 14, 58, 60), "123");

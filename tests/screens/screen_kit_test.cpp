@@ -50,27 +50,28 @@ TEST(FrameBox, OddSizesAreReducedByOne) {
   EXPECT_EQ(odd.Visible(), even.Visible());
 }
 
-// Field settings in the given mode and help topic.
-FieldSettings Field(EntryMode mode = EntryMode::NewDesign, int topic = 1,
-                    EscMode esc = EscMode::EscToMainMenu) {
-  FieldSettings p;
-  p.help_topic = topic;
-  p.mode = mode;
-  p.esc = esc;
-  p.blank_colour = 3;
-  return p;
+// What a field offers: F1 and R as a new design's field does (both), F1
+// alone as a standard value's, neither as an old design's.
+enum class Offers { TestValueAndRestart, TestValue, Nothing };
+
+FieldDescription Field(Offers offers = Offers::TestValueAndRestart,
+                       HelpTopic topic = HelpTopic::Bandwidth,
+                       EscMode esc = EscMode::EscToMainMenu) {
+  FieldDescription field = TopicField(topic, "", esc);
+  field.restarts = offers == Offers::TestValueAndRestart;
+  if (offers == Offers::Nothing) field.test_value.reset();
+  return field;
 }
 
-// Runs a field at row 10, column 20 with the given settings.
-FieldResult RunField(Fixture& f, const FieldSettings& settings) {
-  f.program.field = settings;
-  return NumberField(f.program, 10, 20);
+// Runs a field at row 10, column 20, emptied to cyan, as described.
+FieldResult RunField(Fixture& f, const FieldDescription& field, int blank_colour = 3) {
+  return NumberField(f.program, {10, 20, blank_colour}, field);
 }
 
 struct FieldCase {
   const char* name;
   std::vector<KeyCode> keys;
-  FieldSettings params;
+  FieldDescription field;
   FieldOutcome outcome;
   float value;
   int bells;
@@ -90,26 +91,26 @@ TEST(NumberField, KeySequences) {
       {"F1 test value", {kF1, kEnter}, Field(), FieldOutcome::Accepted, 10000, 0},
       {"F1 in old design does nothing",
        {kF1, kEnter, '3', kEnter},
-       Field(EntryMode::OldDesign),
+       Field(Offers::Nothing),
        FieldOutcome::Accepted,
        3,
        1},
       {"F1 in a topic without test value",
        {kF1, kEnter, '3', kEnter},
-       Field(EntryMode::NewDesign, 6),
+       Field(Offers::TestValue, HelpTopic::StandardValues),
        FieldOutcome::Accepted,
        3,
        1},
       {"R restarts a new design", {'1', 'r'}, Field(), FieldOutcome::Restart, 0, 0},
       {"R ignored in old design",
        {'r', '1', kEnter},
-       Field(EntryMode::OldDesign),
+       Field(Offers::Nothing),
        FieldOutcome::Accepted,
        1,
        0},
       {"R ignored for a standard value",
        {'R', '1', kEnter},
-       Field(EntryMode::StandardValue, 14),
+       Field(Offers::TestValue, HelpTopic::StandardR1),
        FieldOutcome::Accepted,
        1,
        0},
@@ -122,7 +123,7 @@ TEST(NumberField, KeySequences) {
       {"lower-case e", {'1', 'e', '3', kEnter}, Field(), FieldOutcome::Accepted, 1000, 0},
       {"Esc returns nothing",
        {'5', kEsc},
-       Field(EntryMode::NewDesign, 1, EscMode::EscReturnsNothing),
+       Field(Offers::TestValueAndRestart, HelpTopic::Bandwidth, EscMode::EscReturnsNothing),
        FieldOutcome::NoValue,
        0,
        0},
@@ -142,13 +143,13 @@ TEST(NumberField, KeySequences) {
        0},
       {"H without a page in topic 14",
        {'h', '9', kEnter},
-       Field(EntryMode::StandardValue, 14),
+       Field(Offers::TestValue, HelpTopic::StandardR1),
        FieldOutcome::Accepted,
        9,
        0},
       {"F1 for a standard value",
        {kF1, kEnter},
-       Field(EntryMode::StandardValue, 15),
+       Field(Offers::TestValue, HelpTopic::StandardC1),
        FieldOutcome::Accepted,
        4.7e-8f,
        0},
@@ -162,7 +163,7 @@ TEST(NumberField, KeySequences) {
   for (const FieldCase& c : cases) {
     Fixture f;
     for (KeyCode k : c.keys) f.backend.Keys({k});
-    const FieldResult r = RunField(f, c.params);
+    const FieldResult r = RunField(f, c.field);
     EXPECT_EQ(r.outcome, c.outcome) << c.name;
     EXPECT_EQ(r.value, c.value) << c.name;
     EXPECT_EQ(f.backend.bells, c.bells) << c.name;
@@ -197,27 +198,25 @@ TEST(NumberField, ShowsTypedTextAndTestValue) {
 TEST(NumberField, ColourOfTypedTextAfterEachKey) {
   const struct {
     const char* name;
-    int topic;
+    HelpTopic topic;
     std::vector<KeyCode> before;
     int fg, bg;
   } cases[] = {
-      {"as the caller set it", 1, {}, 2, 4},
-      {"after Backspace", 1, {'1', key::kBackspace}, 15, 5},
-      {"after a refused Enter", 1, {key::kEnter}, 15, 5},
-      {"after F1", 1, {key::kF1}, 15, 3},
-      {"after H", 1, {'h', key::kEnter}, 15, 3},
-      {"after H in a topic without help", 14, {'h'}, 2, 4},
-      {"after H in topic 16", 16, {'H'}, 2, 4},
+      {"as the caller set it", HelpTopic::Bandwidth, {}, 2, 4},
+      {"after Backspace", HelpTopic::Bandwidth, {'1', key::kBackspace}, 15, 5},
+      {"after a refused Enter", HelpTopic::Bandwidth, {key::kEnter}, 15, 5},
+      {"after F1", HelpTopic::Bandwidth, {key::kF1}, 15, 3},
+      {"after H", HelpTopic::Bandwidth, {'h', key::kEnter}, 15, 3},
+      {"after H in a topic without help", HelpTopic::StandardR1, {'h'}, 2, 4},
+      {"after H in the standard R2's topic", HelpTopic::StandardR2, {'H'}, 2, 4},
   };
   for (const auto& c : cases) {
     Fixture f;
     TextScreen& t = f.program.video.Text();
     t.SetColor(2, 4);
-    FieldSettings p = Field(EntryMode::StandardValue, c.topic);
-    p.blank_colour = 5;
     for (KeyCode k : c.before) f.backend.Keys({k});
     f.backend.Keys({'7', key::kEnter});
-    (void)RunField(f, p);
+    (void)RunField(f, Field(Offers::TestValue, c.topic), 5);
     EXPECT_EQ(t.At(10, 20).ch, '7') << c.name;
     EXPECT_EQ(t.At(10, 20).attr, MakeAttribute(c.fg, c.bg)) << c.name;
   }
@@ -226,8 +225,63 @@ TEST(NumberField, ColourOfTypedTextAfterEachKey) {
 TEST(NumberField, TestValueOfAStandardCapacitorIsShownInTheGeneralFormat) {
   Fixture f;
   f.backend.Keys({key::kF1, key::kEnter});
-  (void)RunField(f, Field(EntryMode::StandardValue, 15));
+  (void)RunField(f, Field(Offers::TestValue, HelpTopic::StandardC1));
   EXPECT_EQ(RowText(f.program.video.Text(), 10, 20, 28), " 4.7E-08 ");
+}
+
+// What a user sees of a row: the characters and their backgrounds (the
+// colour of a blank's ink shows nowhere).
+std::string SeenRow(const TextScreen& t, int row) {
+  std::string seen;
+  for (int c = 1; c <= 80; ++c) {
+    seen += static_cast<char>(t.At(row, c).ch);
+    seen += static_cast<char>('a' + AttributeBackground(t.At(row, c).attr));
+  }
+  return seen;
+}
+
+TEST(NumberField, TakesNoMoreThanItsCellsAndBackspaceLeavesTheScreenAsItWas) {
+  // A field of a new design: at column 60 of its box, whose margin is at
+  // column 74 and its frame at 75.
+  Fixture f;
+  TextScreen& t = f.program.video.Text();
+  FrameBox(t, 12, 40, 10, 66, 0, 15, 11);
+  t.SetColor(15, 11);
+  const std::string before = SeenRow(t, 10);
+  for (int i = 0; i < 40; ++i) f.backend.Keys({static_cast<KeyCode>('0' + i % 10)});
+  f.backend.Keys({key::kEsc});
+  (void)NumberField(f.program, {10, 60, 3}, Field());
+  EXPECT_EQ(RowText(t, 10, 60, 73), "01234567890123");
+  EXPECT_EQ(SeenRow(t, 10).substr(2 * 73), before.substr(2 * 73));
+  EXPECT_EQ(f.backend.bells, 26);
+
+  // Backspace after the refused digits: the row as it was.
+  Fixture g;
+  TextScreen& u = g.program.video.Text();
+  FrameBox(u, 12, 40, 10, 66, 0, 15, 11);
+  u.SetColor(15, 11);
+  for (int i = 0; i < 40; ++i) g.backend.Keys({'9'});
+  g.backend.Keys({key::kBackspace, '5', key::kEnter});
+  const FieldResult r = NumberField(g.program, {10, 60, 3}, Field());
+  // The digits within the cells keep their meaning.
+  EXPECT_EQ(r.value, 5);
+  EXPECT_EQ(RowText(u, 10, 60, 73), "5             ");
+  Fixture h;
+  TextScreen& v = h.program.video.Text();
+  FrameBox(v, 12, 40, 10, 66, 0, 15, 11);
+  v.SetColor(15, 11);
+  for (int i = 0; i < 40; ++i) h.backend.Keys({'9'});
+  h.backend.Keys({key::kBackspace, key::kEsc});
+  (void)NumberField(h.program, {10, 60, 3}, Field());
+  EXPECT_EQ(SeenRow(v, 10), before);
+}
+
+TEST(NumberField, FourteenDigitsReadAsTheirNumber) {
+  Fixture f;
+  f.backend.Type("12345678901234");
+  f.backend.Keys({'5', key::kEnter});
+  EXPECT_EQ(RunField(f, Field()).value, 12345678901234.0f);
+  EXPECT_EQ(f.backend.bells, 1);
 }
 
 TEST(NumberField, ThousandsOfKeysAndOverlongTextDoNotBreakTheScreen) {
@@ -235,10 +289,10 @@ TEST(NumberField, ThousandsOfKeysAndOverlongTextDoNotBreakTheScreen) {
   for (int i = 0; i < 5000; ++i) f.backend.Keys({'9'});
   f.backend.Keys({key::kEnter, '1', key::kEnter});
   const FieldResult r = RunField(f, Field());
-  // So many digits are beyond single precision: no value, Enter beeps and
-  // empties the field.
-  EXPECT_EQ(f.backend.bells, 1);
-  EXPECT_EQ(r.value, 1);
+  // The field takes 14 digits and beeps for each one more; Enter takes them.
+  EXPECT_EQ(f.backend.bells, 5000 - 14);
+  EXPECT_EQ(r.value, 99999999999999.0f);
+  EXPECT_EQ(f.backend.KeysLeft(), 2u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ Fixture& Drawn(Fixture& f, float DF, float TL = 3.3581e-5f) {
   f.program.config = DefaultProgramConfig();
   f.program.record.DF = DF;
   f.program.record.TL = TL;
+  f.program.record.detector_type = 1;
   f.program.plot.plot_mode = 0;
   StepResponse(f.program);
   return f;
@@ -149,6 +150,20 @@ TEST(StepResponseScreen, TextsFrameAndGrid) {
   // The dotted grid in white (7) on blue (1), the fourth pixel of four lit.
   for (int y = 36; y <= 43; ++y) EXPECT_EQ(g.GetPixel(516, y), y % 4 == 2 ? 7 : 1) << y;
   for (int x = 520; x <= 527; ++x) EXPECT_EQ(g.GetPixel(x, 266), x % 4 == 3 ? 7 : 1) << x;
+}
+
+TEST(StepResponse, NoLockinTimeWithoutADetectorOfTheSixKinds) {
+  // TL holds the lock-in time of an earlier design: a detector type outside
+  // 1 to 6 computes none of its own.
+  for (float detector : {0.0f, 7.0f, 2.5f}) {
+    Fixture f;
+    f.program.config = DefaultProgramConfig();
+    f.program.record.DF = 0.707f;
+    f.program.record.TL = 0.0005f;
+    f.program.record.detector_type = detector;
+    StepResponse(f.program);
+    EXPECT_EQ(CellText(f.program.video.Graphics(), 7, 47, 20), "     TL =           ") << detector;
+  }
 }
 
 }  // namespace
