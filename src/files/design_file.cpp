@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -127,7 +128,14 @@ fs::path DesignFileName(const std::string& typed_name) {
   const std::size_t slash = text.rfind('/');
   const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
   std::string name = text.substr(name_start);
-  if (name.empty() || name.find_first_of(kForbidden) != std::string::npos) {
+  // A name needs a letter or a digit of its own: "." and ".." would make the
+  // hidden files "..MRV" and "...MRV". Bytes beyond ASCII are letters of
+  // code page 437 or UTF-8.
+  const bool has_letter = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || std::isalnum(b);
+  });
+  if (!has_letter || name.find_first_of(kForbidden) != std::string::npos) {
     Fail(err::kBadFileNameDialogue);
   }
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

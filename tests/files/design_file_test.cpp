@@ -70,11 +70,16 @@ TEST(DesignFileName, UpperCasesTheNameAndAddsTheExtension) {
       {"designs/old/pll", "designs/old/PLL.MRV"},
       {"designs\\pll", "designs/PLL.MRV"},
       {"/abs/Dir/x", "/abs/Dir/X.MRV"},
+      {".a", ".A.MRV"},
+      {"-1", "-1.MRV"},
+      {"\xc3\xa9", "\xc3\xa9.MRV"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DesignFileName(c.typed).string(), c.file) << "typed: " << c.typed;
   }
-  for (const char* bad : {"", "   ", "a*", "wh?", "x\"y", "<a>", "a|b", "dir/", "tab\there"}) {
+  for (const char* bad : {"", "   ", "a*", "wh?", "x\"y", "<a>", "a|b", "dir/", "tab\there",
+                          // Names with no letter or digit, "." and ".." first.
+                          ".", "..", "...", "dir/..", "-", "_."}) {
     EXPECT_EQ(CodeOf([&] { DesignFileName(bad); }), err::kBadFileNameDialogue) << "typed: " << bad;
   }
 }
