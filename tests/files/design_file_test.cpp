@@ -197,6 +197,22 @@ TEST(DesignFile, LoadFailsOnPaths) {
             err::kBadFileNameDialogue);
 }
 
+// The limit the README names: a design file of 1 MiB loads (nothing after
+// the eleventh number is read), one byte more is 75.
+TEST(DesignFile, LoadRefusesFilesOverOneMebibyte) {
+  TempDir dir;
+  std::string text = kWorkedExampleFile;
+  text.resize(1 << 20, ' ');
+  dir.Write("BIG.MRV", text);
+  dir.Write("HUGE.MRV", text + " ");
+  DesignRecord record;
+  DesignFlags flags;
+  ReadDesignFile(record, flags, dir.Typed("big"));
+  EXPECT_EQ(Spell(record), Spell(WorkedExample()));
+  EXPECT_EQ(CodeOf([&] { ReadDesignFile(record, flags, dir.Typed("huge")); }),
+            err::kPathFileAccess);
+}
+
 TEST(DesignFile, SaveReplacesTheOldFileWithoutAsking) {
   TempDir dir;
   dir.Write("TEST.MRV", "an older design that is much longer than the new one will be\r\n");
