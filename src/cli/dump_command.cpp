@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "platform/control_bytes.h"
 #include "platform/replace_file.h"
 #include "platform/run_error.h"
+#include "platform/system_calls.h"
 
 namespace morva {
 namespace {
@@ -94,10 +97,9 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
       // A device or a FIFO takes the bytes as they come (opening a FIFO to
       // empty it would wait for a reader for ever); a file is replaced only
       // by a whole dump, so that a failure leaves the old one as it was.
-      std::error_code ignored;
-      const auto type = std::filesystem::status(path, ignored).type();
-      if (type == std::filesystem::file_type::regular ||
-          type == std::filesystem::file_type::not_found) {
+      struct stat st {};
+      const bool exists = Sys().stat(path.c_str(), &st) == 0;
+      if (!exists || S_ISREG(st.st_mode)) {
         std::optional<std::string> bytes;
         ScreenDump(video, settings, [&bytes]() -> std::unique_ptr<PrinterChannel> {
           return std::make_unique<CollectingChannel>(bytes.emplace());

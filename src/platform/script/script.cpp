@@ -1,9 +1,11 @@
 #include "platform/script/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
 #include <new>
 #include <sstream>
@@ -12,6 +14,7 @@
 
 #include "platform/control_bytes.h"
 #include "platform/cp437_utf8.h"
+#include "platform/system_calls.h"
 
 namespace morva {
 
@@ -264,26 +267,25 @@ ParsedScript LoadScript(const std::string& path) {
     return result;
   };
   try {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) return refused("cannot read the script file");
-    // The text is read into a string of its own size where the file has one.
+    const int fd = Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return refused("cannot read the script file");
     std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0 && in) {
-      text.resize(static_cast<std::size_t>(size));
-      in.read(text.data(), size);
-      text.resize(static_cast<std::size_t>(in.gcount()));
-    } else {
-      in.clear();
-      std::ostringstream all;
-      all << in.rdbuf();
-      text = std::move(all).str();
+    struct stat st {};
+    bool readable = Sys().fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    // A file is read into a string of its own size; a pipe as it comes.
+    if (readable && S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (readable) {
+      const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readable = n == 0;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (in.bad()) return refused("cannot read the script file");
+    Sys().close(fd);
+    if (!readable) return refused("cannot read the script file");
     return ParseScript(text);
   } catch (const std::bad_alloc&) {
     return refused("not enough memory to load the script");
