@@ -5,9 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>

@@ -88,8 +88,7 @@ struct Replacement {
   std::string_view bytes;
   bool replacing = false;  // a file of that name exists
   struct stat old {};      // and this is it
-  fs::path temp;
-  bool written = false;  // the hidden file is complete
+  fs::path temp;           // the hidden file, while there is one
 };
 
 // Follows the links the name is made of to the file they end on, and checks
@@ -167,7 +166,6 @@ std::optional<FileFault> WriteTemp(const fs::path& path, Replacement& r) {
   }
   if (!fault && Sys().fsync(fd) != 0) fault = Fault(path, errno);
   if (Sys().close(fd) != 0 && !fault) fault = Fault(path, errno);
-  r.written = !fault;
   return fault;
 }
 

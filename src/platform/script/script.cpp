@@ -255,6 +255,11 @@ ParsedScript ParseScript(std::string_view text) {
   if (result.error) return result;
   const std::size_t lines =
       1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  // A step's place and a line's first step are kept in 32 bits.
+  if (counter.steps > UINT32_MAX || lines > UINT32_MAX) {
+    result.error = ScriptError{0, "", "the script has more steps or lines than can be kept"};
+    return result;
+  }
   result.script.reserve(counter.steps, lines);
   Parser<Script>(text).Run(result.script);
   return result;
