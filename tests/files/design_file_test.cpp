@@ -382,7 +382,7 @@ struct OwnedElsewhere {
   int chown_errno = 0;  // what fchown fails with, 0 when it works
   SystemCalls Calls() {
     SystemCalls c;
-    c.lstat = [this](const char* path, struct stat* info) {
+    c.lstat = [](const char* path, struct stat* info) {
       const int result = ::lstat(path, info);
       if (result == 0 && S_ISREG(info->st_mode)) {
         info->st_uid = kOwner;
