@@ -44,18 +44,17 @@ Script KeysOf(const std::uint8_t* data, std::size_t size) {
   const ParsedScript parsed = ParseScript({reinterpret_cast<const char*>(data), size});
   Script keys;
   if (!parsed.error) {
-    for (const ScriptStep& step : parsed.script) {
-      // Snapshots are left out: they only copy the screen.
-      if (step.kind == ScriptStep::Kind::Key) keys.push_back(step);
+    for (ScriptStep step : parsed.script) {
+      // Snapshots are left out: they only copy the screen. Typed names stay
+      // in the scratch folder: no folder separators.
+      if (step.kind != ScriptStep::Kind::Key) continue;
+      if (step.key == '/' || step.key == '\\') step.key = '_';
+      keys.push_back(step);
     }
   } else {
     for (std::size_t i = 0; i < size; ++i) {
       keys.push_back(ScriptStep{ScriptStep::Kind::Key, kKeys[data[i] % kKeys.size()], {}, 1});
     }
-  }
-  // Typed names stay in the scratch folder: no folder separators.
-  for (ScriptStep& step : keys) {
-    if (step.key == '/' || step.key == '\\') step.key = '_';
   }
   return keys;
 }

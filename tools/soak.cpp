@@ -9,15 +9,17 @@
 // any run can be replayed with `morva --headless --script`.
 //
 //   morva_soak [--seed N] [--keys N] [--dir DIR] [--script FILE] [--replay MORVA]
+//              [--plant-leak BYTES_PER_KEY]
 //
 // It checks, and reports, that the program neither crashes nor hangs (every
 // key is asked for, none waits more than a minute), that the memory in use
-// at the end is within 512 KiB of the memory in use after the first thousand
-// keys, that every screen was reached, and that every saved design file
-// loads back to the design it was saved from. With --replay it then plays
+// at the end is within 512 KiB of the memory in use when every screen had
+// been reached once, that every screen was reached, and that every saved
+// design file loads back to the design it was saved from. With --replay it then plays
 // the script through the given program in a fresh folder made ready the
 // same way, which must end with status 0 and leave the same design files.
-// The status is 0 when every check holds.
+// --plant-leak keeps that many bytes more for every key, to show that the
+// memory check finds a leak. The status is 0 when every check holds.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -66,7 +68,6 @@ namespace {
 using namespace morva;
 namespace fs = std::filesystem;
 
-constexpr long kMemoryMarkKeys = 1000;
 constexpr std::size_t kMostGrowthBytes = 512 * 1024;
 constexpr unsigned kMostSecondsPerKey = 60;
 constexpr const char* kNow = "2026-12-24 10:30:00";
@@ -279,6 +280,10 @@ struct Report {
   long keys = 0;
   std::array<long, kPlaceNames.size()> visits{};
   std::map<std::string, int> answers;  // warning answers, plot keys and the like
+  // The memory is first measured when every place has been reached once:
+  // the first visit of a screen may keep what it builds for good (a font
+  // rasterised, a table filled), which is no leak.
+  long mark_keys = 0;  // 0 until the mark is taken
   std::size_t heap_at_mark = 0, heap_at_end = 0;
   std::size_t rss_at_mark = 0, rss_at_end = 0;
   int saves = 0;
@@ -286,10 +291,23 @@ struct Report {
   std::vector<std::string> problems;
 };
 
+// Every place of the walk but "unknown" has had a key chosen in it.
+bool EveryPlaceReached(const Report& report) {
+  for (std::size_t p = 0; p + 1 < kPlaceNames.size(); ++p) {
+    if (report.visits[p] == 0) return false;
+  }
+  return true;
+}
+
 class SoakBackend : public Backend {
  public:
-  SoakBackend(std::uint32_t seed, long keys, std::ostream& script, Report& report)
-      : rng_(seed), limit_(keys), report_(report), script_(script) {}
+  SoakBackend(std::uint32_t seed, long keys, std::ostream& script, Report& report,
+              std::size_t planted_bytes_per_key)
+      : rng_(seed),
+        limit_(keys),
+        report_(report),
+        script_(script),
+        planted_bytes_per_key_(planted_bytes_per_key) {}
   void Attach(Program& program) { program_ = &program; }
 
   void Present(const Video& video) override { shown_ = &video; }
@@ -333,6 +351,9 @@ class SoakBackend : public Backend {
   std::map<fs::path, DesignRecord> saved_;
   Place last_place_ = Place::Unknown;
   int repeats_ = 0;
+  // A leak planted on purpose, to show that the check finds one.
+  std::size_t planted_bytes_per_key_ = 0;
+  std::vector<std::string> planted_;
   static constexpr int kMostRepeats = 500;
 };
 
@@ -340,10 +361,12 @@ KeyCode SoakBackend::PollKey() {
   ::alarm(kMostSecondsPerKey);
   // A save is looked at once the keys of its name, Enter last, are used.
   if (pending_save_ && next_in_plan_ >= plan_.size()) CheckSave();
-  if (report_.keys == kMemoryMarkKeys) {
+  if (report_.mark_keys == 0 && EveryPlaceReached(report_)) {
+    report_.mark_keys = report_.keys;
     report_.heap_at_mark = LiveHeapBytes();
     report_.rss_at_mark = ResidentBytes();
   }
+  if (planted_bytes_per_key_ > 0) planted_.emplace_back(planted_bytes_per_key_, 'x');
   if (report_.keys >= limit_) {
     report_.heap_at_end = LiveHeapBytes();
     report_.rss_at_end = ResidentBytes();
@@ -713,6 +736,7 @@ int main(int argc, char** argv) {
   std::optional<fs::path> dir;
   std::optional<fs::path> script_file;
   std::optional<std::string> replay;
+  std::size_t planted_bytes_per_key = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&]() -> std::string {
@@ -732,10 +756,12 @@ int main(int argc, char** argv) {
       script_file = fs::absolute(value());
     } else if (a == "--replay") {
       replay = fs::absolute(value()).string();
+    } else if (a == "--plant-leak") {
+      planted_bytes_per_key = std::stoul(value());
     } else {
       std::fprintf(stderr,
                    "usage: morva_soak [--seed N] [--keys N] [--dir DIR] [--script FILE] "
-                   "[--replay MORVA]\n");
+                   "[--replay MORVA] [--plant-leak BYTES_PER_KEY]\n");
       return 2;
     }
   }
@@ -753,7 +779,7 @@ int main(int argc, char** argv) {
     std::ofstream script(*script_file);
     script << "# morva_soak --seed " << seed << " --keys " << keys << ", to be played with --now \""
            << kNow << "\" --lpt1 /dev/null --lpt2 /dev/null\n";
-    SoakBackend backend(seed, keys, script, report);
+    SoakBackend backend(seed, keys, script, report, planted_bytes_per_key);
     Options options;
     options.printers.lpt1 = "/dev/null";
     options.printers.lpt2 = "/dev/null";
@@ -792,7 +818,7 @@ int main(int argc, char** argv) {
     report.problems.push_back("the program ended after " + std::to_string(report.keys) + " of " +
                               std::to_string(keys) + " keys");
   }
-  const bool measured = keys > kMemoryMarkKeys;
+  const bool measured = report.mark_keys > 0;
   if (measured && report.heap_at_end > report.heap_at_mark + kMostGrowthBytes) {
     report.problems.push_back("the heap grew by " +
                               Growth(report.heap_at_mark, report.heap_at_end));
@@ -814,11 +840,12 @@ int main(int argc, char** argv) {
   std::printf("morva_soak: seed %u, %ld keys answered, script %s\n", seed, report.keys,
               script_file->c_str());
   if (measured) {
-    std::printf("  heap in use: %s after %ld keys, %s at the end (%s)\n",
-                Kib(report.heap_at_mark).c_str(), kMemoryMarkKeys, Kib(report.heap_at_end).c_str(),
+    std::printf("  every screen reached after %ld keys\n", report.mark_keys);
+    std::printf("  heap in use: %s then, %s at the end (%s)\n", Kib(report.heap_at_mark).c_str(),
+                Kib(report.heap_at_end).c_str(),
                 Growth(report.heap_at_mark, report.heap_at_end).c_str());
-    std::printf("  resident:    %s after %ld keys, %s at the end (%s)\n",
-                Kib(report.rss_at_mark).c_str(), kMemoryMarkKeys, Kib(report.rss_at_end).c_str(),
+    std::printf("  resident:    %s then, %s at the end (%s)\n", Kib(report.rss_at_mark).c_str(),
+                Kib(report.rss_at_end).c_str(),
                 Growth(report.rss_at_mark, report.rss_at_end).c_str());
   }
   std::printf("  saves: %d, %d of them refused or failed with the old file kept\n", report.saves,

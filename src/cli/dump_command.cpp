@@ -3,9 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,7 +17,9 @@
 #include "dump/screen_picture.h"
 #include "files/config_files.h"
 #include "platform/control_bytes.h"
+#include "platform/replace_file.h"
 #include "platform/run_error.h"
+#include "platform/system_calls.h"
 
 namespace morva {
 namespace {
@@ -25,6 +28,33 @@ namespace {
 // would ask for hundreds of megabytes of raster data; a whole page at 300
 // dpi is about one megabyte.
 constexpr std::uint64_t kMostOutputBytes = 16 << 20;
+
+// Keeps the bytes of a dump that is to replace a file.
+class CollectingChannel : public PrinterChannel {
+ public:
+  explicit CollectingChannel(std::string& into) : into_(into) {}
+  void Send(std::uint8_t byte) override { into_.push_back(static_cast<char>(byte)); }
+  using PrinterChannel::Send;
+
+ private:
+  std::string& into_;
+};
+
+// The code of a file that cannot take the dump, as the printer channel
+// gives it: a full disk, an input/output error, else a printer that cannot
+// be opened.
+int PrinterFileFault(int errno_value) {
+  switch (errno_value) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return err::kDiskFull;
+    case EIO:
+      return err::kDeviceIoError;
+    default:
+      return err::kDeviceUnavailable;
+  }
+}
 
 struct DumpOptions {
   std::string picture;
@@ -63,17 +93,26 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
     }
     if (options.output) {
       const std::string& path = *options.output;
-      ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
-        // A fresh file for each run; a device or a FIFO is opened as it is
-        // (opening a FIFO to empty it would wait for a reader for ever).
-        std::error_code ignored;
-        const auto type = std::filesystem::status(path, ignored).type();
-        if (type == std::filesystem::file_type::regular ||
-            type == std::filesystem::file_type::not_found) {
-          std::ofstream(path, std::ios::trunc);
+      // A device or a FIFO takes the bytes as they come (opening a FIFO to
+      // empty it would wait for a reader for ever); a file is replaced only
+      // by a whole dump, so that a failure leaves the old one as it was.
+      struct stat st {};
+      const bool exists = Sys().stat(path.c_str(), &st) == 0;
+      if (!exists || S_ISREG(st.st_mode)) {
+        std::optional<std::string> bytes;
+        ScreenDump(video, settings, [&bytes]() -> std::unique_ptr<PrinterChannel> {
+          return std::make_unique<CollectingChannel>(bytes.emplace());
+        });
+        if (bytes) {
+          if (const std::optional<FileFault> fault = ReplaceFile(path, *bytes)) {
+            Fail(PrinterFileFault(fault->errno_value));
+          }
         }
-        return std::make_unique<FilePrinterChannel>(path);
-      });
+      } else {
+        ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
+          return std::make_unique<FilePrinterChannel>(path);
+        });
+      }
     } else {
       ScreenDump(video, settings, PrinterPaths{});
     }
@@ -106,7 +145,7 @@ BatchCommand AddDumpCommand(CLI::App& root) {
       ->type_name("FILE");
   app->add_option_function<std::string>(
          "-o", [options](const std::string& file) { options->output = file; },
-         "The file (made afresh) or device the printer bytes go to")
+         "The file (replaced once the whole dump is made) or device the printer bytes go to")
       ->type_name("FILE");
   return {app, [options](std::ostream&, std::ostream& err) { return RunDump(*options, err); }};
 }

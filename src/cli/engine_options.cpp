@@ -73,6 +73,9 @@ std::vector<CLI::Option*> AddEngineOptions(CLI::App& app, EngineOptions& options
                                  : number.help;
     CLI::Option* option =
         AddNumberOption(app, number.name, options.*(number.field), help, number.unit);
+    // The detector kinds are numbered 1 to 6; a design file may hold any
+    // number, a typed option only one of them.
+    if (number.field == &EngineOptions::detector_type) option->check(WholeNumberCheck(1, 6));
     if (use == Use::Required) needed.push_back(option);
   }
   if (required) {

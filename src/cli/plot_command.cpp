@@ -5,11 +5,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -25,6 +22,7 @@
 #include "design/warnings.h"
 #include "files/design_file.h"
 #include "platform/png_writer.h"
+#include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "plots/bode_drawing.h"
 #include "plots/design_runs.h"
@@ -163,13 +161,10 @@ std::vector<std::uint32_t> Scaled(const std::vector<std::uint32_t>& pixels, int 
   return big;
 }
 
+// The table replaces the file only when it is written whole.
 bool WriteText(const std::string& path, const std::string& text, std::string& error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << text;
-  if (file) file.close();
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    std::remove(path.c_str());
+  if (const std::optional<FileFault> fault = ReplaceFile(path, text)) {
+    error = fault->Describe();
     return false;
   }
   return true;

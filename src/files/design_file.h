@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,9 +47,11 @@ void StoreDesignValues(const DesignFileValues& values, DesignRecord& record);
 // name (also one the file system refuses: too long, or in an encoding or
 // with a character it cannot hold), 76 when the directory does not exist, 75
 // when the file cannot be created or replaced (also a write-protected design
-// file, a name that is a folder, a FIFO or a device, and a new file that
-// cannot take the old one's permissions), 61 when the disk is full or the
-// file would pass the size this user may write, 57 for a device fault.
+// file, a name that is a folder, a FIFO or a device, a link that leads
+// nowhere or round in a loop, and a new file that cannot take the old one's
+// owner, group and permissions), 61 when the disk is full or the file would
+// pass the size this user may write, 57 for a device fault. A name that is a
+// link to a design file saves into that file and keeps the link.
 std::filesystem::path WriteDesignFile(const DesignRecord& record, const std::string& typed_name);
 
 // Loads a design as the load dialogue does: finds the file (the exact
@@ -64,18 +65,12 @@ std::filesystem::path WriteDesignFile(const DesignRecord& record, const std::str
 // (the load dialogue reads into a copy, so they leave its record alone).
 void ReadDesignFile(DesignRecord& record, DesignFlags& flags, const std::string& typed_name);
 
-// The system call that writes bytes to a file; tests replace it to make a
-// disk fill up half-way.
-using WriteCall = std::function<long(int fd, const char* bytes, std::size_t count)>;
-
-// Replaces `path` by a file holding `bytes`: a new hidden file
-// ".morva-PID-N.tmp" in the same directory, written, flushed to the disk and
-// renamed over the old one with the old one's permissions. Hidden files of
-// that naming left by saves that were killed half-way are removed first when
-// the process that wrote them no longer runs. Raises the codes listed for
-// WriteDesignFile; a failure removes the new file and leaves the old one
-// untouched.
-void ReplaceFile(const std::filesystem::path& path, std::string_view bytes,
-                 const WriteCall& write_call = {});
+// Replaces `path` by a file holding `bytes`, as ReplaceFile does: written
+// beside the old file (or beside the target of a link) and renamed over it
+// only when complete, with the old file's owner, group and permissions.
+// Raises the codes listed for WriteDesignFile (75 also for a link that leads
+// nowhere or round in a loop, and a new file that cannot take the old one's
+// owner and group); a failure leaves the old file untouched.
+void ReplaceDesignFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace morva

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/run_error.h"
+#include "platform/system_calls.h"
 
 namespace morva {
 
@@ -28,11 +29,12 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::exists(path, ec)) return path;
+  struct stat st {};
+  if (Sys().stat(path.c_str(), &st) == 0) return path;
   const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const std::string wanted = path.filename().string();
   std::vector<std::string> matches;
+  std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (SameIgnoringCase(name, wanted)) matches.push_back(name);
@@ -49,17 +51,17 @@ std::istringstream OpenToRead(const std::filesystem::path& path) {
   if (!found) Fail(err::kFileNotFound);
   // Opened without blocking, so that a FIFO with no writer cannot hold the
   // program; then only a regular file is read.
-  const int fd = ::open(found->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = Sys().open(found->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) Fail(errno == ENOENT ? err::kFileNotFound : err::kPathFileAccess);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostBytes) {
-    ::close(fd);
+  if (Sys().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostBytes) {
+    Sys().close(fd);
     Fail(err::kPathFileAccess);
   }
   std::string bytes;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
       if (bytes.size() > static_cast<std::size_t>(kMostBytes)) break;
@@ -67,12 +69,12 @@ std::istringstream OpenToRead(const std::filesystem::path& path) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      ::close(fd);
+      Sys().close(fd);
       Fail(err::kPathFileAccess);
     }
     break;
   }
-  ::close(fd);
+  Sys().close(fd);
   if (bytes.size() > static_cast<std::size_t>(kMostBytes)) Fail(err::kPathFileAccess);
   return std::istringstream(std::move(bytes));
 }

@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "platform/replace_file.h"
 
 namespace morva {
 
@@ -58,11 +62,11 @@ bool Encode(std::FILE* file, int width, int height, const png_byte* rgb_rows, st
 
 }  // namespace
 
-bool WritePng(const std::string& path, int width, int height,
-              const std::vector<std::uint32_t>& pixels, std::string& error) {
+bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, std::string& bytes,
+               std::string& error) {
   if (width <= 0 || height <= 0 ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-    error = path + ": picture size does not match its pixels";
+    error = "picture size does not match its pixels";
     return false;
   }
   std::vector<png_byte> rgb(pixels.size() * 3);
@@ -71,9 +75,12 @@ bool WritePng(const std::string& path, int width, int height,
     rgb[i * 3 + 1] = static_cast<png_byte>(pixels[i] >> 8);
     rgb[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // The picture is made in memory; only a whole one goes to a file.
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = ::open_memstream(&buffer, &size);
   if (!file) {
-    error = path + ": " + std::strerror(errno);
+    error = std::strerror(errno);
     return false;
   }
   std::string reason;
@@ -86,11 +93,24 @@ bool WritePng(const std::string& path, int width, int height,
     ok = false;
     reason = std::strerror(errno);
   }
-  if (!ok) {
-    std::remove(path.c_str());
-    error = path + ": " + (reason.empty() ? "cannot write the picture" : reason);
-  }
+  if (ok) bytes.assign(buffer, size);
+  std::free(buffer);
+  if (!ok) error = reason.empty() ? "cannot make the picture" : reason;
   return ok;
+}
+
+bool WritePng(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels, std::string& error) {
+  std::string bytes;
+  if (!EncodePng(width, height, pixels, bytes, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  if (const std::optional<FileFault> fault = ReplaceFile(path, bytes)) {
+    error = fault->Describe();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace morva

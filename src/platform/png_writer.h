@@ -6,9 +6,14 @@
 
 namespace morva {
 
-// Writes an 8-bit RGB PNG of width x height pixels given row by row as
-// 0xRRGGBB. Gives false and a one-line reason when the file cannot be made;
-// a half-written file is removed.
+// The bytes of an 8-bit RGB PNG of width x height pixels given row by row
+// as 0xRRGGBB. Gives false and a one-line reason when it cannot be made.
+bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, std::string& bytes,
+               std::string& error);
+
+// Writes such a PNG, replacing the file only when the whole picture is
+// written (as ReplaceFile does). Gives false and a one-line reason when the
+// file cannot be made; the old file then stays as it was.
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& pixels, std::string& error);
 

@@ -1,14 +1,13 @@
 #include "platform/snapshot.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/cp437_utf8.h"
 #include "platform/glyphs.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
+#include "platform/replace_file.h"
 
 namespace morva {
 
@@ -16,22 +15,6 @@ namespace {
 
 const TextScreen::Page& CellsOf(const Video& video) {
   return video.InGraphicsMode() ? video.Graphics().Cells() : video.Text().Visible();
-}
-
-bool WriteTextFile(const std::string& path, const std::string& contents, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  const int saved_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = path + ": " + std::strerror(written ? errno : saved_errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -70,10 +53,23 @@ bool WriteSnapshot(const Video& video, const std::string& dir, const std::string
                    std::string& error) {
   const std::filesystem::path base = std::filesystem::path(dir.empty() ? "." : dir) / name;
   const std::string stem = base.string();
-  return WriteTextFile(stem + ".txt", SnapshotText(video), error) &&
-         WriteTextFile(stem + ".col", SnapshotColours(video), error) &&
-         WritePng(stem + ".png", GraphicsScreen::kWidth, GraphicsScreen::kHeight,
-                  RenderPicture(video), error);
+  const std::string text = SnapshotText(video);
+  const std::string colours = SnapshotColours(video);
+  std::string picture;
+  if (!EncodePng(GraphicsScreen::kWidth, GraphicsScreen::kHeight, RenderPicture(video), picture,
+                 error)) {
+    error = stem + ".png: " + error;
+    return false;
+  }
+  // The three files of a snapshot are replaced together: none of them is
+  // renamed into place until all three are written.
+  const NewFile files[] = {
+      {stem + ".txt", text}, {stem + ".col", colours}, {stem + ".png", picture}};
+  if (const std::optional<FileFault> fault = ReplaceFiles(files)) {
+    error = fault->Describe();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace morva

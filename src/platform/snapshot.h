@@ -17,8 +17,9 @@ std::string SnapshotText(const Video& video);
 std::string SnapshotColours(const Video& video);
 
 // Writes dir/name.txt, dir/name.col and dir/name.png (the 640x350 picture
-// of RenderPicture). Gives false and a one-line reason on the first file that
-// cannot be written.
+// of RenderPicture), all three renamed into place only when all three are
+// complete (as ReplaceFiles does). Gives false and a one-line reason on the
+// first file that cannot be written; the old files then stay as they were.
 bool WriteSnapshot(const Video& video, const std::string& dir, const std::string& name,
                    std::string& error);
 

@@ -11,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/engine_options.h"
+#include "cli/engine_output.h"
 #include "plots/design_runs.h"
 #include "support/cli_support.h"
 
@@ -200,8 +201,26 @@ TEST(AnalyzeCommand, FailedPullInLeavesTheLaterFiguresNull) {
   }
 }
 
+// Only a design file can hold a detector number outside 1 to 6; its JSON
+// has no detector figures.
 TEST(AnalyzeCommand, DetectorOutsideTheSixHasNoDetectorFigures) {
-  const json j = Json(Analyze(With(StandardDesign("active", "7"), {"--json"})));
+  EngineOptions o;
+  o.detector_type = 7;
+  o.R1 = 15000;
+  o.C1 = 0.047E-6;
+  o.KV_hz_per_v = 5000000;
+  o.KD = 0.796;
+  o.KA = 10;
+  o.KO = 100000;
+  o.N = 400;
+  o.FR = 500000;
+  DesignRecord record;
+  DesignFlags flags;
+  StoreInputs(o, record);
+  const DesignRun run = RunOldDesign(record, flags);
+  std::ostringstream text;
+  WriteDesignJson(text, record, run);
+  const json j = json::parse(text.str());
   EXPECT_TRUE(j.at("FL").is_null());
   EXPECT_TRUE(j.at("TP").is_null());
   EXPECT_NEAR(j.at("PhaseMargin").get<double>(), 65.146, 0.0005);

@@ -153,6 +153,18 @@ TEST(CommandLine, BadInputSaysOneLineAndStatus2) {
        "morva analyze: option --kd wants a number, not \"nan\""},
       {Concat({"analyze"}, Concat(kDesign, {"--kd", "0x10"})),
        "morva analyze: option --kd wants a number, not \"0x10\""},
+      // A detector kind outside the six.
+      {Concat({"analyze"}, Concat(kDesign, {"--detector", "7"})),
+       "morva analyze: option --detector wants a whole number from 1 to 6, not \"7\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--detector", "0"})),
+       "morva analyze: option --detector wants a whole number from 1 to 6, not \"0\""},
+      {Concat({"synthesize"}, Concat(kWanted, {"--detector", "1.5"})),
+       "morva synthesize: option --detector wants a whole number from 1 to 6, not \"1.5\""},
+      {Concat({"plot", "bode", "-o", "x.csv"}, Concat(kDesign, {"--detector", "-1"})),
+       "morva plot: option --detector wants a whole number from 1 to 6, not \"-1\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--detector", "99999999999"})),
+       "morva tolerance: option --detector wants a whole number from 1 to 6, not "
+       "\"99999999999\""},
       {Concat({"analyze"}, Concat(kDesign, {"--loop", "both"})),
        "morva analyze: option --loop wants active or passive, not \"both\""},
       // A negative tolerance, and one of 100 % or more.

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "design/constants.h"
 #include "platform/run_error.h"
@@ -70,11 +72,16 @@ TEST(DesignFileName, UpperCasesTheNameAndAddsTheExtension) {
       {"designs/old/pll", "designs/old/PLL.MRV"},
       {"designs\\pll", "designs/PLL.MRV"},
       {"/abs/Dir/x", "/abs/Dir/X.MRV"},
+      {".a", ".A.MRV"},
+      {"-1", "-1.MRV"},
+      {"\xc3\xa9", "\xc3\xa9.MRV"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DesignFileName(c.typed).string(), c.file) << "typed: " << c.typed;
   }
-  for (const char* bad : {"", "   ", "a*", "wh?", "x\"y", "<a>", "a|b", "dir/", "tab\there"}) {
+  for (const char* bad : {"", "   ", "a*", "wh?", "x\"y", "<a>", "a|b", "dir/", "tab\there",
+                          // Names with no letter or digit, "." and ".." first.
+                          ".", "..", "...", "dir/..", "-", "_."}) {
     EXPECT_EQ(CodeOf([&] { DesignFileName(bad); }), err::kBadFileNameDialogue) << "typed: " << bad;
   }
 }
@@ -190,6 +197,22 @@ TEST(DesignFile, LoadFailsOnPaths) {
             err::kBadFileNameDialogue);
 }
 
+// The limit the README names: a design file of 1 MiB loads (nothing after
+// the eleventh number is read), one byte more is 75.
+TEST(DesignFile, LoadRefusesFilesOverOneMebibyte) {
+  TempDir dir;
+  std::string text = kWorkedExampleFile;
+  text.resize(1 << 20, ' ');
+  dir.Write("BIG.MRV", text);
+  dir.Write("HUGE.MRV", text + " ");
+  DesignRecord record;
+  DesignFlags flags;
+  ReadDesignFile(record, flags, dir.Typed("big"));
+  EXPECT_EQ(Spell(record), Spell(WorkedExample()));
+  EXPECT_EQ(CodeOf([&] { ReadDesignFile(record, flags, dir.Typed("huge")); }),
+            err::kPathFileAccess);
+}
+
 TEST(DesignFile, SaveReplacesTheOldFileWithoutAsking) {
   TempDir dir;
   dir.Write("TEST.MRV", "an older design that is much longer than the new one will be\r\n");
@@ -258,7 +281,7 @@ TEST(DesignFile, SaveIntoAFolderThatTakesNoFiles) {
   EXPECT_FALSE(std::filesystem::exists("/proc/TEST.MRV"));
 }
 
-TEST(ReplaceFile, DiskFullHalfWayKeepsTheOldFile) {
+TEST(ReplaceDesignFile, DiskFullHalfWayKeepsTheOldFile) {
   struct Case {
     const char* what;
     int fail_errno;  // 0: the write call writes nothing and reports no error
@@ -274,30 +297,34 @@ TEST(ReplaceFile, DiskFullHalfWayKeepsTheOldFile) {
     TempDir dir;
     dir.Write("TEST.MRV", "old\r\n");
     int calls = 0;
-    const WriteCall half_way = [&](int fd, const char* bytes, std::size_t count) -> long {
-      if (++calls == 1) return static_cast<long>(::write(fd, bytes, count / 2));
+    SystemCalls half_way;
+    half_way.write = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+      if (++calls == 1) return ::write(fd, bytes, count / 2);
       if (c.fail_errno == 0) return 0;
       errno = c.fail_errno;
       return -1;
     };
-    EXPECT_EQ(CodeOf([&] { ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile, half_way); }), c.code)
+    const ScopedSystemCalls in_place(half_way);
+    EXPECT_EQ(CodeOf([&] { ReplaceDesignFile(dir / "TEST.MRV", kWorkedExampleFile); }), c.code)
         << c.what;
     EXPECT_EQ(dir.Read("TEST.MRV"), "old\r\n") << c.what;
     EXPECT_EQ(dir.Listing(), "TEST.MRV") << c.what;
   }
 }
 
-TEST(ReplaceFile, ShortWritesAndInterruptionsStillWriteEverything) {
+TEST(ReplaceDesignFile, ShortWritesAndInterruptionsStillWriteEverything) {
   TempDir dir;
   int calls = 0;
-  const WriteCall trickle = [&](int fd, const char* bytes, std::size_t) -> long {
+  SystemCalls trickle;
+  trickle.write = [&](int fd, const void* bytes, std::size_t) -> ssize_t {
     if (++calls % 2 == 0) {
       errno = EINTR;
       return -1;
     }
-    return static_cast<long>(::write(fd, bytes, 1));
+    return ::write(fd, bytes, 1);
   };
-  ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile, trickle);
+  const ScopedSystemCalls in_place(trickle);
+  ReplaceDesignFile(dir / "TEST.MRV", kWorkedExampleFile);
   EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
 }
 
@@ -313,7 +340,7 @@ pid_t EndedProcess() {
 // A save killed half-way leaves its hidden file; the next save in that
 // folder removes such leftovers of our naming whose writer is gone, and
 // nothing else.
-TEST(ReplaceFile, RemovesTheHiddenFilesOfKilledSaves) {
+TEST(ReplaceDesignFile, RemovesTheHiddenFilesOfKilledSaves) {
   TempDir dir;
   const std::string ended = std::to_string(EndedProcess());
   const std::string own = std::to_string(::getpid());
@@ -338,7 +365,7 @@ TEST(ReplaceFile, RemovesTheHiddenFilesOfKilledSaves) {
   // A folder of that naming is no leftover of a save.
   std::filesystem::create_directory(dir / (".morva-" + ended + "-5.tmp"));
 
-  ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile);
+  ReplaceDesignFile(dir / "TEST.MRV", kWorkedExampleFile);
   EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
   for (const auto& f : files) {
     EXPECT_EQ(std::filesystem::exists(dir / f.name), !f.removed) << f.name;
@@ -346,29 +373,151 @@ TEST(ReplaceFile, RemovesTheHiddenFilesOfKilledSaves) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / (".morva-" + ended + "-5.tmp")));
 }
 
-// The new file takes the old one's permissions; when it cannot, the save
-// fails rather than change who may read the design, and the old file stays.
-TEST(ReplaceFile, PermissionsThatCannotBeSetFailTheSave) {
+// The calls of a save as it makes them, with a file that seems to belong to
+// someone else: the old file's owner and group are what `lstat` says.
+struct OwnedElsewhere {
+  static constexpr uid_t kOwner = 4242;
+  static constexpr gid_t kGroup = 4343;
+  std::vector<std::string> calls;
+  int chown_errno = 0;  // what fchown fails with, 0 when it works
+  SystemCalls Calls() {
+    SystemCalls c;
+    c.lstat = [](const char* path, struct stat* info) {
+      const int result = ::lstat(path, info);
+      if (result == 0 && S_ISREG(info->st_mode)) {
+        info->st_uid = kOwner;
+        info->st_gid = kGroup;
+      }
+      return result;
+    };
+    c.fchown = [this](int, uid_t owner, gid_t group) {
+      calls.push_back("fchown " + std::to_string(owner) + " " + std::to_string(group));
+      if (chown_errno == 0) return 0;
+      errno = chown_errno;
+      return -1;
+    };
+    c.fchmod = [this](int fd, mode_t mode) {
+      calls.push_back("fchmod");
+      return ::fchmod(fd, mode);
+    };
+    c.rename = [this](const char* from, const char* to) {
+      calls.push_back("rename");
+      return ::rename(from, to);
+    };
+    return c;
+  }
+};
+
+// The new file takes the old one's owner and group, then its permissions,
+// before it replaces it; when it cannot, the save fails rather than change
+// who may read the design, and the old file stays.
+TEST(ReplaceDesignFile, NewFileTakesTheOldOwnerGroupAndPermissions) {
   TempDir dir;
   dir.Write("TEST.MRV", "old\r\n");
-  ASSERT_EQ(::chmod((dir / "TEST.MRV").c_str(), 0600), 0);
-  SystemCalls refusing;
-  refusing.fchmod = [](int, mode_t) {
-    errno = EPERM;
-    return -1;
-  };
+  ASSERT_EQ(::chmod((dir / "TEST.MRV").c_str(), 0640), 0);
+  OwnedElsewhere owned;
   {
-    const ScopedSystemCalls calls(refusing);
-    EXPECT_EQ(CodeOf([&] { ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile); }),
-              err::kPathFileAccess);
+    const ScopedSystemCalls in_place(owned.Calls());
+    ReplaceDesignFile(dir / "TEST.MRV", kWorkedExampleFile);
   }
-  EXPECT_EQ(dir.Read("TEST.MRV"), "old\r\n");
-  EXPECT_EQ(dir.Listing(), "TEST.MRV");
-
-  ReplaceFile(dir / "TEST.MRV", kWorkedExampleFile);
+  EXPECT_EQ(owned.calls, (std::vector<std::string>{"fchown 4242 4343", "fchmod", "rename"}));
+  EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
   struct stat st {};
   ASSERT_EQ(::stat((dir / "TEST.MRV").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A file of our own keeps its owner without a change.
+  OwnedElsewhere ours;
+  SystemCalls plain = ours.Calls();
+  plain.lstat = nullptr;
+  {
+    const ScopedSystemCalls in_place(plain);
+    ReplaceDesignFile(dir / "TEST.MRV", kWorkedExampleFile);
+  }
+  EXPECT_EQ(ours.calls, (std::vector<std::string>{"fchmod", "rename"}));
+}
+
+TEST(ReplaceDesignFile, OwnerOrPermissionsThatCannotBeSetFailTheSave) {
+  for (const char* refused : {"owner", "permissions"}) {
+    TempDir dir;
+    dir.Write("TEST.MRV", "old\r\n");
+    OwnedElsewhere owned;
+    owned.chown_errno = EPERM;
+    SystemCalls calls = owned.Calls();
+    if (std::string(refused) == "permissions") {
+      owned.chown_errno = 0;
+      calls.fchmod = [](int, mode_t) {
+        errno = EPERM;
+        return -1;
+      };
+    }
+    {
+      const ScopedSystemCalls in_place(calls);
+      EXPECT_EQ(CodeOf([&] { ReplaceDesignFile(dir / "TEST.MRV", kWorkedExampleFile); }),
+                err::kPathFileAccess)
+          << refused;
+    }
+    EXPECT_EQ(dir.Read("TEST.MRV"), "old\r\n") << refused;
+    EXPECT_EQ(dir.Listing(), "TEST.MRV") << refused;
+  }
+}
+
+// A write-protected design file is 75 and stays, also for the super-user,
+// for whom the seam says what permissions would say to anyone else.
+TEST(ReplaceDesignFile, WriteProtectedFileStays) {
+  TempDir dir;
+  dir.Write("TEST.MRV", "old\r\n");
+  SystemCalls protecting;
+  protecting.access = [](const char*, int) {
+    errno = EACCES;
+    return -1;
+  };
+  const ScopedSystemCalls in_place(protecting);
+  EXPECT_EQ(CodeOf([&] { WriteDesignFile(WorkedExample(), dir.Typed("test")); }),
+            err::kPathFileAccess);
+  EXPECT_EQ(dir.Read("TEST.MRV"), "old\r\n");
+  EXPECT_EQ(dir.Listing(), "TEST.MRV");
+}
+
+// A name that is a link to a design file saves into that file, beside it,
+// and the link stays; a link that leads nowhere or round in a loop is 75
+// and stays as it is.
+TEST(DesignFile, SaveWritesThroughALink) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "shared");
+  dir.Write("shared/REAL.MRV", "old\r\n");
+  std::filesystem::create_symlink("shared/REAL.MRV", dir / "LINK.MRV");
+  std::filesystem::create_symlink("LINK.MRV", dir / "CHAIN.MRV");
+  std::filesystem::create_symlink(dir / "shared" / "GONE.MRV", dir / "DANGLING.MRV");
+  std::filesystem::create_symlink("LOOPB.MRV", dir / "LOOPA.MRV");
+  std::filesystem::create_symlink("LOOPA.MRV", dir / "LOOPB.MRV");
+
+  WriteDesignFile(WorkedExample(), dir.Typed("chain"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.MRV"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "CHAIN.MRV"));
+  EXPECT_EQ(dir.Read("shared/REAL.MRV"), kWorkedExampleFile);
+  EXPECT_EQ(dir.Read("LINK.MRV"), kWorkedExampleFile);
+
+  for (const char* typed : {"dangling", "loopa"}) {
+    EXPECT_EQ(CodeOf([&] { WriteDesignFile(WorkedExample(), dir.Typed(typed)); }),
+              err::kPathFileAccess)
+        << typed;
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "DANGLING.MRV"), dir / "shared" / "GONE.MRV");
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "LOOPA.MRV"), "LOOPB.MRV");
+  EXPECT_EQ(dir.Listing(), "CHAIN.MRV DANGLING.MRV LINK.MRV LOOPA.MRV LOOPB.MRV shared");
+  EXPECT_FALSE(std::filesystem::exists(dir / "shared" / "GONE.MRV"));
+}
+
+// A file with a second hard link: the save replaces the name saved to, and
+// the other name keeps the design it had.
+TEST(DesignFile, SaveOverAHardLinkLeavesTheOtherName) {
+  TempDir dir;
+  dir.Write("TEST.MRV", "old\r\n");
+  std::filesystem::create_hard_link(dir / "TEST.MRV", dir / "COPY.MRV");
+  WriteDesignFile(WorkedExample(), dir.Typed("test"));
+  EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
+  EXPECT_EQ(dir.Read("COPY.MRV"), "old\r\n");
 }
 
 }  // namespace

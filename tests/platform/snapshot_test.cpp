@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/png_writer.h"
+#include "platform/system_calls.h"
 #include "support/temp_dir.h"
 
 namespace morva {
@@ -172,6 +176,32 @@ TEST_F(SnapshotFiles, UnwritableFolderIsReportedWithItsPath) {
   EXPECT_NE(error.find("y.png"), std::string::npos) << error;
   EXPECT_FALSE(WritePng((dir_ / "z.png").string(), 2, 2, {0, 0}, error)) << "too few pixels";
   EXPECT_FALSE(fs::exists(dir_ / "z.png"));
+}
+
+// A disk that fills up while a snapshot is written leaves the snapshot
+// taken before under that name whole: none of its three files is replaced.
+TEST_F(SnapshotFiles, FullDiskLeavesTheEarlierSnapshotWhole) {
+  std::string error;
+  ASSERT_TRUE(WriteSnapshot(TextFixture(), dir_.string(), "s", error)) << error;
+  const auto files = [this] {
+    return testing::ReadFile(dir_ / "s.txt") + testing::ReadFile(dir_ / "s.col") +
+           testing::ReadFile(dir_ / "s.png");
+  };
+  const std::string before = files();
+  for (int full_at : {1, 2, 3}) {
+    int writes = 0;
+    SystemCalls filling;
+    filling.write = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+      if (++writes < full_at) return ::write(fd, bytes, count);
+      errno = ENOSPC;
+      return -1;
+    };
+    const ScopedSystemCalls in_place(filling);
+    EXPECT_FALSE(WriteSnapshot(GraphicsFixture(), dir_.string(), "s", error)) << full_at;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(files(), before) << "full at write " << full_at;
+    EXPECT_EQ(temp_.Listing(), "s.col s.png s.txt") << full_at;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include "platform/script/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/control_bytes.h"
 #include "platform/cp437_utf8.h"
+#include "platform/system_calls.h"
 
 namespace morva {
 
@@ -25,22 +31,25 @@ bool IsNameChar(char c) {
 
 constexpr std::string_view kSnapPrefix = "snap:";
 
+// Counts the steps of a script, for the room its steps take.
+struct StepCounter {
+  std::size_t steps = 0;
+  void push_back(const ScriptStep&) { ++steps; }
+};
+
+// Reads the steps of a script into `Steps` (a Script, or a StepCounter).
+template <typename Steps>
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  ParsedScript Run() {
-    ParsedScript result;
+  // The first error, or none when every step went into `steps`.
+  std::optional<ScriptError> Run(Steps& steps) {
     while (SkipBlanksAndComments()) {
-      std::optional<ScriptError> error =
-          text_[pos_] == '"' ? Quoted(result.script) : Word(result.script);
-      if (error) {
-        result.script.clear();
-        result.error = std::move(error);
-        return result;
-      }
+      std::optional<ScriptError> error = text_[pos_] == '"' ? Quoted(steps) : Word(steps);
+      if (error) return error;
     }
-    return result;
+    return std::nullopt;
   }
 
  private:
@@ -65,7 +74,7 @@ class Parser {
   }
 
   // A bare token runs to the next blank or comment.
-  std::optional<ScriptError> Word(Script& script) {
+  std::optional<ScriptError> Word(Steps& script) {
     const std::size_t start = pos_;
     while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != '#') ++pos_;
     const std::string_view token = text_.substr(start, pos_ - start);
@@ -90,7 +99,7 @@ class Parser {
   }
 
   // A quoted text ends on its own line; a quote left open there is refused.
-  std::optional<ScriptError> Quoted(Script& script) {
+  std::optional<ScriptError> Quoted(Steps& script) {
     const std::size_t start = pos_++;
     std::string utf8;
     for (;;) {
@@ -137,6 +146,68 @@ class Parser {
 
 }  // namespace
 
+Script::Script(std::initializer_list<ScriptStep> steps) {
+  for (const ScriptStep& step : steps) push_back(step);
+}
+
+void Script::push_back(const ScriptStep& step) {
+  const auto at = static_cast<std::uint32_t>(codes_.size());
+  // Every line up to the step's own starts at or before it.
+  while (line_starts_.size() < static_cast<std::size_t>(std::max(step.line, 1))) {
+    line_starts_.push_back(at);
+  }
+  if (step.kind == ScriptStep::Kind::Snap) {
+    snap_steps_.push_back(at);
+    snap_names_.push_back(step.name);
+    codes_.push_back(kSnapCode);
+  } else {
+    if (step.key < 0 || step.key >= kSnapCode) throw std::out_of_range("key code beyond 16 bits");
+    codes_.push_back(static_cast<std::uint16_t>(step.key));
+  }
+}
+
+void Script::reserve(std::size_t steps, std::size_t lines) {
+  codes_.reserve(steps);
+  line_starts_.reserve(lines);
+}
+
+void Script::clear() {
+  codes_.clear();
+  line_starts_.clear();
+  snap_steps_.clear();
+  snap_names_.clear();
+}
+
+const std::string& Script::SnapName(std::size_t i) const {
+  const auto found = std::lower_bound(snap_steps_.begin(), snap_steps_.end(), i);
+  return snap_names_[static_cast<std::size_t>(found - snap_steps_.begin())];
+}
+
+int Script::LineOf(std::size_t i) const {
+  return static_cast<int>(std::upper_bound(line_starts_.begin(), line_starts_.end(), i) -
+                          line_starts_.begin());
+}
+
+ScriptStep Script::operator[](std::size_t i) const {
+  if (IsSnap(i)) return ScriptStep{ScriptStep::Kind::Snap, key::kNone, SnapName(i), LineOf(i)};
+  return ScriptStep{ScriptStep::Kind::Key, codes_[i], {}, LineOf(i)};
+}
+
+std::size_t Script::HeapBytes() const {
+  std::size_t bytes = codes_.capacity() * sizeof(codes_[0]) +
+                      line_starts_.capacity() * sizeof(line_starts_[0]) +
+                      snap_steps_.capacity() * sizeof(snap_steps_[0]) +
+                      snap_names_.capacity() * sizeof(snap_names_[0]);
+  for (const std::string& name : snap_names_) {
+    if (name.capacity() > std::string().capacity()) bytes += name.capacity() + 1;
+  }
+  return bytes;
+}
+
+bool Script::operator==(const Script& other) const {
+  return std::equal(begin(), end(), other.begin(), other.end());
+}
+
 std::optional<KeyCode> KeyCodeOfName(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, KeyCode>, 15> kNames = {{
       {"Enter", key::kEnter},
@@ -175,21 +246,57 @@ std::optional<KeyCode> KeyCodeOfName(std::string_view name) {
 }
 
 ParsedScript ParseScript(std::string_view text) {
-  return Parser(text).Run();
+  // The steps are counted first, so that they take exactly the room they
+  // need: a long script would otherwise hold up to three times as much while
+  // its steps grow.
+  ParsedScript result;
+  StepCounter counter;
+  result.error = Parser<StepCounter>(text).Run(counter);
+  if (result.error) return result;
+  const std::size_t lines =
+      1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  // A step's place and a line's first step are kept in 32 bits.
+  if (counter.steps > UINT32_MAX || lines > UINT32_MAX) {
+    result.error = ScriptError{0, "", "the script has more steps or lines than can be kept"};
+    return result;
+  }
+  result.script.reserve(counter.steps, lines);
+  Parser<Script>(text).Run(result.script);
+  return result;
 }
 
 ParsedScript LoadScript(const std::string& path) {
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
+  const auto refused = [&path](std::string message) {
     ParsedScript result;
-    result.error = ScriptError{0, path, "cannot read the script file"};
+    result.error = ScriptError{0, path, std::move(message)};
     return result;
+  };
+  try {
+    const int fd = Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return refused("cannot read the script file");
+    std::string text;
+    struct stat st {};
+    bool readable = Sys().fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    // A file is read into a string of its own size; a pipe as it comes.
+    if (readable && S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (readable) {
+      const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readable = n == 0;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    Sys().close(fd);
+    if (!readable) return refused("cannot read the script file");
+    return ParseScript(text);
+  } catch (const std::bad_alloc&) {
+    return refused("not enough memory to load the script");
+  } catch (const std::length_error&) {
+    return refused("not enough memory to load the script");
   }
-  return ParseScript(text.str());
 }
 
 std::string DescribeScriptError(const std::string& path, const ScriptError& error) {

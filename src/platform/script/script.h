@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +24,72 @@ struct ScriptStep {
   bool operator==(const ScriptStep&) const = default;
 };
 
-using Script = std::vector<ScriptStep>;
+// The steps of a script, kept small: a script of millions of keys costs two
+// bytes a key, four bytes a line of the script and the names of its
+// snapshots. Steps are handed out by value.
+class Script {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = ScriptStep;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = ScriptStep;
+    Iterator() = default;
+    Iterator(const Script* script, std::size_t at) : script_(script), at_(at) {}
+    ScriptStep operator*() const { return (*script_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    const Script* script_ = nullptr;
+    std::size_t at_ = 0;
+  };
+
+  Script() = default;
+  Script(std::initializer_list<ScriptStep> steps);
+
+  // Adds a step. Its line is never before the line of the step before (an
+  // earlier one counts as that line); a key code takes 16 bits.
+  void push_back(const ScriptStep& step);
+  // Makes room for `steps` steps on `lines` lines, so that a script read in
+  // full takes no more than it needs.
+  void reserve(std::size_t steps, std::size_t lines);
+  void clear();
+
+  [[nodiscard]] std::size_t size() const { return codes_.size(); }
+  [[nodiscard]] bool empty() const { return codes_.empty(); }
+  [[nodiscard]] bool IsSnap(std::size_t i) const { return codes_[i] == kSnapCode; }
+  [[nodiscard]] KeyCode KeyAt(std::size_t i) const { return IsSnap(i) ? key::kNone : codes_[i]; }
+  [[nodiscard]] const std::string& SnapName(std::size_t i) const;
+  [[nodiscard]] int LineOf(std::size_t i) const;
+  [[nodiscard]] ScriptStep operator[](std::size_t i) const;
+
+  [[nodiscard]] Iterator begin() const { return Iterator(this, 0); }
+  [[nodiscard]] Iterator end() const { return Iterator(this, size()); }
+
+  // The bytes the steps hold on the heap.
+  [[nodiscard]] std::size_t HeapBytes() const;
+
+  bool operator==(const Script& other) const;
+
+ private:
+  static constexpr std::uint16_t kSnapCode = 0xFFFF;
+
+  std::vector<std::uint16_t> codes_;        // each step's key, or kSnapCode
+  std::vector<std::uint32_t> line_starts_;  // [L - 1]: the first step on line L or after
+  std::vector<std::uint32_t> snap_steps_;   // the steps that are snapshots, in order
+  std::vector<std::string> snap_names_;     // and their names
+};
 
 // Why a script was refused: the line (from 1; 0 when the file itself could
 // not be read), the offending token as written, and what is wrong with it.
@@ -45,8 +114,9 @@ struct ParsedScript {
 // "_" and "."). Anything else refuses the whole script.
 ParsedScript ParseScript(std::string_view text);
 
-// Reads and parses a script file; a file that cannot be read is refused with
-// line 0 and the path as the token.
+// Reads and parses a script file; a file that cannot be read, or that
+// needs more memory than there is, is refused with line 0 and the path as
+// the token.
 ParsedScript LoadScript(const std::string& path);
 
 // The one line that reports a refused script, e.g.

@@ -53,26 +53,25 @@ ScriptBackend::ScriptBackend(Script script, std::string out_dir, std::optional<D
 }
 
 void ScriptBackend::Present(const Video& video) {
-  if (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) last_ = video;
+  if (next_ < script_.size() && script_.IsSnap(next_)) last_ = video;
 }
 
-void ScriptBackend::WriteSnapshotStep(const ScriptStep& step) {
+void ScriptBackend::WriteSnapshotStep(std::size_t step) {
+  const std::string& name = script_.SnapName(step);
   std::string error;
-  if (!WriteSnapshot(last_, out_dir_, step.name, error)) {
-    std::fprintf(stderr, "morva: cannot write snapshot %s: %s\n", step.name.c_str(), error.c_str());
+  if (!WriteSnapshot(last_, out_dir_, name, error)) {
+    std::fprintf(stderr, "morva: cannot write snapshot %s: %s\n", name.c_str(), error.c_str());
     throw EndProgram{2};
   }
 }
 
 void ScriptBackend::WriteDueSnapshots() {
-  while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) {
-    WriteSnapshotStep(script_[next_++]);
-  }
+  while (next_ < script_.size() && script_.IsSnap(next_)) WriteSnapshotStep(next_++);
 }
 
 void ScriptBackend::ProgramEnded(const Video& video) {
   for (std::size_t i = next_; i < script_.size(); ++i) {
-    if (script_[i].kind == ScriptStep::Kind::Snap) {
+    if (script_.IsSnap(i)) {
       last_ = video;
       return;
     }
@@ -83,7 +82,7 @@ int ScriptBackend::Finish(int status) {
   if (status != 0) return status;
   try {
     for (; next_ < script_.size(); ++next_) {
-      if (script_[next_].kind == ScriptStep::Kind::Snap) WriteSnapshotStep(script_[next_]);
+      if (script_.IsSnap(next_)) WriteSnapshotStep(next_);
     }
   } catch (const EndProgram& end) {
     return end.status;
@@ -94,7 +93,7 @@ int ScriptBackend::Finish(int status) {
 KeyCode ScriptBackend::PollKey() {
   WriteDueSnapshots();
   if (next_ >= script_.size()) throw EndProgram{0};
-  return script_[next_++].key;
+  return script_.KeyAt(next_++);
 }
 
 double ScriptBackend::TimeOfDay() {

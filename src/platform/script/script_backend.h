@@ -49,7 +49,7 @@ class ScriptBackend final : public Backend {
 
  private:
   void WriteDueSnapshots();
-  void WriteSnapshotStep(const ScriptStep& step);
+  void WriteSnapshotStep(std::size_t step);
 
   Script script_;
   std::string out_dir_;

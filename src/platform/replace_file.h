@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace morva {
+
+// One file to be replaced: its name and its whole new contents.
+struct NewFile {
+  std::string path;
+  std::string_view bytes;
+};
+
+// Why files could not be replaced.
+struct FileFault {
+  std::string path;     // the file the failing step was about
+  int errno_value = 0;  // the failing call's errno
+  // The name stands for something that is never replaced: a folder, a FIFO
+  // or a device, a link that leads nowhere or round in a loop, a file this
+  // user may not write, or one whose owner, group or permissions the new
+  // file cannot take.
+  bool refused = false;
+  // "PATH: reason", in one line.
+  [[nodiscard]] std::string Describe() const;
+};
+
+// Replaces each file by its new contents, so that no file is ever seen half
+// written: each is first written to a hidden file ".morva-PID-N.tmp" beside
+// the one it replaces, flushed to the disk and given the old file's owner,
+// group and permissions; only when every one is complete are they renamed
+// into place, in the order given. A name that is a symbolic link to a
+// regular file is written through: the new file goes beside the link's
+// target and is renamed over it, and the link stays. Hidden files of that
+// naming left by a replacement that was killed half-way are removed first
+// when the process that wrote them no longer runs. On a failure before the
+// renames every file stays as it was and no hidden file is left; a rename
+// that fails leaves the files renamed before it in place.
+//
+// A missing folder gives ENOENT or ENOTDIR, a folder that takes no new
+// files EACCES, a full disk ENOSPC or EDQUOT.
+[[nodiscard]] std::optional<FileFault> ReplaceFiles(std::span<const NewFile> files);
+
+[[nodiscard]] std::optional<FileFault> ReplaceFile(const std::string& path, std::string_view bytes);
+
+}  // namespace morva
