@@ -1,8 +1,9 @@
-// `morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]`: prints a saved
-// screen picture as the screen dump of the plot screens would.
+// `morva dump PICTURE.png [--config DISPLAY.CFG] [--background N] [-o FILE]`:
+// prints a saved screen picture as the screen dump of the plot screens would.
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "files/config_files.h"
 #include "platform/control_bytes.h"
 #include "platform/run_error.h"
+#include "plots/bode_drawing.h"
 
 namespace morva {
 namespace {
@@ -30,6 +32,7 @@ struct DumpOptions {
   std::string picture;
   std::optional<std::string> config;
   std::optional<std::string> output;
+  std::optional<int> background;
 };
 
 // The settings of the named file; without a name those of DISPLAY.CFG in the
@@ -41,6 +44,16 @@ DumpSettings LoadSettings(const DumpOptions& options) {
   DumpSettings settings;
   ReadDisplayConfig(settings);
   return settings;
+}
+
+// The colour that prints as paper: the plot background of MORVA.CFG in the
+// current folder (or the built-in one), as the plot screens draw it, unless
+// the command line names one.
+int PaperColour(const DumpOptions& options) {
+  if (options.background) return *options.background;
+  std::array<float, 4> config{};
+  ReadProgramConfig(config);
+  return PlotColour(config[1]);
 }
 
 }  // namespace
@@ -56,6 +69,7 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
   }
   try {
     const DumpSettings settings = LoadSettings(options);
+    const int paper = PaperColour(options);
     if (const std::uint64_t bytes = DumpStreamBytes(settings); bytes > kMostOutputBytes) {
       err << "morva: dump: the settings would print " << bytes << " bytes, more than the "
           << kMostOutputBytes << " a batch dump writes; lower XScale or YScale\n";
@@ -63,7 +77,10 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
     }
     if (options.output) {
       const std::string& path = *options.output;
-      ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
+      const auto dump = [&](const ChannelOpener& open) {
+        ScreenDump(video, settings, open, paper);
+      };
+      dump([&path]() -> std::unique_ptr<PrinterChannel> {
         // A fresh file for each run; a device or a FIFO is opened as it is
         // (opening a FIFO to empty it would wait for a reader for ever).
         std::error_code ignored;
@@ -75,7 +92,7 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
         return std::make_unique<FilePrinterChannel>(path);
       });
     } else {
-      ScreenDump(video, settings, PrinterPaths{});
+      ScreenDump(video, settings, PrinterPaths{}, paper);
     }
   } catch (const RunError& failure) {
     err << BatchErrorLine(failure.code) << "\n";
@@ -91,7 +108,8 @@ BatchCommand AddDumpCommand(CLI::App& root) {
       "plot screens would");
   app->footer(
       "Without -o the bytes go to LPT1.PRN or LPT2.PRN in the current folder, as the\n"
-      "port setting says.\n"
+      "port setting says. Pixels of the plot background colour (item 1 of MORVA.CFG in\n"
+      "the current folder) print as paper, as colour 0 does.\n"
       "\n"
       "Example:\n"
       "  morva dump bode.png --config DISPLAY.CFG -o bode.prn\n");
@@ -104,6 +122,12 @@ BatchCommand AddDumpCommand(CLI::App& root) {
          "The screen dump settings, a file of all ten numbers of DISPLAY.CFG (DISPLAY.CFG in "
          "the current folder, or the built-in settings, by default)")
       ->type_name("FILE");
+  app->add_option_function<int>(
+         "--background", [options](int colour) { options->background = colour; },
+         "The plot background colour, 0 to 15, that prints as paper (item 1 of MORVA.CFG in the "
+         "current folder by default)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 15));
   app->add_option_function<std::string>(
          "-o", [options](const std::string& file) { options->output = file; },
          "The file (made afresh) or device the printer bytes go to")

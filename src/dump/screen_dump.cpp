@@ -37,7 +37,7 @@ void SendToPrinter(PrinterChannel& channel, std::string_view bytes) {
   channel.Send(bytes);
 }
 
-void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open) {
+void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open, int paper) {
   if (!IsGraphicsMode(video)) return;
   // Checked before the channel opens, so that a refused dump leaves no trace
   // on the printer.
@@ -45,22 +45,28 @@ void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener&
   const std::unique_ptr<PrinterChannel> channel = open();
   GraphicsScreen& screen = video.Graphics();
   screen.ResetViewport();
-  EncodeScreen(screen, settings, *channel);
+  EncodeScreen(screen, settings, *channel, paper);
 }
 
-void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths) {
+void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths, int paper) {
   if (!IsGraphicsMode(video)) return;
   if (settings.PrinterPort != 0 && settings.PrinterPort != 1) Fail(err::kDeviceUnavailable);
   const std::string& path = settings.PrinterPort == 0 ? paths.lpt1 : paths.lpt2;
-  ScreenDump(video, settings, [&path, &paths]() -> std::unique_ptr<PrinterChannel> {
-    return std::make_unique<FilePrinterChannel>(path, paths.timeout_s);
-  });
+  ScreenDump(
+      video, settings,
+      [&path, &paths]() -> std::unique_ptr<PrinterChannel> {
+        return std::make_unique<FilePrinterChannel>(path, paths.timeout_s);
+      },
+      paper);
 }
 
-void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel) {
-  ScreenDump(video, settings, [&channel]() -> std::unique_ptr<PrinterChannel> {
-    return std::make_unique<BorrowedChannel>(channel);
-  });
+void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel, int paper) {
+  ScreenDump(
+      video, settings,
+      [&channel]() -> std::unique_ptr<PrinterChannel> {
+        return std::make_unique<BorrowedChannel>(channel);
+      },
+      paper);
 }
 
 }  // namespace morva

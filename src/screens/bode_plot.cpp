@@ -153,7 +153,7 @@ Screen BodePlot(Program& program) {
       ++plot.decade_exponent;
       redraw = true;
     } else if (k == key::kShiftF1) {
-      ScreenDump(video, program.dump, program.options.printers);
+      ScreenDump(video, program.dump, program.options.printers, PlotColour(program.config[1]));
       Beep(program);
     } else if (k == key::kEnter) {
       return Screen::Results;
