@@ -16,6 +16,18 @@
 #include "platform/script/script_backend.h"
 #include "platform/window.h"
 
+// The leak checker reads its settings from the program itself, not from the
+// window module: the desktop's message bus library, which SDL loads, keeps
+// one buffer for good.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
+
 namespace {
 
 using namespace morva;
