@@ -16,9 +16,9 @@ constexpr const char* kWindowGroup = "Window";
 constexpr const char* kHeadlessGroup = "Headless session";
 constexpr const char* kPrinterGroup = "Printers";
 
-constexpr const char* kInteractiveOptions[] = {"--scale",  "--aspect", "--fullscreen",
-                                               "--lpt1",   "--lpt2",   "--headless",
-                                               "--script", "--out",    "--now"};
+constexpr const char* kInteractiveOptions[] = {"--scale", "--aspect", "--fullscreen", "--home",
+                                               "--lpt1",  "--lpt2",   "--headless",   "--script",
+                                               "--out",   "--now"};
 
 bool Given(const CLI::App& app, const char* name) {
   const CLI::Option* option = app.get_option_no_throw(name);
@@ -58,6 +58,11 @@ void AddInteractiveOptions(CLI::App& app, CommandLine& line) {
                "Stretch the picture to the 4:3 shape of the original monitor")
       ->group(kWindowGroup);
   app.add_flag("--fullscreen", line.window.fullscreen, "Start full screen (Alt+Enter toggles)")
+      ->group(kWindowGroup);
+  app.add_flag("--home", line.home,
+               "Work in the folder MORVA of your documents (or home) folder instead of the "
+               "current one: made when missing, with the default DISPLAY.CFG and MORVA.CFG "
+               "copied in where they are missing, as the desktop menu starts it")
       ->group(kWindowGroup);
   app.add_option("--lpt1", line.options.printers.lpt1,
                  "The file or device printer port LPT1 writes to (LPT1.PRN by default)")
