@@ -3,7 +3,7 @@
 # another empty folder: the title must be drawn with the raster font found in
 # the prefix's share/morva/, exactly as the build's own program draws it, and
 # a batch command must work there. The window module is found beside the
-# build's program and in the prefix's lib/morva/, and the batch commands
+# build's program and in the prefix's lib/ARCH/morva/, and the batch commands
 # never load SDL. Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -13,8 +13,12 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/morva lib/morva/morva-sdl.so share/morva/tmsrb.fon share/morva/DISPLAY.CFG share/morva/MORVA.CFG \
-  share/man/man1/morva.1 share/applications/morva.desktop \
+module=$(cd "$prefix" && find lib -name morva-sdl.so)
+[[ $module == lib/*/morva/morva-sdl.so || $module == lib/morva/morva-sdl.so ]] ||
+  { echo "the window module is not in lib/ARCH/morva: ${module:-none}"; exit 1; }
+for f in bin/morva "$module" share/morva/tmsrb.fon share/morva/DISPLAY.CFG share/morva/MORVA.CFG \
+  share/man/man1/morva.1.gz share/doc/morva/copyright share/doc/morva/changelog.gz \
+  share/applications/morva.desktop \
   share/icons/hicolor/scalable/apps/morva.svg; do
   [[ -f $prefix/$f ]] || { echo "not installed: $f"; exit 1; }
 done
@@ -50,7 +54,7 @@ for program in "$build/morva" "$prefix/bin/morva"; do
   fi
 done
 said=$(cd "$work/nofont" && ./morva 2>&1 >/dev/null) && { echo "ran without its module"; exit 1; }
-grep -q "morva-sdl.so is neither beside the program nor in ../lib/morva" <<<"$said" ||
+grep -q "morva-sdl.so is neither beside the program nor in ../$(dirname "$module")" <<<"$said" ||
   { echo "a missing module is not named: $said"; exit 1; }
 
 # Batch commands, --help and --version load neither SDL nor a display library.

@@ -24,8 +24,8 @@ struct WindowOptions {
 // The window is a module of its own (the SDL backend, kWindowModuleFile),
 // loaded only here, so that the batch commands and headless sessions start
 // without SDL and the display and sound libraries it brings. The module is
-// looked for beside the program (a build folder), then in the lib/morva
-// folder of the prefix the program is installed in; nowhere else.
+// looked for beside the program (a build folder), then in the module folder
+// of the prefix the program is installed in (lib/ARCH/morva); nowhere else.
 std::unique_ptr<Backend> OpenWindow(const WindowOptions& options, std::string& error);
 
 inline constexpr char kWindowModuleFile[] = "morva-sdl.so";
