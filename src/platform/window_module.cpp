@@ -36,31 +36,31 @@ std::vector<fs::path> ModulePlaces() {
 }  // namespace
 
 std::unique_ptr<Backend> OpenWindow(const WindowOptions& options, std::string& error) {
-  // Loaded once and never unloaded: the backend's code and the display
-  // libraries' state live there until the program ends.
-  static void* module = nullptr;
-  static std::string module_path;
+  // Never unloaded: the backend's code and the display libraries' state live
+  // there until the program ends. Opened again, it is the same module.
+  void* module = nullptr;
+  std::string module_path;
+  std::string failure;
+  for (const fs::path& place : ModulePlaces()) {
+    std::error_code ignored;
+    if (!fs::is_regular_file(place, ignored)) continue;
+    module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module) {
+      module_path = place.string();
+      break;
+    }
+    const char* why = ::dlerror();
+    failure = ShowControlBytes(why ? why : place.string());
+  }
+  if (!module && failure.empty()) {
+    error = std::string("cannot open the window: ") + kWindowModuleFile +
+            " is neither beside the program nor in ../" + MORVA_MODULE_DIR +
+            " (batch commands and --headless work without it)";
+    return nullptr;
+  }
   if (!module) {
-    std::string failure;
-    for (const fs::path& place : ModulePlaces()) {
-      std::error_code ignored;
-      if (!fs::is_regular_file(place, ignored)) continue;
-      module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (module) {
-        module_path = place.string();
-        break;
-      }
-      const char* why = ::dlerror();
-      failure = ShowControlBytes(why ? why : place.string());
-    }
-    if (!module) {
-      error = failure.empty() ? std::string("cannot open the window: ") + kWindowModuleFile +
-                                    " is neither beside the program nor in ../" + MORVA_MODULE_DIR +
-                                    " (batch commands and --headless work "
-                                    "without it)"
-                              : "cannot load the window module: " + failure;
-      return nullptr;
-    }
+    error = "cannot load the window module: " + failure;
+    return nullptr;
   }
   const auto entry = reinterpret_cast<WindowModuleEntry>(::dlsym(module, kWindowModuleEntry));
   if (!entry) {
