@@ -1,8 +1,16 @@
-# Shared by scripts/run and scripts/test: configure and build one build tree.
+# Shared by scripts/run, scripts/test and scripts/package: configure and
+# build one build tree.
 # Usage: build_tree DIR [cmake options...]
+# With BUILD_TARGETS set (target names separated by blanks) only those
+# targets are built, with what they need; otherwise every target.
 build_tree() {
   local dir=$1
   shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  local targets=() names=()
+  if [[ -n ${BUILD_TARGETS:-} ]]; then
+    read -r -a names <<<"$BUILD_TARGETS"
+    targets=(--target "${names[@]}")
+  fi
+  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 }

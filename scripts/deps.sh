@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libsleef-dev
   console-setup-linux xfonts-75dpi
-  groff-base desktop-file-utils dpkg-dev
-  xvfb xdotool x11-utils libx11-dev
+  groff-base desktop-file-utils dpkg-dev lintian
+  xvfb xauth xdotool x11-utils libx11-dev
 )
 
 missing=()

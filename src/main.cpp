@@ -12,9 +12,22 @@
 #include "app/options.h"
 #include "cli/commands.h"
 #include "platform/control_bytes.h"
+#include "platform/home_folder.h"
 #include "platform/script/script.h"
 #include "platform/script/script_backend.h"
 #include "platform/window.h"
+
+// The leak checker reads its settings from the program itself, not from the
+// window module: the desktop's message bus library, which SDL loads, keeps
+// one buffer for good.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
 
 namespace {
 
@@ -39,7 +52,29 @@ int RunHeadless(const CommandLine& line) {
   return backend.Finish(RunProgram(backend, line.options));
 }
 
-int RunInteractive(const CommandLine& line) {
+// --home: the user's MORVA folder becomes the working folder, as the desktop
+// menu starts the program; a script and a snapshot folder named on the
+// command line stay where they were named.
+bool MoveToHomeFolder(CommandLine& line) {
+  std::error_code ec;
+  if (!line.script.empty()) line.script = std::filesystem::absolute(line.script, ec).string();
+  line.out_dir = std::filesystem::absolute(line.out_dir, ec).string();
+  const std::filesystem::path folder = HomeFolder();
+  std::string error;
+  if (folder.empty()) {
+    error = "no home folder is known (set HOME)";
+  } else if (PrepareHomeFolder(folder, error)) {
+    std::filesystem::current_path(folder, ec);
+    if (!ec) return true;
+    error = "cannot work in " + ShowControlBytes(folder.string()) + ": " + ec.message();
+  }
+  std::cerr << "morva: " << error << "\n";
+  return false;
+}
+
+int RunInteractive(const CommandLine& given) {
+  CommandLine line = given;
+  if (line.home && !MoveToHomeFolder(line)) return 1;
   if (line.headless) return RunHeadless(line);
   std::string error;
   std::unique_ptr<Backend> window = OpenWindow(line.window, error);

@@ -2,16 +2,23 @@
 # Installs a build into an empty prefix and runs the installed program from
 # another empty folder: the title must be drawn with the raster font found in
 # the prefix's share/morva/, exactly as the build's own program draws it, and
-# a batch command must work there. Usage: check_install.sh BUILD_DIR
+# a batch command must work there. The window module is found beside the
+# build's program and in the prefix's lib/ARCH/morva/, and the batch commands
+# never load SDL. Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/morva share/morva/tmsrb.fon share/morva/DISPLAY.CFG share/morva/MORVA.CFG \
-  share/man/man1/morva.1 share/applications/morva.desktop \
+module=$(cd "$prefix" && find lib -name morva-sdl.so)
+[[ $module == lib/*/morva/morva-sdl.so || $module == lib/morva/morva-sdl.so ]] ||
+  { echo "the window module is not in lib/ARCH/morva: ${module:-none}"; exit 1; }
+for f in bin/morva "$module" share/morva/tmsrb.fon share/morva/DISPLAY.CFG share/morva/MORVA.CFG \
+  share/man/man1/morva.1.gz share/doc/morva/copyright share/doc/morva/changelog.gz \
+  share/applications/morva.desktop \
   share/icons/hicolor/scalable/apps/morva.svg; do
   [[ -f $prefix/$f ]] || { echo "not installed: $f"; exit 1; }
 done
@@ -32,6 +39,37 @@ if cmp -s "$work/nofont/title.png" "$work/built/title.png"; then
   echo "the title looks the same without its font"
   exit 1
 fi
+
+# The window: the module loads from the build folder and from the prefix.
+# Without a display the module itself says so; under a virtual display the
+# window opens and Esc on the title ends the program.
+for program in "$build/morva" "$prefix/bin/morva"; do
+  said=$(cd "$work/installed" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
+    "$program" 2>&1 >/dev/null) && { echo "$program ran without a display"; exit 1; }
+  grep -q "^morva: no display available" <<<"$said" ||
+    { echo "$program did not reach the window module: $said"; exit 1; }
+  if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+    (cd "$work/installed" && xvfb-run -a bash "$here/open_window.sh" "$program") ||
+      { echo "$program opens no window"; exit 1; }
+  fi
+done
+said=$(cd "$work/nofont" && ./morva 2>&1 >/dev/null) && { echo "ran without its module"; exit 1; }
+grep -q "morva-sdl.so is neither beside the program nor in ../$(dirname "$module")" <<<"$said" ||
+  { echo "a missing module is not named: $said"; exit 1; }
+
+# Batch commands, --help and --version load neither SDL nor a display library.
+design=(--loop active --detector 1 --r1 15000 --c1 0.047E-6 --r2 1000 --kv 5000000 --kd 0.796
+  --ka 10 --ko 100000 --n 400 --fr 500000)
+for args in "analyze ${design[*]} --json" "--help" "--version" "dump title.png -o title.prn"; do
+  # shellcheck disable=SC2086
+  loaded=$(cd "$work/installed" && LD_DEBUG=libs "$prefix/bin/morva" $args 2>&1 >/dev/null)
+  grep -q "calling init" <<<"$loaded" || { echo "LD_DEBUG shows nothing for: $args"; exit 1; }
+  if grep -Eq "lib(SDL2|X11|wayland|asound|pulse)" <<<"$loaded"; then
+    echo "morva $args loads window libraries:"
+    grep -E "lib(SDL2|X11|wayland|asound|pulse)" <<<"$loaded" | head -5
+    exit 1
+  fi
+done
 
 cd "$work/installed"
 "$prefix/bin/morva" analyze --loop active --detector 1 --r1 15000 --c1 0.047E-6 --r2 1000 \

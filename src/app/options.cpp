@@ -16,7 +16,7 @@ constexpr const char* kWindowGroup = "Window";
 constexpr const char* kHeadlessGroup = "Headless session";
 constexpr const char* kPrinterGroup = "Printers";
 
-constexpr const char* kInteractiveOptions[] = {"--scale", "--aspect", "--fullscreen", "--mute",
+constexpr const char* kInteractiveOptions[] = {"--scale", "--aspect", "--fullscreen", "--mute", "--home",
                                                "--lpt1",  "--lpt2",   "--headless",   "--script",
                                                "--out",   "--now"};
 
@@ -60,6 +60,11 @@ void AddInteractiveOptions(CLI::App& app, CommandLine& line) {
   app.add_flag("--fullscreen", line.window.fullscreen, "Start full screen (Alt+Enter toggles)")
       ->group(kWindowGroup);
   app.add_flag("--mute", line.window.mute, "Keep the bell silent")->group(kWindowGroup);
+  app.add_flag("--home", line.home,
+               "Work in the folder MORVA of your documents (or home) folder instead of the "
+               "current one: made when missing, with the default DISPLAY.CFG and MORVA.CFG "
+               "copied in where they are missing, as the desktop menu starts it")
+      ->group(kWindowGroup);
   app.add_option("--lpt1", line.options.printers.lpt1,
                  "The file or device printer port LPT1 writes to (LPT1.PRN by default), or "
                  "'|COMMAND' to send each print job to a command's standard input")

@@ -20,6 +20,7 @@ namespace morva {
 // (cli/command_line.h).
 struct CommandLine {
   bool help = false;
+  bool home = false;  // work in the user's MORVA folder (platform/home_folder.h)
   bool headless = false;
   std::string script;
   std::string out_dir = ".";
@@ -29,9 +30,9 @@ struct CommandLine {
 };
 
 // Adds the interactive program's options to `app`, which puts their values
-// into `line` as it parses: --scale, --aspect, --fullscreen, --mute, --lpt1 and
-// --lpt2, and --headless, --script, --out and --now. `line` must outlive
-// the parse.
+// into `line` as it parses: --scale, --aspect, --fullscreen, --mute, --home,
+// --lpt1 and --lpt2, and --headless, --script, --out and --now. `line` must
+// outlive the parse.
 void AddInteractiveOptions(CLI::App& app, CommandLine& line);
 
 // Whether any of those options was given to the parse just made.

@@ -1,10 +1,11 @@
-// `morva dump PICTURE.png [--config DISPLAY.CFG] [-o FILE]`: prints a saved
-// screen picture as the screen dump of the plot screens would.
+// `morva dump PICTURE.png [--config DISPLAY.CFG] [--background N] [-o FILE]`:
+// prints a saved screen picture as the screen dump of the plot screens would.
 
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
+#include "plots/bode_drawing.h"
 
 namespace morva {
 namespace {
@@ -60,6 +62,7 @@ struct DumpOptions {
   std::string picture;
   std::optional<std::string> config;
   std::optional<std::string> output;
+  std::optional<int> background;
 };
 
 // The settings of the named file; without a name those of DISPLAY.CFG in the
@@ -71,6 +74,16 @@ DumpSettings LoadSettings(const DumpOptions& options) {
   DumpSettings settings;
   ReadDisplayConfig(settings);
   return settings;
+}
+
+// The colour that prints as paper: the plot background of MORVA.CFG in the
+// current folder (or the built-in one), as the plot screens draw it, unless
+// the command line names one.
+int PaperColour(const DumpOptions& options) {
+  if (options.background) return *options.background;
+  std::array<float, 4> config{};
+  ReadProgramConfig(config);
+  return PlotColour(config[1]);
 }
 
 }  // namespace
@@ -86,6 +99,7 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
   }
   try {
     const DumpSettings settings = LoadSettings(options);
+    const int paper = PaperColour(options);
     if (const std::uint64_t bytes = DumpStreamBytes(settings); bytes > kMostOutputBytes) {
       err << "morva: dump: the settings would print " << bytes << " bytes, more than the "
           << kMostOutputBytes << " a batch dump writes; lower XScale or YScale\n";
@@ -100,21 +114,27 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
       const bool exists = Sys().stat(path.c_str(), &st) == 0;
       if (!exists || S_ISREG(st.st_mode)) {
         std::optional<std::string> bytes;
-        ScreenDump(video, settings, [&bytes]() -> std::unique_ptr<PrinterChannel> {
-          return std::make_unique<CollectingChannel>(bytes.emplace());
-        });
+        ScreenDump(
+            video, settings,
+            [&bytes]() -> std::unique_ptr<PrinterChannel> {
+              return std::make_unique<CollectingChannel>(bytes.emplace());
+            },
+            paper);
         if (bytes) {
           if (const std::optional<FileFault> fault = ReplaceFile(path, *bytes)) {
             Fail(PrinterFileFault(fault->errno_value));
           }
         }
       } else {
-        ScreenDump(video, settings, [&path]() -> std::unique_ptr<PrinterChannel> {
-          return std::make_unique<FilePrinterChannel>(path);
-        });
+        ScreenDump(
+            video, settings,
+            [&path]() -> std::unique_ptr<PrinterChannel> {
+              return std::make_unique<FilePrinterChannel>(path);
+            },
+            paper);
       }
     } else {
-      ScreenDump(video, settings, PrinterPaths{});
+      ScreenDump(video, settings, PrinterPaths{}, paper);
     }
   } catch (const RunError& failure) {
     err << BatchErrorLine(failure.code) << "\n";
@@ -130,7 +150,8 @@ BatchCommand AddDumpCommand(CLI::App& root) {
       "plot screens would");
   app->footer(
       "Without -o the bytes go to LPT1.PRN or LPT2.PRN in the current folder, as the\n"
-      "port setting says.\n"
+      "port setting says. Pixels of the plot background colour (item 1 of MORVA.CFG in\n"
+      "the current folder) print as paper, as colour 0 does.\n"
       "\n"
       "Example:\n"
       "  morva dump bode.png --config DISPLAY.CFG -o bode.prn\n");
@@ -143,6 +164,12 @@ BatchCommand AddDumpCommand(CLI::App& root) {
          "The screen dump settings, a file of all ten numbers of DISPLAY.CFG (DISPLAY.CFG in "
          "the current folder, or the built-in settings, by default)")
       ->type_name("FILE");
+  app->add_option_function<int>(
+         "--background", [options](int colour) { options->background = colour; },
+         "The plot background colour, 0 to 15, that prints as paper (item 1 of MORVA.CFG in the "
+         "current folder by default)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 15));
   app->add_option_function<std::string>(
          "-o", [options](const std::string& file) { options->output = file; },
          "The file (replaced once the whole dump is made) or device the printer bytes go to")

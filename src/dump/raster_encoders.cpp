@@ -201,7 +201,7 @@ EncoderChoice ChooseEncoder(const DumpSettings& s) {
   }
 }
 
-DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& s) {
+DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& s, int paper) {
   DotRule rule;
   rule.screen = &screen;
   rule.screen_max_x = s.ScreenMaxX;
@@ -209,6 +209,7 @@ DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& s) {
   rule.invert = s.InvertDots != 0;
   rule.xstep = 1 / s.XScale;
   rule.ystep = 1 / s.YScale;
+  rule.paper = paper;
   return rule;
 }
 
@@ -220,7 +221,7 @@ bool DotAt(const DotRule& rule, int u, int v) {
   } else {
     colour = rule.screen->GetPixel(u, v);
   }
-  return (colour > 0) != rule.invert;
+  return (colour > 0 && colour != rule.paper) != rule.invert;
 }
 
 std::uint8_t RowByte(const DotRule& rule, int v, float u0) {
@@ -258,9 +259,9 @@ std::uint8_t ColumnByte(const DotRule& rule, int u, int r) {
 }
 
 void EncodeScreen(const GraphicsScreen& screen, const DumpSettings& settings,
-                  PrinterChannel& channel) {
+                  PrinterChannel& channel, int paper) {
   const DumpGeometry g = ComputeDumpGeometry(settings);
-  const DotRule rule = MakeDotRule(screen, settings);
+  const DotRule rule = MakeDotRule(screen, settings, paper);
   const EncoderChoice choice = ChooseEncoder(settings);
   switch (choice.kind) {
     case 3:

@@ -21,7 +21,7 @@ void SendToPrinter(PrinterChannel& channel, std::string_view bytes) {
   channel.Send(bytes);
 }
 
-void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open) {
+void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open, int paper) {
   if (!IsGraphicsMode(video)) return;
   // Checked before the channel opens, so that a refused dump leaves no trace
   // on the printer.
@@ -29,7 +29,7 @@ void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener&
   const std::unique_ptr<PrinterChannel> channel = open();
   GraphicsScreen& screen = video.Graphics();
   screen.ResetViewport();
-  EncodeScreen(screen, settings, *channel);
+  EncodeScreen(screen, settings, *channel, paper);
   channel->Close();
 }
 
@@ -38,18 +38,24 @@ const std::string& DumpPrinterSetting(const DumpSettings& settings, const Printe
   return settings.PrinterPort == 0 ? paths.lpt1 : paths.lpt2;
 }
 
-void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths) {
+void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths, int paper) {
   if (!IsGraphicsMode(video)) return;
   const std::string& setting = DumpPrinterSetting(settings, paths);
-  ScreenDump(video, settings, [&setting, &paths]() -> std::unique_ptr<PrinterChannel> {
-    return OpenPrinter(setting, paths.timeout_s);
-  });
+  ScreenDump(
+      video, settings,
+      [&setting, &paths]() -> std::unique_ptr<PrinterChannel> {
+        return OpenPrinter(setting, paths.timeout_s);
+      },
+      paper);
 }
 
-void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel) {
-  ScreenDump(video, settings, [&channel]() -> std::unique_ptr<PrinterChannel> {
-    return std::make_unique<BorrowedChannel>(channel);
-  });
+void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel, int paper) {
+  ScreenDump(
+      video, settings,
+      [&channel]() -> std::unique_ptr<PrinterChannel> {
+        return std::make_unique<BorrowedChannel>(channel);
+      },
+      paper);
 }
 
 }  // namespace morva

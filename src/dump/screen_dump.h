@@ -36,11 +36,16 @@ const std::string& DumpPrinterSetting(const DumpSettings& settings, const Printe
 // anything is opened or sent; a failing write ends the dump at that byte with
 // the channel's RunError. The channel is closed at the end of the dump. The
 // picture is never changed; the viewport is left reset to the whole screen.
-void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths);
+// Pixels of colour `paper` print as the paper does, as colour 0 always does:
+// the plot screens pass their plot background, so that only the grid, the
+// frame and the curves take ink.
+void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths,
+                int paper = 0);
 // The same, with the channel made by `open` whatever the port says.
-void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open);
+void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open,
+                int paper = 0);
 // The same, into a channel that the caller owns and keeps open.
-void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel);
+void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel, int paper = 0);
 
 // The size of the printed image: W dots across, H dot rows, and the screen
 // pixels per printed dot in each direction. Raises kIllegalFunctionCall for
@@ -71,9 +76,9 @@ std::uint64_t DumpStreamBytes(const DumpSettings& settings);
 
 // Sends the whole byte stream of the chosen printer kind for the screen's
 // picture, reading pixels by absolute screen coordinates, flushing the
-// channel at the end of each band and of the dump.
+// channel at the end of each band and of the dump; `paper` as for ScreenDump.
 void EncodeScreen(const GraphicsScreen& screen, const DumpSettings& settings,
-                  PrinterChannel& channel);
+                  PrinterChannel& channel, int paper = 0);
 
 // The dot rule of one dump. u runs across the printed image and v down it,
 // in screen pixels; a rotated image reads x = ScreenMaxX - v, y = u.
@@ -84,10 +89,12 @@ struct DotRule {
   bool invert = false;
   float xstep = 1;
   float ystep = 1;
+  int paper = 0;
 };
-DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& settings);
-// Whether a dot is printed at (u, v): colours 1..15 print, colour 0 and
-// positions outside the screen do not; InvertDots reverses that.
+DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& settings, int paper = 0);
+// Whether a dot is printed at (u, v): colours 1..15 print, colour 0, the
+// paper colour and positions outside the screen do not; InvertDots reverses
+// that.
 bool DotAt(const DotRule& rule, int u, int v);
 // 8 dots side by side on row v from position u0 on, first dot in bit 7.
 std::uint8_t RowByte(const DotRule& rule, int v, float u0);

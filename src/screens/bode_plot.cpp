@@ -154,7 +154,7 @@ Screen BodePlot(Program& program) {
       ++plot.decade_exponent;
       redraw = true;
     } else if (k == key::kShiftF1) {
-      PrintScreenDump(program);
+      PrintScreenDump(program, PlotColour(program.config[1]));
       Beep(program);
     } else if (k == key::kEnter) {
       return Screen::Results;

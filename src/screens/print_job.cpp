@@ -68,11 +68,11 @@ void RunPrintJob(Program& program, const std::string& setting,
   if (channel) backend.ShowStatus(PrintedStatus(channel->BytesPrinted(), setting));
 }
 
-void PrintScreenDump(Program& program) {
+void PrintScreenDump(Program& program, int paper) {
   if (!IsGraphicsMode(program.video)) return;
   const std::string& setting = DumpPrinterSetting(program.dump, program.options.printers);
-  RunPrintJob(program, setting, [&program](const ChannelOpener& open) {
-    ScreenDump(program.video, program.dump, open);
+  RunPrintJob(program, setting, [&program, paper](const ChannelOpener& open) {
+    ScreenDump(program.video, program.dump, open, paper);
   });
 }
 

@@ -28,14 +28,19 @@ using testing::DumpBytes;
 using testing::ReadFile;
 using testing::Settings;
 
+// The plot background without a MORVA.CFG: blue.
+constexpr int kBuiltInBackground = 1;
+
 // Runs the command in a folder of its own, which holds "picture.png": the
-// test picture as a headless snapshot saves it.
+// test picture as a headless snapshot saves it, and a MORVA.CFG with a black
+// plot background, so that every colour but 0 prints.
 class DumpCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DrawTestPicture(video_);
     std::string error;
     ASSERT_TRUE(WritePng("picture.png", 640, 350, RenderPicture(video_), error)) << error;
+    dir_.Write("MORVA.CFG", "0,7,0\n");
   }
   int Run(const std::vector<std::string>& args) {
     out_.str("");
@@ -53,10 +58,45 @@ class DumpCommandTest : public ::testing::Test {
 };
 
 TEST_F(DumpCommandTest, BuiltInSettingsWithoutDisplayCfg) {
+  fs::remove("MORVA.CFG");
   ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "");
-  EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, DefaultDumpSettings()));
+  EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, DefaultDumpSettings(), kBuiltInBackground));
   EXPECT_FALSE(fs::exists("LPT1.PRN"));
+}
+
+// The plot background prints as paper: the colour of MORVA.CFG in the
+// current folder as the plots draw it, the built-in blue without one, or the
+// colour --background names.
+TEST_F(DumpCommandTest, PlotBackgroundFromMorvaCfgOrTheCommandLine) {
+  const struct {
+    const char* morva_cfg;  // nullptr: none
+    std::vector<std::string> args;
+    int paper;
+  } cases[] = {
+      {nullptr, {}, 1},
+      {"4,7,0\n", {}, 4},
+      {"0,7,0\n", {}, 0},
+      {"17.4,7,0\n", {}, 1},
+      {"too short\n", {}, 1},
+      {"4,7,0\n", {"--background", "0"}, 0},
+      {nullptr, {"--background", "15"}, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.morva_cfg ? c.morva_cfg : "no MORVA.CFG");
+    fs::remove("MORVA.CFG");
+    if (c.morva_cfg) dir_.Write("MORVA.CFG", c.morva_cfg);
+    std::vector<std::string> args = {"picture.png", "-o", "out.prn"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, DefaultDumpSettings(), c.paper));
+  }
+  EXPECT_NE(DumpBytes(video_, DefaultDumpSettings(), 1), DumpBytes(video_, DefaultDumpSettings()));
+  for (const char* bad : {"16", "-1", "blue"}) {
+    EXPECT_EQ(Run({"picture.png", "-o", "x", "--background", bad}), 2) << bad;
+    EXPECT_NE(err_.str().find("--background"), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists("x"));
+  }
 }
 
 TEST_F(DumpCommandTest, SettingsFromDisplayCfgOrTheNamedFile) {
@@ -159,6 +199,7 @@ TEST_F(DumpCommandTest, OutputBeyondItsBoundIsRefused) {
 // opening, and nothing waits for a reader to empty it first.
 TEST_F(DumpCommandTest, OutputToAFifo) {
   const testing::Watchdog watchdog(60);
+  fs::remove("MORVA.CFG");
   ASSERT_EQ(::mkfifo("printer", 0644), 0);
   std::string printed;
   std::thread printer([&printed] {
@@ -169,7 +210,7 @@ TEST_F(DumpCommandTest, OutputToAFifo) {
   });
   EXPECT_EQ(Run({"picture.png", "-o", "printer"}), 0) << err_.str();
   printer.join();
-  EXPECT_EQ(printed, DumpBytes(video_, DefaultDumpSettings()));
+  EXPECT_EQ(printed, DumpBytes(video_, DefaultDumpSettings(), kBuiltInBackground));
 }
 
 TEST(ScreenPicture, NearestEgaColour) {

@@ -23,6 +23,8 @@ class DumpConfigTest : public ::testing::Test {
     testing::DrawTestPicture(video_);
     std::string error;
     ASSERT_TRUE(WritePng("picture.png", 640, 350, RenderPicture(video_), error)) << error;
+    // A black plot background: every colour but 0 prints.
+    dir_.Write("MORVA.CFG", "0,7,0\n");
   }
   int Run(const std::string& config_text) {
     dir_.Write("named.cfg", config_text);

@@ -38,9 +38,9 @@ DumpSettings Settings(int kind, int mode) {
   return s;
 }
 
-std::string DumpBytes(Video& video, const DumpSettings& settings) {
+std::string DumpBytes(Video& video, const DumpSettings& settings, int paper) {
   CaptureChannel channel;
-  ScreenDump(video, settings, channel);
+  ScreenDump(video, settings, channel, paper);
   return channel.bytes;
 }
 
@@ -443,13 +443,15 @@ Under PixelsUnder(int dot, float scale) {
 }  // namespace
 
 std::string CompareWithScreen(const DecodedDump& dump, EncoderChoice choice,
-                              const GraphicsScreen& screen, const DumpSettings& settings) {
+                              const GraphicsScreen& screen, const DumpSettings& settings,
+                              int paper) {
   const bool rotate = settings.RotateImage == 1;
   const bool invert = settings.InvertDots != 0;
   const auto screen_dot = [&](int u, int v) {
     const int x = rotate ? settings.ScreenMaxX - v : u;
     const int y = rotate ? u : v;
-    return (screen.GetPixel(x, y) > 0) != invert;
+    const int colour = screen.GetPixel(x, y);
+    return (colour > 0 && colour != paper) != invert;
   };
   for (const PrintedDot& dot : PrintedDots(dump, choice)) {
     const Under across = PixelsUnder(dot.c, settings.XScale);

@@ -41,8 +41,9 @@ void DrawTestPicture(Video& video, std::uint32_t seed = 1);
 // end, with the given printer kind and mode.
 DumpSettings Settings(int kind, int mode);
 
-// The bytes of one dump of the display into a capture channel.
-std::string DumpBytes(Video& video, const DumpSettings& settings);
+// The bytes of one dump of the display into a capture channel, colour
+// `paper` printing as paper.
+std::string DumpBytes(Video& video, const DumpSettings& settings, int paper = 0);
 
 // Bytes from a list of numbers, for expected command sequences.
 std::string B(std::initializer_list<int> bytes);
@@ -79,9 +80,10 @@ std::vector<PrintedDot> PrintedDots(const DecodedDump& dump, EncoderChoice choic
 
 // Checks every printed dot against the screen pixel under it (position
 // c / XScale across, r / YScale down). A position within a hair of a whole
-// pixel may take the pixel on either side. Empty when all agree, else the
-// first disagreement.
+// pixel may take the pixel on either side. A pixel of colour 0 or `paper`
+// is blank paper. Empty when all agree, else the first disagreement.
 std::string CompareWithScreen(const DecodedDump& dump, EncoderChoice choice,
-                              const GraphicsScreen& screen, const DumpSettings& settings);
+                              const GraphicsScreen& screen, const DumpSettings& settings,
+                              int paper = 0);
 
 }  // namespace morva::testing

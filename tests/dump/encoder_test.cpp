@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
 #include "dump/screen_dump.h"
+#include "dump/screen_picture.h"
 #include "dump_support.h"
+#include "files/config_files.h"
 #include "platform/run_error.h"
 #include "support/design_fixture.h"
 
@@ -16,6 +19,7 @@ using testing::B;
 using testing::Decode;
 using testing::DrawTestPicture;
 using testing::DumpBytes;
+using testing::PrintedDot;
 using testing::PrintedDots;
 using testing::Settings;
 
@@ -269,6 +273,67 @@ TEST(EncoderDots, FullScreenMatchesTheScreen) {
       DumpSettings s = Settings(e.kind, e.mode);
       s.RotateImage = static_cast<std::int16_t>(rotate);
       CheckDots(video, s, e.band_rows);
+    }
+  }
+}
+
+// The plot screens fill their plot rectangle with the plot background, blue
+// with the shipped settings. The dump prints that colour as paper, so the
+// printed rectangle holds the grid and the curves, as the screen does, and
+// not one solid block; inverted, the background takes the ink.
+TEST(EncoderDots, PlotBackgroundPrintsAsPaper) {
+  constexpr int kBlue = 1;  // item 1 of the shipped MORVA.CFG
+  const std::filesystem::path shown =
+      std::filesystem::path(MORVA_SOURCE_DIR) / "tests" / "sessions" / "bode_plot";
+  for (const char* name : {"bode.png", "step.png"}) {
+    SCOPED_TRACE(name);
+    Video video;
+    video.SetGraphicsMode();
+    std::string error;
+    ASSERT_TRUE(ReadScreenPicture((shown / name).string(), video.Graphics(), error)) << error;
+    const GraphicsScreen& screen = video.Graphics();
+    // Well inside the plot rectangle of either plot.
+    const auto in_plot = [](int x, int y) { return x >= 90 && x <= 550 && y >= 40 && y <= 280; };
+    int area = 0;
+    int lit = 0;  // any colour but 0
+    int ink = 0;  // neither 0 nor the background
+    for (int y = 0; y < GraphicsScreen::kHeight; ++y) {
+      for (int x = 0; x < GraphicsScreen::kWidth; ++x) {
+        if (!in_plot(x, y)) continue;
+        ++area;
+        const int colour = screen.GetPixel(x, y);
+        lit += colour != 0;
+        ink += colour != 0 && colour != kBlue;
+      }
+    }
+    ASSERT_GT(ink, 500) << "the curves and the grid";
+    ASSERT_LT(ink, area / 4);
+    ASSERT_GT(lit, area * 9 / 10);
+
+    DumpSettings rotated_epson = Settings(0, 1);
+    rotated_epson.RotateImage = 1;
+    DumpSettings inverted = DefaultDumpSettings();
+    inverted.InvertDots = 1;
+    for (const DumpSettings& s : {DefaultDumpSettings(), rotated_epson, inverted}) {
+      SCOPED_TRACE(Describe(s));
+      const EncoderChoice choice = ChooseEncoder(s);
+      std::string why;
+      const auto decoded = Decode(DumpBytes(video, s, kBlue), choice, &why);
+      ASSERT_TRUE(decoded) << why;
+      EXPECT_EQ(CompareWithScreen(*decoded, choice, screen, s, kBlue), "");
+    }
+    // The shipped printer prints one dot per pixel, upright: the dots in the
+    // rectangle are the ink, where a plain dump fills nearly all of it.
+    for (const int paper : {kBlue, 0}) {
+      SCOPED_TRACE(paper);
+      const EncoderChoice choice = ChooseEncoder(DefaultDumpSettings());
+      std::string why;
+      const auto decoded = Decode(DumpBytes(video, DefaultDumpSettings(), paper), choice, &why);
+      ASSERT_TRUE(decoded) << why;
+      int printed = 0;
+      for (const PrintedDot& dot : PrintedDots(*decoded, choice))
+        printed += dot.on && in_plot(dot.c, dot.r);
+      EXPECT_EQ(printed, paper == kBlue ? ink : lit);
     }
   }
 }

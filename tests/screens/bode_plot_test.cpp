@@ -570,7 +570,8 @@ TEST(BodePlotDump, ShiftF1PrintsTheScreenAsShown) {
       const std::string out = (dir / ("expected" + std::to_string(i))).string();
       std::ostringstream o, e;
       ASSERT_EQ(RunBatchCommand({"dump", backend.pictures[i].string(), "--config",
-                                 (dir / "DISPLAY.CFG").string(), "-o", out},
+                                 (dir / "DISPLAY.CFG").string(), "--background",
+                                 std::to_string(PlotColour(program.config[1])), "-o", out},
                                 o, e),
                 0)
           << e.str();

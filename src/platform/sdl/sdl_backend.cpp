@@ -24,16 +24,10 @@
 
 // Under the address sanitizer SDL is left loaded at exit: SDL_Quit unloads
 // the display drivers it opened, and their few cached allocations would then
-// be reported as leaks of ours. The desktop's message bus library keeps one
-// buffer for good.
+// be reported as leaks of ours (the program holds the leak checker's
+// suppressions, which a loaded module cannot give).
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVA_ASAN 1
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-extern "C" const char* __lsan_default_options() {
-  return "print_suppressions=0";
-}
 #endif
 
 namespace morva {
@@ -539,10 +533,12 @@ DateTime SdlBackend::Now() {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenWindow(const WindowOptions& options, std::string& error) {
+// The module's entry point (platform/window.h), the one symbol it exports.
+extern "C" __attribute__((visibility("default"))) Backend* MORVA_WINDOW_MODULE_ENTRY(
+    const WindowOptions& options, std::string& error) {
   auto backend = std::make_unique<SdlBackend>();
   if (!backend->Open(options, error)) return nullptr;
-  return backend;
+  return backend.release();
 }
 
 }  // namespace morva

@@ -1,0 +1,113 @@
+#include "platform/home_folder.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/control_bytes.h"
+
+namespace morva {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDefaultFiles[] = {"DISPLAY.CFG", "MORVA.CFG"};
+
+fs::path UserHome() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return {};
+}
+
+// XDG_DOCUMENTS_DIR="$HOME/Documents" in user-dirs.dirs: a quoted path,
+// absolute or starting with $HOME.
+fs::path DocumentsFromUserDirs(const fs::path& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const fs::path dirs =
+      (config && *config == '/' ? fs::path(config) : home / ".config") / "user-dirs.dirs";
+  std::ifstream in(dirs);
+  const std::string key = "XDG_DOCUMENTS_DIR=\"";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    const std::size_t end = line.find('"', key.size());
+    if (end == std::string::npos) return {};
+    const std::string value = line.substr(key.size(), end - key.size());
+    if (value.rfind("$HOME/", 0) == 0) return home / value.substr(6);
+    if (!value.empty() && value[0] == '/') return value;
+    return {};
+  }
+  return {};
+}
+
+// Where the defaults are: installed in share/morva/ of the prefix, or in
+// data/ beside a build's program.
+fs::path DefaultFile(const char* name) {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  for (const fs::path& place : {program.parent_path().parent_path() / "share" / "morva" / name,
+                                program.parent_path() / "data" / name}) {
+    if (fs::is_regular_file(place, error)) return place;
+  }
+  return {};
+}
+
+// Writes a new file only: O_EXCL never replaces anything of that name, not
+// even a link.
+void CopyWhenMissing(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return;
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  // A copy cut short would be read as a broken settings file.
+  if (done < bytes.size()) ::unlink(to.c_str());
+}
+
+}  // namespace
+
+fs::path HomeFolder() {
+  const fs::path home = UserHome();
+  if (home.empty()) return {};
+  fs::path documents;
+  if (const char* named = std::getenv("XDG_DOCUMENTS_DIR"); named && *named == '/') {
+    documents = named;
+  } else {
+    documents = DocumentsFromUserDirs(home);
+  }
+  std::error_code error;
+  if (!documents.empty() && fs::is_directory(documents, error)) return documents / "MORVA";
+  return home / "MORVA";
+}
+
+bool PrepareHomeFolder(const fs::path& folder, std::string& error) {
+  std::error_code ec;
+  const bool in_the_way = fs::exists(folder, ec) && !fs::is_directory(folder, ec);
+  if (!in_the_way) fs::create_directories(folder, ec);
+  if (in_the_way || ec || !fs::is_directory(folder, ec)) {
+    error = "cannot make the folder " + ShowControlBytes(folder.string()) + ": " +
+            (in_the_way || !ec ? "a file of that name is in the way" : ec.message());
+    return false;
+  }
+  for (const char* name : kDefaultFiles) {
+    if (fs::exists(fs::symlink_status(folder / name, ec))) continue;
+    if (const fs::path from = DefaultFile(name); !from.empty())
+      CopyWhenMissing(from, folder / name);
+  }
+  return true;
+}
+
+}  // namespace morva

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace morva {
+
+// The folder of the user's own in which the program started from the desktop
+// works: MORVA in the user's documents folder (XDG_DOCUMENTS_DIR, from the
+// environment or from the user's user-dirs.dirs) when that folder exists,
+// else MORVA in the home folder. Empty when no home folder is known.
+std::filesystem::path HomeFolder();
+
+// Makes `folder` (and the folders above it) when missing, and copies into it
+// each of the default DISPLAY.CFG and MORVA.CFG that it lacks, from the
+// installed share/morva/ (or the build's data/ folder) beside the program;
+// a file the folder holds already, or anything else of that name, is never
+// replaced. Gives false and a one-line reason when the folder cannot be
+// made; a default that cannot be copied is left out, as the program then
+// works with the built-in settings.
+bool PrepareHomeFolder(const std::filesystem::path& folder, std::string& error);
+
+}  // namespace morva
