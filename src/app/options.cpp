@@ -16,9 +16,9 @@ constexpr const char* kWindowGroup = "Window";
 constexpr const char* kHeadlessGroup = "Headless session";
 constexpr const char* kPrinterGroup = "Printers";
 
-constexpr const char* kInteractiveOptions[] = {"--scale", "--aspect", "--fullscreen", "--mute", "--home",
-                                               "--lpt1",  "--lpt2",   "--headless",   "--script",
-                                               "--out",   "--now"};
+constexpr const char* kInteractiveOptions[] = {"--scale",  "--aspect", "--fullscreen", "--mute",
+                                               "--home",   "--lpt1",   "--lpt2",       "--headless",
+                                               "--script", "--out",    "--now"};
 
 bool Given(const CLI::App& app, const char* name) {
   const CLI::Option* option = app.get_option_no_throw(name);
