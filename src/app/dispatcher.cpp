@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include <memory>
 #include <new>
 
 #include "app/error_screen.h"
@@ -36,7 +37,9 @@ Screen RunScreen(Program& program, Screen screen) {
     case Screen::Restart: {
       Backend& backend = *program.backend;
       const Options options = program.options;
+      std::unique_ptr<GraphicsText> title_fonts = std::move(program.title_fonts);
       program = Program(backend, options);
+      program.title_fonts = std::move(title_fonts);
       StartUp(program);
       return Screen::Title;
     }

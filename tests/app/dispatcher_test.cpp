@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "screens/screen_kit.h"
 #include "support/fake_backend.h"
 #include "support/live_heap.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -304,6 +306,38 @@ TEST(Dispatcher, StackStaysAsDeepAfterTenThousandScreens) {
     EXPECT_LE(apart, 256u) << "after 10 screens at " << std::hex << *early << ", after " << std::dec
                            << kScreens << " at " << std::hex << *late;
   }
+}
+
+// The title's fonts are read and rasterised at the first title of a run and
+// kept for every later title, a restart's among them: a font file spoilt
+// after the first title changes nothing. Without a file in the current
+// folder the first title reads the copy beside the program.
+TEST(Dispatcher, TitleFontsAreReadOnceARun) {
+  const testing::TempDir dir("morva-title-fonts");
+  const testing::InDirectory in(dir.path());
+  LoggedProgram p;
+  std::vector<int> banner;  // yellow pixels of each title, as it asks for its key
+  p.backend.on_poll = [&] {
+    if (p.backend.ran.back() != Screen::Title) return;
+    const GraphicsScreen& g = p.program.video.Graphics();
+    int yellow = 0;
+    for (int y = 0; y < GraphicsScreen::kHeight; ++y) {
+      for (int x = 0; x < GraphicsScreen::kWidth; ++x) yellow += g.GetPixel(x, y) == 14;
+    }
+    banner.push_back(yellow);
+    std::ofstream(dir / "tmsrb.fon", std::ios::binary) << "MZ not a font at all";
+  };
+  int menus = 0;
+  p.backend.instead = [&](Program&, Screen screen) -> std::optional<Screen> {
+    if (screen != Screen::LoopTypeMenu) return std::nullopt;
+    return ++menus == 1 ? Screen::Title : Screen::Restart;
+  };
+  p.backend.Keys({key::kF1, key::kF1, key::kEsc});
+  EXPECT_EQ(RunScreens(p.program, Screen::Restart, RunLogged), 0);
+  ASSERT_EQ(banner.size(), 3u);
+  EXPECT_GT(banner[0], 100);
+  EXPECT_EQ(banner[1], banner[0]);
+  EXPECT_EQ(banner[2], banner[0]) << "after the restart";
 }
 
 using testing::LiveHeapBytes;
