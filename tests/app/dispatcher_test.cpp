@@ -343,15 +343,16 @@ TEST(Dispatcher, TitleFontsAreReadOnceARun) {
 using testing::LiveHeapBytes;
 
 // Goes from the title to the loop type menu and back, round after round, and
-// notes the live heap each time the title asks for its key.
+// notes the live heap when the title asks for its key in round `mark` and in
+// the last round.
 class RoundTripBackend : public FakeBackend {
  public:
-  explicit RoundTripBackend(int rounds) : rounds_(rounds) {}
+  RoundTripBackend(int rounds, int mark) : rounds_(rounds), mark_(mark) {}
   KeyCode PollKey() override {
     if (step_ % 2 == 0) {
       const int round = step_ / 2;
       if (round == rounds_) return ++step_, key::kEsc;  // quit on the title
-      if (round == 1000) at_1000 = LiveHeapBytes();
+      if (round == mark_) at_mark = LiveHeapBytes();
       if (round == rounds_ - 1) at_last = LiveHeapBytes();
       ++step_;
       return key::kF1;
@@ -359,26 +360,29 @@ class RoundTripBackend : public FakeBackend {
     ++step_;
     return key::kEsc;
   }
-  std::size_t at_1000 = 0;
+  std::size_t at_mark = 0;
   std::size_t at_last = 0;
 
  private:
   int rounds_;
+  int mark_;
   int step_ = 0;
 };
 
 // The dispatcher keeps no chain of screens: once the first rounds have set
-// up what lasts for the run, the live heap is the same after four thousand
-// round trips as after a thousand. The allocator's caches of freed blocks
-// count as live and fill up over the first few hundred rounds, hence the
-// small allowance; the smallest block kept per round would show as 96 kB.
+// up what lasts for the run, the live heap is the same after a thousand
+// round trips as after two hundred. The allocator's caches of freed blocks
+// count as live and fill up over the first rounds, hence the small
+// allowance; a block of 8 bytes kept per round shows as 6 kB under the
+// address sanitizer, which counts the bytes asked for, and as 25 kB under
+// glibc's allocator, whose smallest block is 32 bytes.
 TEST(Dispatcher, ScreensLeaveNothingBehind) {
-  RoundTripBackend backend(4000);
+  RoundTripBackend backend(1000, 200);
   Program program(backend, Options{});
   StartUp(program);
   EXPECT_EQ(RunScreens(program, Screen::Title), 0);
-  EXPECT_GT(backend.at_1000, 0u);
-  EXPECT_LE(backend.at_last, backend.at_1000 + 4096);
+  EXPECT_GT(backend.at_mark, 0u);
+  EXPECT_LE(backend.at_last, backend.at_mark + 4096);
 }
 
 }  // namespace

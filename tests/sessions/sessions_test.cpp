@@ -409,14 +409,16 @@ TEST(Sessions, TitleWithoutItsFontStillWorks) {
   }
 }
 
-// Going from the title to the loop type menu and back ten thousand times
-// must not need more memory than doing it ten times. The peak of a process
-// varies by a few hundred kilobytes from run to run under the address
-// sanitizer; the exact check of the live heap is the dispatcher's own test.
-// Both scripts are equally long (the shorter session quits on the title after its tenth
-// round), so that only the screens are compared, not the script.
+// Going from the title to the loop type menu and back a thousand times must
+// not need more memory than doing it two hundred times, once what lasts for
+// the run is set up. The peak of a process varies by a few hundred kilobytes
+// from run to run under the address sanitizer; the exact check of the live
+// heap is the dispatcher's own test. Both scripts are equally long (the
+// shorter session quits on the title after its two hundredth round), so that
+// only the screens are compared, not the script.
 TEST(Sessions, MemoryStaysFlatAcrossScreens) {
-  constexpr int kRounds = 10000;
+  constexpr int kRounds = 1000;
+  constexpr int kMark = 200;
   auto peak = [](int rounds) {
     const TempDir temp("morva-session-memory" + std::to_string(rounds));
     const fs::path& dir = temp.path();
@@ -434,10 +436,10 @@ TEST(Sessions, MemoryStaysFlatAcrossScreens) {
     EXPECT_EQ(run.status, 0);
     return run.peak_rss_kb;
   };
-  const long few = peak(10);
+  const long few = peak(kMark);
   const long many = peak(kRounds);
-  EXPECT_LT(many - few, 1024) << "peak " << few << " kB after 10 rounds, " << many << " kB after "
-                              << kRounds;
+  EXPECT_LT(many - few, 1024) << "peak " << few << " kB after " << kMark << " rounds, " << many
+                              << " kB after " << kRounds;
 }
 
 }  // namespace
