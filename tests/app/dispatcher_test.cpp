@@ -292,7 +292,7 @@ TEST(Dispatcher, StackStaysAsDeepAfterTenThousandScreens) {
   ASSERT_GT(backend.ran.size(), kScreens);
 
   for (const Screen screen : {Screen::Title, Screen::LoopTypeMenu, Screen::Error}) {
-    SCOPED_TRACE("screen " + std::to_string(static_cast<int>(screen)));
+    SCOPED_TRACE(std::string("screen ") + ScreenName(screen));
     auto first_after = [&](std::size_t screens) -> std::optional<std::uintptr_t> {
       for (const StackMark& m : backend.marks) {
         if (m.screen == screen && m.screens >= screens) return m.frame;
