@@ -1,5 +1,7 @@
 #include "app/dispatcher.h"
 
+#include <iterator>
+#include <memory>
 #include <new>
 
 #include "app/error_screen.h"
@@ -23,53 +25,71 @@
 
 namespace morva {
 
-Screen RunScreen(Program& program, Screen screen) {
-  switch (screen) {
-    case Screen::Title:
-      return TitleScreen(program);
-    case Screen::LoopTypeMenu:
-      return LoopTypeMenu(program);
-    case Screen::SelectionMethodMenu:
-      return SelectionMethodMenu(program);
-    case Screen::Error:
-      return ErrorScreen(program);
-    case Screen::Restart: {
-      Backend& backend = *program.backend;
-      const Options options = program.options;
-      program = Program(backend, options);
-      StartUp(program);
-      return Screen::Title;
-    }
-    case Screen::NewDesignEntry:
-      return NewDesignEntry(program);
-    case Screen::OldDesignEntry:
-      return OldDesignEntry(program);
-    case Screen::DesignChain:
-      return DesignChain(program);
-    case Screen::SelectR2:
-      return SelectR2(program);
-    case Screen::SelectR2ThenPlot:
-      return SelectR2ThenPlot(program);
-    case Screen::ShowComponents:
-      return ShowComponents(program);
-    case Screen::BodePlot:
-      return BodePlot(program);
-    case Screen::Quit:
-      return Screen::Quit;
-    case Screen::ChangeValues:
-      return ChangeValues(program);
-    case Screen::Results:
-      return ShowResults(program);
-    case Screen::OptionMenu:
-      return OptionMenu(program);
-    case Screen::CircuitDescription:
-      return CircuitDescription(program);
-    case Screen::LoadDesignFile:
-      return LoadDesignFile(program);
-    case Screen::SaveDesignFile:
-      return SaveDesignFileScreen(program);
-  }
+namespace {
+
+// A fresh program state with the same backend and options, and start-up run
+// on it. The title's fonts are handed on: they are the same for the run.
+Screen RestartProgram(Program& program) {
+  Backend& backend = *program.backend;
+  const Options options = program.options;
+  std::unique_ptr<GraphicsText> title_fonts = std::move(program.title_fonts);
+  program = Program(backend, options);
+  program.title_fonts = std::move(title_fonts);
+  StartUp(program);
   return Screen::Title;
+}
+
+// In the order of the screen ids.
+constexpr ScreenEntry kScreens[] = {
+    {Screen::Title, "Title", TitleScreen},
+    {Screen::LoopTypeMenu, "LoopTypeMenu", LoopTypeMenu},
+    {Screen::SelectionMethodMenu, "SelectionMethodMenu", SelectionMethodMenu},
+    {Screen::NewDesignEntry, "NewDesignEntry", NewDesignEntry},
+    {Screen::OldDesignEntry, "OldDesignEntry", OldDesignEntry},
+    {Screen::LoadDesignFile, "LoadDesignFile", LoadDesignFile},
+    {Screen::SaveDesignFile, "SaveDesignFile", SaveDesignFileScreen},
+    {Screen::DesignChain, "DesignChain", DesignChain},
+    {Screen::SelectR2, "SelectR2", SelectR2},
+    {Screen::SelectR2ThenPlot, "SelectR2ThenPlot", SelectR2ThenPlot},
+    {Screen::ShowComponents, "ShowComponents", ShowComponents},
+    {Screen::BodePlot, "BodePlot", BodePlot},
+    {Screen::Results, "Results", ShowResults},
+    {Screen::OptionMenu, "OptionMenu", OptionMenu},
+    {Screen::ChangeValues, "ChangeValues", ChangeValues},
+    {Screen::CircuitDescription, "CircuitDescription", CircuitDescription},
+    {Screen::Error, "Error", ErrorScreen},
+    {Screen::Restart, "Restart", RestartProgram},
+    {Screen::Quit, "Quit", nullptr},
+};
+
+constexpr bool InOrderOfTheIds() {
+  for (std::size_t i = 0; i < std::size(kScreens); ++i) {
+    if (kScreens[i].screen != static_cast<Screen>(i)) return false;
+  }
+  return std::size(kScreens) == static_cast<std::size_t>(Screen::Quit) + 1;
+}
+static_assert(InOrderOfTheIds(), "one entry for each screen id, in their order");
+
+const ScreenEntry* EntryOf(Screen screen) {
+  const auto i = static_cast<std::size_t>(screen);
+  return i < std::size(kScreens) ? &kScreens[i] : nullptr;
+}
+
+}  // namespace
+
+std::span<const ScreenEntry> ScreenTable() {
+  return kScreens;
+}
+
+const char* ScreenName(Screen screen) {
+  const ScreenEntry* entry = EntryOf(screen);
+  return entry ? entry->name : "(no screen)";
+}
+
+Screen RunScreen(Program& program, Screen screen) {
+  const ScreenEntry* entry = EntryOf(screen);
+  if (!entry) return Screen::Title;
+  return entry->run ? entry->run(program) : screen;
 }
 
 int RunScreens(Program& program, Screen first, ScreenRunner run) {

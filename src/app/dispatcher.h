@@ -1,10 +1,31 @@
 #pragma once
 
+#include <span>
+
 #include "program/program.h"
 
 namespace morva {
 
-// Runs one screen and returns the screen it names next.
+// A screen's function: it draws, runs its key loop and returns the screen
+// that comes next.
+using ScreenFn = Screen (*)(Program& program);
+
+// One screen of the dispatcher: its id, its name as traces show it, and its
+// function (none for Quit, where the transition loop ends).
+struct ScreenEntry {
+  Screen screen;
+  const char* name;
+  ScreenFn run;
+};
+
+// Every screen of the dispatcher, in the order of the ids.
+std::span<const ScreenEntry> ScreenTable();
+
+// The name of a screen in the table ("Title", "BodePlot", ...).
+const char* ScreenName(Screen screen);
+
+// Runs one screen and returns the screen it names next (Quit runs nothing
+// and names itself).
 Screen RunScreen(Program& program, Screen screen);
 
 // What runs each screen for the transition loop: RunScreen, or in a test a

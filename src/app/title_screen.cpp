@@ -4,6 +4,7 @@
 #include "gtext/graphics_text.h"
 #include "screens/screen_kit.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,19 @@ void DrawLabel(GraphicsText& text, GraphicsScreen& g, int colour, float x, float
   text.DrawFontText(g, x, y, label);
 }
 
+// The title's six fonts, read and rasterised once a run.
+GraphicsText& TitleFonts(Program& program) {
+  if (!program.title_fonts) {
+    auto fonts = std::make_unique<GraphicsText>();
+    fonts->SetFontCapacity(6, 6);
+    fonts->RegisterFontFile(FindFontFile("tmsrb.fon"));
+    fonts->LoadFontSet("n1 / n2 / n3 /n4 / n5 / n6");
+    fonts->ForgetFontFiles();
+    program.title_fonts = std::move(fonts);
+  }
+  return *program.title_fonts;
+}
+
 }  // namespace
 
 void DrawTitle(Program& program) {
@@ -43,10 +57,7 @@ void DrawTitle(Program& program) {
   g.SetViewport(97, 32, 539, 167, 0, 0);
   g.SetViewport(90, 25, 530, 160, 6, 15);
 
-  GraphicsText text;
-  text.SetFontCapacity(6, 6);
-  text.RegisterFontFile(FindFontFile("tmsrb.fon"));
-  text.LoadFontSet("n1 / n2 / n3 /n4 / n5 / n6");
+  GraphicsText& text = TitleFonts(program);
   text.UseFont(6);
   DrawLabel(text, g, 0, 188, 111, "MORVA Version 2.00");
   DrawLabel(text, g, 14, 187, 110, "MORVA Version 2.00");
@@ -60,7 +71,6 @@ void DrawTitle(Program& program) {
     }
     DrawLabel(text, g, label.colour, label.x, label.y, label.text);
   }
-  text.ForgetFontFiles();
 }
 
 Screen TitleScreen(Program& program) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "design/design_record.h"
 #include "dump/dump_settings.h"
+#include "gtext/graphics_text.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
 #include "platform/video.h"
@@ -53,6 +55,10 @@ struct Program {
   int last_change_key = 0;
   std::string last_detector_caption;
   int last_detector_column = 0;
+
+  // The title's fonts, rasterised at the first title of the run; a restart
+  // hands them on to the fresh program.
+  std::unique_ptr<GraphicsText> title_fonts;
 };
 
 }  // namespace morva

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "screens/screen_kit.h"
 #include "support/fake_backend.h"
 #include "support/live_heap.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -291,7 +293,7 @@ TEST(Dispatcher, StackStaysAsDeepAfterTenThousandScreens) {
   ASSERT_GT(backend.ran.size(), kScreens);
 
   for (const Screen screen : {Screen::Title, Screen::LoopTypeMenu, Screen::Error}) {
-    SCOPED_TRACE("screen " + std::to_string(static_cast<int>(screen)));
+    SCOPED_TRACE(std::string("screen ") + ScreenName(screen));
     auto first_after = [&](std::size_t screens) -> std::optional<std::uintptr_t> {
       for (const StackMark& m : backend.marks) {
         if (m.screen == screen && m.screens >= screens) return m.frame;
@@ -307,18 +309,51 @@ TEST(Dispatcher, StackStaysAsDeepAfterTenThousandScreens) {
   }
 }
 
+// The title's fonts are read and rasterised at the first title of a run and
+// kept for every later title, a restart's among them: a font file spoilt
+// after the first title changes nothing. Without a file in the current
+// folder the first title reads the copy beside the program.
+TEST(Dispatcher, TitleFontsAreReadOnceARun) {
+  const testing::TempDir dir("morva-title-fonts");
+  const testing::InDirectory in(dir.path());
+  LoggedProgram p;
+  std::vector<int> banner;  // yellow pixels of each title, as it asks for its key
+  p.backend.on_poll = [&] {
+    if (p.backend.ran.back() != Screen::Title) return;
+    const GraphicsScreen& g = p.program.video.Graphics();
+    int yellow = 0;
+    for (int y = 0; y < GraphicsScreen::kHeight; ++y) {
+      for (int x = 0; x < GraphicsScreen::kWidth; ++x) yellow += g.GetPixel(x, y) == 14;
+    }
+    banner.push_back(yellow);
+    std::ofstream(dir / "tmsrb.fon", std::ios::binary) << "MZ not a font at all";
+  };
+  int menus = 0;
+  p.backend.instead = [&](Program&, Screen screen) -> std::optional<Screen> {
+    if (screen != Screen::LoopTypeMenu) return std::nullopt;
+    return ++menus == 1 ? Screen::Title : Screen::Restart;
+  };
+  p.backend.Keys({key::kF1, key::kF1, key::kEsc});
+  EXPECT_EQ(RunScreens(p.program, Screen::Restart, RunLogged), 0);
+  ASSERT_EQ(banner.size(), 3u);
+  EXPECT_GT(banner[0], 100);
+  EXPECT_EQ(banner[1], banner[0]);
+  EXPECT_EQ(banner[2], banner[0]) << "after the restart";
+}
+
 using testing::LiveHeapBytes;
 
 // Goes from the title to the loop type menu and back, round after round, and
-// notes the live heap each time the title asks for its key.
+// notes the live heap when the title asks for its key in round `mark` and in
+// the last round.
 class RoundTripBackend : public FakeBackend {
  public:
-  explicit RoundTripBackend(int rounds) : rounds_(rounds) {}
+  RoundTripBackend(int rounds, int mark) : rounds_(rounds), mark_(mark) {}
   KeyCode PollKey() override {
     if (step_ % 2 == 0) {
       const int round = step_ / 2;
       if (round == rounds_) return ++step_, key::kEsc;  // quit on the title
-      if (round == 1000) at_1000 = LiveHeapBytes();
+      if (round == mark_) at_mark = LiveHeapBytes();
       if (round == rounds_ - 1) at_last = LiveHeapBytes();
       ++step_;
       return key::kF1;
@@ -326,26 +361,29 @@ class RoundTripBackend : public FakeBackend {
     ++step_;
     return key::kEsc;
   }
-  std::size_t at_1000 = 0;
+  std::size_t at_mark = 0;
   std::size_t at_last = 0;
 
  private:
   int rounds_;
+  int mark_;
   int step_ = 0;
 };
 
 // The dispatcher keeps no chain of screens: once the first rounds have set
-// up what lasts for the run, the live heap is the same after four thousand
-// round trips as after a thousand. The allocator's caches of freed blocks
-// count as live and fill up over the first few hundred rounds, hence the
-// small allowance; the smallest block kept per round would show as 96 kB.
+// up what lasts for the run, the live heap is the same after a thousand
+// round trips as after two hundred. The allocator's caches of freed blocks
+// count as live and fill up over the first rounds, hence the small
+// allowance; a block of 8 bytes kept per round shows as 6 kB under the
+// address sanitizer, which counts the bytes asked for, and as 25 kB under
+// glibc's allocator, whose smallest block is 32 bytes.
 TEST(Dispatcher, ScreensLeaveNothingBehind) {
-  RoundTripBackend backend(4000);
+  RoundTripBackend backend(1000, 200);
   Program program(backend, Options{});
   StartUp(program);
   EXPECT_EQ(RunScreens(program, Screen::Title), 0);
-  EXPECT_GT(backend.at_1000, 0u);
-  EXPECT_LE(backend.at_last, backend.at_1000 + 4096);
+  EXPECT_GT(backend.at_mark, 0u);
+  EXPECT_LE(backend.at_last, backend.at_mark + 4096);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/cp437_utf8.h"
 #include "platform/palette.h"
 #include "platform/picture_layout.h"
+#include "platform/sdl/sdl_keys.h"
 #include "platform/window.h"
 
 // Under the address sanitizer SDL is left loaded at exit: SDL_Quit unloads
@@ -86,78 +87,6 @@ class QuietStandardError {
 
 std::string SdlError(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
-}
-
-// Key codes of the keys that do not type a character. Keys that type one
-// arrive as text input instead.
-std::optional<KeyCode> KeyOfKeyDown(const SDL_Keysym& keysym) {
-  const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
-  const bool num_lock = (keysym.mod & KMOD_NUM) != 0;
-  const SDL_Keycode sym = keysym.sym;
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    const int n = static_cast<int>(sym - SDLK_F1) + 1;
-    return shift ? key::ShiftF(n) : key::F(n);
-  }
-  switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return key::kEnter;
-    case SDLK_ESCAPE:
-      return key::kEsc;
-    case SDLK_TAB:
-      return key::kTab;
-    case SDLK_BACKSPACE:
-      return key::kBackspace;
-    case SDLK_UP:
-      return key::kUp;
-    case SDLK_DOWN:
-      return key::kDown;
-    case SDLK_LEFT:
-      return key::kLeft;
-    case SDLK_RIGHT:
-      return key::kRight;
-    case SDLK_PAGEUP:
-      return key::kPgUp;
-    case SDLK_PAGEDOWN:
-      return key::kPgDn;
-    case SDLK_HOME:
-      return key::kHome;
-    case SDLK_END:
-      return key::kEnd;
-    case SDLK_INSERT:
-      return key::kIns;
-    case SDLK_DELETE:
-      return key::kDel;
-    default:
-      break;
-  }
-  // With Num Lock off the keypad moves the cursor; with it on its digits come
-  // as text.
-  if (num_lock) return std::nullopt;
-  switch (sym) {
-    case SDLK_KP_8:
-      return key::kUp;
-    case SDLK_KP_2:
-      return key::kDown;
-    case SDLK_KP_4:
-      return key::kLeft;
-    case SDLK_KP_6:
-      return key::kRight;
-    case SDLK_KP_9:
-      return key::kPgUp;
-    case SDLK_KP_3:
-      return key::kPgDn;
-    case SDLK_KP_7:
-      return key::kHome;
-    case SDLK_KP_1:
-      return key::kEnd;
-    case SDLK_KP_0:
-      return key::kIns;
-    case SDLK_KP_PERIOD:
-      return key::kDel;
-    default:
-      return std::nullopt;
-  }
 }
 
 class SdlBackend final : public Backend {
@@ -482,7 +411,7 @@ void SdlBackend::Handle(const SDL_Event& event) {
         if (!event.key.repeat) ToggleFullscreen();
         break;
       }
-      if (std::optional<KeyCode> code = KeyOfKeyDown(keysym)) Queue(*code);
+      if (std::optional<KeyCode> code = KeyOfKeyDown(keysym.sym, keysym.mod)) Queue(*code);
       break;
     }
     case SDL_TEXTINPUT:

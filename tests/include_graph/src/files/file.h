@@ -1,0 +1,4 @@
+#pragma once
+
+#include "design/record.h"
+#include "plots/drawing.h"

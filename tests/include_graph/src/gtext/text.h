@@ -1,0 +1,4 @@
+#pragma once
+
+#include "platform/screen.h"
+#include "plots/drawing.h"

@@ -1,4 +1,0 @@
-#pragma once
-
-#include "high/high.h"
-#include "low/low.h"
