@@ -1,6 +1,7 @@
-// `morva tolerance` prints exactly these outputs for these seeds: the
-// table and the JSON of each case are kept in tests/cli/tolerance_outputs,
-// both loops, one to three designs and many, with failures counted.
+// `morva tolerance` prints exactly these outputs for these seeds, however
+// many threads share the work: the table and the JSON of each case are kept
+// in tests/cli/tolerance_outputs, both loops, one to three designs and many,
+// with failures counted.
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,16 @@ std::string Printed(const Args& args) {
   return table.out + json.out;
 }
 
-TEST(ToleranceOutputs, PinnedSeedsPrintTheSameBytes) {
+// On one thread, on all the machine's cores (by default) and on more
+// threads than there are blocks of designs.
+TEST(ToleranceOutputs, PinnedSeedsPrintTheSameBytesOnAnyNumberOfThreads) {
   for (const PinnedCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const Args args = With(StandardDesign(c.loop, c.detector), c.options);
-    EXPECT_EQ(Printed(args), Pinned(c.name));
+    const std::string pinned = Pinned(c.name);
+    for (const Args& threads : {Args{"--threads", "1"}, Args{}, Args{"--threads", "64"}}) {
+      SCOPED_TRACE(std::string(c.name) + (threads.empty() ? "" : " --threads " + threads[1]));
+      EXPECT_EQ(Printed(With(With(StandardDesign(c.loop, c.detector), c.options), threads)),
+                pinned);
+    }
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
 
 #include "design/analysis.h"
 #include "platform/run_error.h"
@@ -137,6 +141,91 @@ TEST(ToleranceSpread, RunTimeErrorsAreCountedByCode) {
   }
   EXPECT_GT(errors, 0);
   EXPECT_EQ(s.analysed + s.pull_in_failures + errors, 1000);
+}
+
+// The order statistics are those of the sorted values, whatever their
+// spread: ties, one value far from the others, both signs, and counts on
+// either side of the few that are simply sorted.
+TEST(ToleranceSpread, OrderStatisticsAreThoseOfTheSortedValues) {
+  std::mt19937 source(3);
+  const auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(source);
+  };
+  const struct {
+    const char* name;
+    std::function<float(std::size_t)> value;
+  } spreads[] = {
+      {"uniform", [&](std::size_t) { return uniform(9000, 10000); }},
+      {"all equal", [](std::size_t) { return 6633.333f; }},
+      {"two values", [](std::size_t i) { return i % 3 == 0 ? -37.5f : 29.25f; }},
+      {"far ends",
+       [&](std::size_t i) { return i == 7    ? -3e38f
+                                   : i == 11 ? 3e38f
+                                             : uniform(0.69f, 0.71f); }},
+      {"both signs and zero", [&](std::size_t i) { return i % 5 == 0 ? 0.0f : uniform(-2, 2); }},
+      {"few distinct", [](std::size_t i) { return static_cast<float>(i * 7919 % 13) * 0.5f; }},
+  };
+  for (const auto& spread : spreads) {
+    for (std::size_t n : {1, 2, 3, 100, 2048, 2049, 5000, 250000}) {
+      SCOPED_TRACE(::testing::Message() << spread.name << ", " << n << " values");
+      std::vector<float> values(n);
+      for (std::size_t i = 0; i < n; ++i) values[i] = spread.value(i);
+      const FigureSpread s = SpreadOfValues(values);
+      std::sort(values.begin(), values.end());
+      const auto percentile = [&](double p) {
+        const double rank = p * static_cast<double>(n - 1);
+        const auto below = static_cast<std::size_t>(rank);
+        const double low = values[below];
+        return static_cast<float>(low + (rank - static_cast<double>(below)) *
+                                            (values[std::min(below + 1, n - 1)] - low));
+      };
+      EXPECT_FALSE(s.nominal.has_value());
+      EXPECT_EQ(*s.min, values.front());
+      EXPECT_EQ(*s.p1, percentile(0.01));
+      EXPECT_EQ(*s.median, percentile(0.5));
+      EXPECT_EQ(*s.p99, percentile(0.99));
+      EXPECT_EQ(*s.max, values.back());
+    }
+  }
+  EXPECT_FALSE(SpreadOfValues({}).median.has_value());
+}
+
+// The work shared out over threads gives the spread of one thread, the
+// counts of failures and errors included, also with blocks of designs that
+// all fail and more threads than blocks.
+TEST(ToleranceSpread, AnyNumberOfThreadsGivesTheSameSpread) {
+  const DesignRecord active = StandardTestComponents(kActiveLoop, 1);
+  const DesignRecord passive = StandardTestComponents(kPassiveLoop, 6);
+  DesignRecord near_pull_in = active;
+  near_pull_in.KA = 0.36f;
+  const struct {
+    const DesignRecord& inputs;
+    Tolerances tolerances;
+    long long samples;
+  } cases[] = {
+      {active, {0, 0, 0, 150}, 30000},
+      {near_pull_in, {0, 0, 20, 0}, 20000},
+      {passive, {1, 5, 2, 2}, 9000},
+      {passive, {1, 5, 2, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    const ToleranceSpread one = RunToleranceSpread(c.inputs, c.tolerances, c.samples, 17, 1);
+    for (int threads : {2, 3, 16}) {
+      SCOPED_TRACE(::testing::Message() << c.samples << " designs on " << threads << " threads");
+      const ToleranceSpread many =
+          RunToleranceSpread(c.inputs, c.tolerances, c.samples, 17, threads);
+      EXPECT_EQ(many.analysed, one.analysed);
+      EXPECT_EQ(many.pull_in_failures, one.pull_in_failures);
+      EXPECT_EQ(many.run_time_errors, one.run_time_errors);
+      for (SpreadFigure f : kAll) {
+        const FigureSpread& a = Of(one, f);
+        const FigureSpread& b = Of(many, f);
+        EXPECT_TRUE(a.nominal == b.nominal && a.min == b.min && a.p1 == b.p1 &&
+                    a.median == b.median && a.p99 == b.p99 && a.max == b.max)
+            << static_cast<int>(f);
+      }
+    }
+  }
 }
 
 TEST(ToleranceSpread, DetectorOutsideTheSixHasNoDetectorFigures) {
