@@ -161,7 +161,6 @@ template <typename Each>
 void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
                 std::span<std::uint32_t> out) {
   constexpr std::size_t kSortBelow = 2048;
-  constexpr int kBucketBits = 14;
   if (ranks.empty() || size == 0) return;
   std::uint32_t low = 0xFFFFFFFFu;
   std::uint32_t high = 0;
@@ -179,7 +178,10 @@ void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t>
   if (size <= kSortBelow) return sorted();
   if (low == high) return std::fill(out.begin(), out.end(), low);
   int shift = 0;
-  while (((high - low) >> shift) >= (1u << kBucketBits)) ++shift;
+  // About eight keys to a bucket where they spread evenly, and at most
+  // 2^14 buckets, which stay in the processor's nearest cache.
+  const int bucket_bits = std::clamp(static_cast<int>(std::bit_width(size / 8)), 6, 14);
+  while (((high - low) >> shift) >= (1u << bucket_bits)) ++shift;
   const std::size_t buckets = ((high - low) >> shift) + 1;
   std::vector<std::size_t> count(buckets, 0);
   each([&](std::uint32_t key) { ++count[(key - low) >> shift]; });
@@ -287,7 +289,9 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
 
   const long long designs = std::max(samples, 0LL);
   const long long blocks = (designs + kBlock - 1) / kBlock;
-  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max(blocks, 1LL)));
+  // A thread takes longer to start than a few blocks take to analyse on a
+  // busy machine: each thread has four blocks at least.
+  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max((blocks + 3) / 4, 1LL)));
   const auto block_end = [&](long long b) { return std::min((b + 1) * kBlock, designs); };
 
   std::array<FigureValues, kSpreadFigures> values;
