@@ -78,7 +78,8 @@ struct ToleranceSpread {
 // that fails the pull-in test or raises a run-time error is counted, not
 // hidden.
 //
-// The draws are made in order on the calling thread; the analyses and the
+// The calling thread runs through the stream of draws in order, and each
+// block of designs is drawn from its own place in it; the analyses and the
 // order statistics are shared out over `threads` threads (1: all on the
 // calling thread). The result is the same for every number of threads.
 ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
