@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -16,6 +17,7 @@
 
 #include "design/analysis.h"
 #include "design/checked_math.h"
+#include "design/constants.h"
 #include "platform/run_error.h"
 
 namespace morva {
@@ -65,6 +67,186 @@ struct Tally {
 // passed at the start of their block, in the order of the designs.
 using FigureValues = std::unique_ptr<float[]>;
 
+// The five parts of a design from its five draws, in the order drawn.
+using Draws = std::array<double, kDrawsPerDesign>;
+
+// One design analysed as the Bode plot analyses it, its parts drawn from
+// `u`: false when it failed the pull-in test or raised a run-time error,
+// which are counted in `tally`.
+bool AnalyseOne(const DesignRecord& inputs, const Tolerances& t, const Draws& u, DesignRecord& r,
+                Tally& tally) {
+  const DesignFlags flags;  // entered by hand: the pull-in test is made
+  r = inputs;
+  try {
+    r.R1 = Drawn(inputs.R1, t.R_percent, u[0]);
+    r.C1 = Drawn(inputs.C1, t.C_percent, u[1]);
+    r.R2 = Drawn(inputs.R2, t.R_percent, u[2]);
+    r.KV = Drawn(inputs.KV, t.KV_percent, u[3]);
+    r.KD = Drawn(inputs.KD, t.KD_percent, u[4]);
+    AnalyzeComponents(r);
+    VcoNoise(r);
+    if (ComputeFigures(r, flags).pull_in_warning) {
+      ++tally.pull_in_failures;
+      return false;
+    }
+  } catch (const RunError& failure) {
+    ++tally.run_time_errors[failure.code];
+    return false;
+  }
+  return true;
+}
+
+// Designs analysed side by side, this many at a time.
+constexpr std::size_t kLanes = 16;
+using Lane = std::array<double, kLanes>;
+
+// The steps of AnalyseOne over the lanes of `u`, each value formed by the
+// same operations in the same order, so that each is the very value
+// AnalyseOne stores. Instead of raising a run-time error, a step marks its
+// lane in `doubtful`, and so does a failed pull-in test (the marks err on
+// the side of doubt); a marked lane may hold anything and is analysed again
+// by AnalyseOne. Values that are not among the spread's figures (the VCO
+// noise, the noise figure, the times) are checked as AnalyseOne checks
+// them, not computed where that can be helped. The figures go to
+// figures[f][lane].
+void AnalyseLanes(const DesignRecord& in, const Tolerances& t, const std::array<Draws, kLanes>& u,
+                  std::array<Lane, kSpreadFigures>& figures, std::array<int, kLanes>& doubtful) {
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  constexpr double kDoubleMax = std::numeric_limits<double>::max();
+  constexpr double kTwoPi = 2.0 * PI;
+  const auto div = [](double a, double b, int& mark) {
+    mark |= b == 0.0 ? 1 : 0;
+    return a / b;
+  };
+  const auto root = [](double x, int& mark) {
+    mark |= x >= 0.0 ? 0 : 1;
+    return std::sqrt(x);
+  };
+  // A value rounded to 32 bits as Store rounds it.
+  const auto store = [](double x, int& mark) -> double {
+    mark |= std::fabs(x) <= kFloatMax ? 0 : 1;
+    return static_cast<float>(x);
+  };
+  const auto drawn = [&](float nominal, double percent, double draw, int& mark) {
+    return store(nominal * (1.0 + percent / 100.0 * (2.0 * draw - 1.0)), mark);
+  };
+  const bool passive = in.loop_type == kPassiveLoop;
+  const double ko = passive ? 1.0 : in.KO;
+  const double kl = DetectorGain(in.detector_type);
+  const bool digital = in.detector_type == 5 || in.detector_type == 6;
+  int common = 0;
+  const double wr = store(2.0 * PI * in.FR, common);
+
+  Lane t1s, t2s, wns, dfs, xs;
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    int& m = doubtful[i];
+    m = common;
+    const double r1 = drawn(in.R1, t.R_percent, u[i][0], m);
+    const double c1 = drawn(in.C1, t.C_percent, u[i][1], m);
+    const double r2 = drawn(in.R2, t.R_percent, u[i][2], m);
+    const double kv = drawn(in.KV, t.KV_percent, u[i][3], m);
+    const double kd = drawn(in.KD, t.KD_percent, u[i][4], m);
+    // The components.
+    const double t1 = passive ? store((r1 + r2) * c1, m) : store(r1 * c1, m);
+    const double t2 = store(r2 * c1, m);
+    const double k = store(div(static_cast<double>(in.KA) * kd * kv, in.N, m), m);
+    store(div(1.0, ko * t1 * 2.0 * PI, m), m);
+    store(div(1.0, t2 * 2.0 * PI, m), m);
+    const double wn = store(root(div(k, t1, m), m), m);
+    const double fn = store(wn / kTwoPi, m);
+    double df = 0;
+    if (passive) {
+      const double a2 = store(div(1.0, t2, m) - div(1.0, t1, m), m);
+      const double kf = store(div(k * t2, t1, m), m);
+      const double kt = store(div(1.0, t1, m) + kf, m);
+      df = store(0.5 * root(div(1.0, k * t1, m), m) * (k * t2 + 1.0), m);
+      store(div(0.25 * (kt + a2) * kf, kt, m), m);
+    } else {
+      const double a2 = store(div(1.0, t2, m), m);
+      const double kf = store(div(k * t2, t1, m), m);
+      store(div(1.0, t1, m) + kf, m);
+      df = store(0.5 * t2 * wn, m);
+      store(0.25 * (div(a2, kf, m) + 1.0) * kf, m);
+    }
+    const double dw = store(2.0 * df * df + 1.0, m);
+    const double w3 = store(wn * root(dw + root(dw * dw + 1.0, m), m), m);
+    const double fx =
+        store(fn * root(2.0 * df * df + root(4.0 * df * df * df * df + 1.0, m), m), m);
+    // The VCO noise.
+    const double w = store(0.1 * w3, m);
+    const double a = div(w * k * t2, t1, m);
+    const double b = div(k, t1, m) - w * w;
+    const double vco = div(w * w, root(a * a + b * b, m), m);
+    m |= vco > 0.0 && vco <= kDoubleMax ? 0 : 1;
+    // The tracking exponent, but for its arctangent.
+    double x = 0;
+    if (df > 1.00001f) {
+      x = store(div(df, root(df * df - 1.0, m), m), m);
+      div(1.0, x, m);
+    } else if (df < 0.9999f) {
+      x = store(div(df, root(1.0 - df * df, m), m), m);
+      div(1.0, x, m);
+    }
+    // The figures.
+    const double pull_in_drive = 4.0 * df * wn * k;
+    const double pull_in_limit = 2.0 * wn * wn;
+    m |= pull_in_drive < pull_in_limit ? 1 : 0;
+    const double filter = store(div(ko * root((wr * t2) * (wr * t2) + 1.0, m),
+                                    root((ko * t1 * wr) * (ko * t1 * wr) + 1.0, m), m),
+                                m);
+    const double open_loop = store(div(k * filter, wr, m), m);
+    m |= open_loop > 0.0 ? 0 : 1;
+    const double ratio = div(static_cast<double>(in.N) * fx, in.FR, m);
+    const double noise = root(ratio * ratio + 1.0, m);
+    m |= noise > 0.0 && noise <= kDoubleMax ? 0 : 1;
+    m |= passive || ko * t1 > 0.0 ? 0 : 1;
+    m |= k * t2 > 0.0 ? 0 : 1;
+
+    figures[0][i] = store(w3 / kTwoPi, m);
+    figures[1][i] = df;
+    figures[2][i] = fn;
+    figures[3][i] = fx;
+    figures[6][i] = k * t2;                   // the high gain margin's, below
+    figures[10][i] = open_loop;               // the reference suppression's, below
+    figures[4][i] = store(2.0 * PI * fx, m);  // WX, for the phase margin below
+    t1s[i] = t1;
+    t2s[i] = t2;
+    wns[i] = wn;
+    dfs[i] = df;
+    xs[i] = x;
+    if (kl == 0.0) continue;
+    const double wl = store(kl * 2.0 * df * wn, m);
+    store(div(1.0, wn, m), m);
+    const double wp = store(kl * root(pull_in_drive - pull_in_limit, m), m);
+    store(div(wp * wp, 2.0 * df * wn * wn * wn, m), m);
+    figures[7][i] = store(wl / kTwoPi, m);
+    figures[8][i] = store(wp / kTwoPi, m);
+    if (!digital) figures[9][i] = store(store(kl * 1.8 * wn * (df + 1.0), m) / kTwoPi, m);
+  }
+
+  // The library's logarithms, arctangents and powers, lane by lane, as the
+  // analysis takes them.
+  const auto decibels = [](double ratio) { return 20.0 * (std::log(ratio) / std::log(10.0)); };
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    int& m = doubtful[i];
+    if (m != 0) continue;
+    const double wx = figures[4][i];
+    figures[4][i] = passive
+                        ? store((std::atan(wx * t2s[i]) - std::atan(wx * t1s[i])) * DEG + 90.0, m)
+                        : store(std::atan(wx * t2s[i]) * DEG, m);
+    figures[5][i] = passive ? 0.0 : store(decibels(ko * t1s[i]), m);
+    figures[6][i] = store(decibels(figures[6][i]), m);
+    figures[10][i] = store(decibels(figures[10][i]), m);
+    if (kl == 0.0 || !digital) continue;
+    const double x = xs[i];
+    const double df = dfs[i];
+    const double k_df = df > 1.00001f || df < 0.9999f ? store(x * std::atan(1.0 / x), m) : 0.0;
+    const double power = std::exp(k_df);
+    m |= std::fabs(power) <= kFloatMax ? 0 : 1;
+    figures[9][i] = store(store(kl * wns[i] * power, m) / kTwoPi, m);
+  }
+}
+
 // Analyses the designs [first, last), whose draws `source` gives next:
 // each figure of the designs that passed goes to values[f][first],
 // values[f][first + 1], ... in the order of the designs. Gives how many
@@ -72,33 +254,32 @@ using FigureValues = std::unique_ptr<float[]>;
 long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt19937_64& source,
                        long long first, long long last,
                        std::array<FigureValues, kSpreadFigures>& values, Tally& tally) {
-  const DesignFlags flags;  // entered by hand: the pull-in test is made
   long long passed = 0;
-  for (long long i = first; i < last; ++i) {
+  std::array<Draws, kLanes> u{};
+  std::array<Lane, kSpreadFigures> figures{};
+  std::array<int, kLanes> doubtful{};
+  DesignRecord r;
+  for (long long i = first; i < last; i += static_cast<long long>(kLanes)) {
+    const auto lanes = static_cast<std::size_t>(std::min<long long>(last - i, kLanes));
     // All five draws are made for every design, so that one seed gives one
     // set of designs whatever the tolerances and whatever fails.
-    std::array<double, kDrawsPerDesign> u{};
-    for (double& draw : u) draw = Uniform(source);
-    DesignRecord r = inputs;
-    try {
-      r.R1 = Drawn(inputs.R1, t.R_percent, u[0]);
-      r.C1 = Drawn(inputs.C1, t.C_percent, u[1]);
-      r.R2 = Drawn(inputs.R2, t.R_percent, u[2]);
-      r.KV = Drawn(inputs.KV, t.KV_percent, u[3]);
-      r.KD = Drawn(inputs.KD, t.KD_percent, u[4]);
-      AnalyzeComponents(r);
-      VcoNoise(r);
-      if (ComputeFigures(r, flags).pull_in_warning) {
-        ++tally.pull_in_failures;
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      for (double& draw : u[lane]) draw = Uniform(source);
+    }
+    AnalyseLanes(inputs, t, u, figures, doubtful);
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      const auto at = static_cast<std::size_t>(first + passed);
+      if (doubtful[lane] == 0) {
+        for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+          values[f][at] = static_cast<float>(figures[f][lane]);
+        }
+      } else if (AnalyseOne(inputs, t, u[lane], r, tally)) {
+        for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f][at] = r.*kFigures[f].field;
+      } else {
         continue;
       }
-    } catch (const RunError& failure) {
-      ++tally.run_time_errors[failure.code];
-      continue;
+      ++passed;
     }
-    const auto at = static_cast<std::size_t>(first + passed);
-    for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f][at] = r.*kFigures[f].field;
-    ++passed;
   }
   return passed;
 }

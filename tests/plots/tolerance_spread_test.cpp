@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <vector>
 
 #include "design/analysis.h"
+#include "design/checked_math.h"
 #include "platform/run_error.h"
 #include "support/design_fixture.h"
 
@@ -188,6 +190,82 @@ TEST(ToleranceSpread, OrderStatisticsAreThoseOfTheSortedValues) {
     }
   }
   EXPECT_FALSE(SpreadOfValues({}).median.has_value());
+}
+
+// The designs as the Bode plot analyses them one by one, drawn from the
+// documented stream: the spread's counts and order statistics are theirs,
+// for designs that pass, fail the pull-in test and raise every kind of
+// error, on both loops and every kind of detector.
+TEST(ToleranceSpread, DesignsAreAnalysedAsTheBodePlotAnalysesThem) {
+  DesignRecord near_pull_in = StandardTestComponents(kActiveLoop, 6);
+  near_pull_in.KA = 0.36f;
+  DesignRecord huge = StandardTestComponents(kPassiveLoop, 5);
+  huge.C1 = 1e30f;
+  const struct {
+    DesignRecord inputs;
+    Tolerances tolerances;
+  } cases[] = {
+      {StandardTestComponents(kActiveLoop, 1), {0, 0, 0, 150}},
+      {StandardTestComponents(kPassiveLoop, 2), {150, 150, 150, 150}},
+      {StandardTestComponents(kActiveLoop, 3), {99, 99, 99, 99}},
+      {StandardTestComponents(kPassiveLoop, 4), {1, 5, 2, 2}},
+      {StandardTestComponents(kPassiveLoop, 6), {50, 0, 0, 0}},
+      {StandardTestComponents(kActiveLoop, 7), {150, 5, 0, 0}},
+      {near_pull_in, {0, 0, 20, 0}},
+      {huge, {150, 99, 0, 0}},
+  };
+  constexpr long long kDesigns = 3000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "loop " << c.inputs.loop_type << " detector " << c.inputs.detector_type << " R "
+                 << c.tolerances.R_percent << " % C " << c.tolerances.C_percent << " %");
+    long long analysed = 0, pull_in = 0;
+    std::map<int, long long> errors;
+    std::array<std::vector<float>, kSpreadFigures> values;
+    std::mt19937_64 source(5);
+    for (long long i = 0; i < kDesigns; ++i) {
+      std::array<double, 5> u{};
+      for (double& draw : u) draw = static_cast<double>(source() >> 11) * 0x1.0p-53;
+      const auto drawn = [](float nominal, double percent, double draw) {
+        return checked::Store(nominal * (1.0 + percent / 100.0 * (2.0 * draw - 1.0)));
+      };
+      DesignRecord r = c.inputs;
+      const Tolerances& t = c.tolerances;
+      try {
+        r.R1 = drawn(r.R1, t.R_percent, u[0]);
+        r.C1 = drawn(r.C1, t.C_percent, u[1]);
+        r.R2 = drawn(r.R2, t.R_percent, u[2]);
+        r.KV = drawn(r.KV, t.KV_percent, u[3]);
+        r.KD = drawn(r.KD, t.KD_percent, u[4]);
+        AnalyzeComponents(r);
+        VcoNoise(r);
+        if (ComputeFigures(r, DesignFlags{}).pull_in_warning) {
+          ++pull_in;
+          continue;
+        }
+      } catch (const RunError& failure) {
+        ++errors[failure.code];
+        continue;
+      }
+      ++analysed;
+      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+        values[f].push_back(r.*SpreadField(kAll[f]));
+      }
+    }
+    const ToleranceSpread s = RunToleranceSpread(c.inputs, c.tolerances, kDesigns, 5, 3);
+    EXPECT_EQ(s.analysed, analysed);
+    EXPECT_EQ(s.pull_in_failures, pull_in);
+    EXPECT_EQ(s.run_time_errors, errors);
+    for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+      if (IsDetectorFigure(kAll[f]) && DetectorGain(c.inputs.detector_type) == 0) continue;
+      const FigureSpread expected = SpreadOfValues(values[f]);
+      const FigureSpread& got = s.figures[f];
+      EXPECT_TRUE(got.min == expected.min && got.p1 == expected.p1 &&
+                  got.median == expected.median && got.p99 == expected.p99 &&
+                  got.max == expected.max)
+          << f;
+    }
+  }
 }
 
 // The work shared out over threads gives the spread of one thread, the
