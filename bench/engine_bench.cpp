@@ -1,7 +1,9 @@
 // Costs of the design mathematics: one analysis with its figures, one Bode
 // sweep of 481 samples, one step response of 481 samples, and the tolerance
-// spread of `morva tolerance` (10000 designs by default).
+// spread of `morva tolerance` at 10000 and 1000000 designs.
 #include <benchmark/benchmark.h>
+
+#include <thread>
 
 #include "design/analysis.h"
 #include "design/constants.h"
@@ -79,17 +81,24 @@ void BM_StepResponse(benchmark::State& state) {
 BENCHMARK(BM_StepResponse)->Arg(707)->Arg(1000)->Arg(2000);
 
 // The nominal design, N drawn designs each analysed with its figures, and
-// the sorted spread of eleven figures.
+// the spread of eleven figures, on one thread or on every core (threads 0).
 void BM_ToleranceSpread(benchmark::State& state) {
   DesignRecord inputs = StandardLoop(1);
-  const Tolerances tolerances{1, 5, 0, 0};
+  const Tolerances tolerances{1, 5, 2, 2};
+  const int threads = state.range(1) == 0 ? static_cast<int>(std::thread::hardware_concurrency())
+                                          : static_cast<int>(state.range(1));
   for (auto _ : state) {
-    const ToleranceSpread spread = RunToleranceSpread(inputs, tolerances, state.range(0), 1);
+    const ToleranceSpread spread =
+        RunToleranceSpread(inputs, tolerances, state.range(0), 1, threads);
     benchmark::DoNotOptimize(spread.figures);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ToleranceSpread)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToleranceSpread)
+    ->ArgNames({"samples", "threads"})
+    ->ArgsProduct({{10000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

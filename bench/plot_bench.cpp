@@ -2,13 +2,19 @@
 // Bode plot the frame, grid and texts, the analysis, the sweep with its
 // pixels and markers, the figures, the labels and the prompt; for the step
 // response its grid, texts, both curves and the information box. Each
-// drawing is then handed to a backend that does nothing with it.
+// drawing is then handed to a backend that does nothing with it. And the
+// picture of a Bode plot written to a PNG file.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "design/analysis.h"
 #include "design/constants.h"
 #include "files/config_files.h"
+#include "platform/png_writer.h"
 #include "screens/bode_plot.h"
 #include "screens/step_response.h"
 
@@ -71,6 +77,28 @@ void BM_StepResponseDrawing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepResponseDrawing)->ArgName("DF_x1000")->Arg(500)->Arg(707)->Arg(1000)->Arg(2000);
+
+// The picture of a drawn Bode plot written as a snapshot writes it: the
+// screen rendered to colours and encoded as a PNG file.
+void BM_BodePlotPng(benchmark::State& state) {
+  NullBackend backend;
+  Program program = WorkedExample(backend, kActiveLoop, 1);
+  (void)DrawBodePlot(program);
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("morva_bench_" + std::to_string(getpid()) + ".png"))
+                               .string();
+  std::string error;
+  for (auto _ : state) {
+    if (!WritePng(path, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
+                  RenderPicture(program.video), error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_BodePlotPng)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,17 +12,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 REPETITIONS=${1:-20}
 source "$ROOT/scripts/common.sh"
 "$ROOT/scripts/deps.sh"
-
-# Debian's numpy belongs to Debian's Python, whatever python3 is first on PATH.
-PYTHON=/usr/bin/python3
-if ! dpkg-query -W -f='${Status}' python3-numpy 2>/dev/null | grep -q 'install ok installed'; then
-  echo "installing: python3-numpy" >&2
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-    --no-install-recommends python3-numpy >&2
-fi
+source "$ROOT/bench/numpy_deps.sh"
 
 build_tree "$ROOT/build" -DCMAKE_BUILD_TYPE=Release >&2
 

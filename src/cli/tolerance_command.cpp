@@ -3,10 +3,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "cli/batch_command.h"
 #include "cli/engine_errors.h"
@@ -26,12 +28,19 @@ using Json = nlohmann::ordered_json;
 constexpr long long kDefaultSamples = 10000;
 constexpr long long kMostSamples = 1000000;
 constexpr long long kHighestSeed = 9223372036854775807LL;
+constexpr long long kMostThreads = 1024;
+
+// All the cores the machine has, one where it does not say.
+long long AllCores() {
+  return std::clamp<long long>(std::thread::hardware_concurrency(), 1, kMostThreads);
+}
 
 struct ToleranceOptions {
   EngineOptions engine;
   Tolerances tolerances;
   long long samples = kDefaultSamples;
   long long seed = 1;
+  long long threads = AllCores();
 };
 
 // The catalogue's entry of a figure whose spread is reported.
@@ -154,7 +163,8 @@ int RunTolerance(const ToleranceOptions& o, std::ostream& out, std::ostream& err
     DesignRecord inputs;
     StoreInputs(o.engine, inputs);
     const ToleranceSpread spread =
-        RunToleranceSpread(inputs, o.tolerances, o.samples, static_cast<std::uint64_t>(o.seed));
+        RunToleranceSpread(inputs, o.tolerances, o.samples, static_cast<std::uint64_t>(o.seed),
+                           static_cast<int>(o.threads));
     std::ostringstream text;
     if (o.engine.json) {
       WriteJson(text, o, spread);
@@ -180,7 +190,7 @@ BatchCommand AddToleranceCommand(CLI::App& root) {
       "median, the 99th percentile and the maximum over the designs whose figures\n"
       "were all computed (percentiles between the sorted values); designs that fail\n"
       "the pull-in test or raise a run-time error are counted. The same seed gives\n"
-      "the same output.\n"
+      "the same output, on any number of threads.\n"
       "\n"
       "Example:\n"
       "  morva tolerance --loop active --detector 1 --r1 15000 --c1 0.047E-6 \\\n"
@@ -196,6 +206,10 @@ BatchCommand AddToleranceCommand(CLI::App& root) {
                        "How many designs to draw (10000 by default)", "N");
   AddWholeNumberOption(*app, "--seed", o->seed, 0, kHighestSeed,
                        "The seed of the random draws (1 by default)", "S");
+  AddWholeNumberOption(*app, "--threads", o->threads, 1, kMostThreads,
+                       "How many cores analyse the designs (all by default); the output is the "
+                       "same for any number",
+                       "N");
   app->add_flag("--json", o->engine.json, "Print one JSON object instead of the table");
   return {app, [o](std::ostream& out, std::ostream& err) { return RunTolerance(*o, out, err); }};
 }

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -29,8 +30,96 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+constexpr int kPaletteCompression = 1;
+
+// The picture as libpng takes it: an 8-bit RGB picture, or the indices
+// into a palette of at most 16 colours packed two to a byte (the first
+// pixel in the high half), or of at most 256 colours one to a byte.
+struct PngRows {
+  int bit_depth = 8;
+  int colour_type = PNG_COLOR_TYPE_RGB;
+  std::vector<png_color> palette;
+  std::size_t row_bytes = 0;
+  std::vector<png_byte> bytes;
+};
+
+// Gives each colour its index in `palette`, which it joins in the order
+// the colours first appear, remembering the last colour asked for.
+class Indexer {
+ public:
+  explicit Indexer(std::size_t most) : most_(most) {}
+  // False when the colour would be one more than the palette may hold.
+  bool Index(std::uint32_t pixel, png_byte& index) {
+    const std::uint32_t colour = pixel & 0xFFFFFFu;
+    if (colour != last_ || palette.empty()) {
+      const auto at = static_cast<std::size_t>(std::find(palette.begin(), palette.end(), colour) -
+                                               palette.begin());
+      if (at == palette.size()) {
+        if (palette.size() == most_) return false;
+        palette.push_back(colour);
+      }
+      last_ = colour;
+      last_index_ = static_cast<png_byte>(at);
+    }
+    index = last_index_;
+    return true;
+  }
+  std::vector<std::uint32_t> palette;
+
+ private:
+  std::size_t most_;
+  std::uint32_t last_ = 0;
+  png_byte last_index_ = 0;
+};
+
+// Rows of palette indices of `bits` (4 or 8) a pixel, the first pixel of a
+// byte in its high bits; false when the picture has too many colours.
+bool IndexRows(int width, int height, const std::vector<std::uint32_t>& pixels, int bits,
+               PngRows& rows) {
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  Indexer indexer(std::size_t{1} << bits);
+  rows.row_bytes = bits == 4 ? (w + 1) / 2 : w;
+  rows.bytes.assign(rows.row_bytes * h, 0);
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint32_t* from = &pixels[y * w];
+    png_byte* to = &rows.bytes[y * rows.row_bytes];
+    for (std::size_t x = 0; x < w; ++x) {
+      png_byte index = 0;
+      if (!indexer.Index(from[x], index)) return false;
+      if (bits == 8) {
+        to[x] = index;
+      } else {
+        to[x / 2] = static_cast<png_byte>(to[x / 2] | (x % 2 == 0 ? index << 4 : index));
+      }
+    }
+  }
+  rows.bit_depth = bits;
+  rows.colour_type = PNG_COLOR_TYPE_PALETTE;
+  for (const std::uint32_t c : indexer.palette) {
+    rows.palette.push_back(
+        {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+  }
+  return true;
+}
+
+PngRows RowsOf(int width, int height, const std::vector<std::uint32_t>& pixels) {
+  PngRows rows;
+  if (IndexRows(width, height, pixels, 4, rows) || IndexRows(width, height, pixels, 8, rows)) {
+    return rows;
+  }
+  rows.row_bytes = static_cast<std::size_t>(width) * 3;
+  rows.bytes.resize(pixels.size() * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    rows.bytes[i * 3] = static_cast<png_byte>(pixels[i] >> 16);
+    rows.bytes[i * 3 + 1] = static_cast<png_byte>(pixels[i] >> 8);
+    rows.bytes[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
+  }
+  return rows;
+}
+
 // Encodes into an open file; false when libpng gave up.
-bool Encode(std::FILE* file, int width, int height, const png_byte* rgb_rows, std::string& reason) {
+bool Encode(std::FILE* file, int width, int height, const PngRows& rows, std::string& reason) {
   PngState s;
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, OnPngError, OnPngWarning);
   if (!s.png) {
@@ -48,12 +137,19 @@ bool Encode(std::FILE* file, int width, int height, const png_byte* rgb_rows, st
     return false;
   }
   png_init_io(s.png, file);
-  png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               rows.bit_depth, rows.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  if (rows.colour_type == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(s.png, s.info, rows.palette.data(), static_cast<int>(rows.palette.size()));
+    // Screen pictures are long runs of a few colours: rows of indices need
+    // no filter, and the quick end of zlib packs them nearly as well.
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(s.png, kPaletteCompression);
+  }
   png_write_info(s.png, s.info);
   for (int y = 0; y < height; ++y) {
-    png_write_row(s.png, rgb_rows + static_cast<std::size_t>(y) * width * 3);
+    png_write_row(s.png, &rows.bytes[static_cast<std::size_t>(y) * rows.row_bytes]);
   }
   png_write_end(s.png, nullptr);
   png_destroy_write_struct(&s.png, &s.info);
@@ -69,12 +165,7 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, 
     error = "picture size does not match its pixels";
     return false;
   }
-  std::vector<png_byte> rgb(pixels.size() * 3);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<png_byte>(pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<png_byte>(pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
-  }
+  const PngRows rows = RowsOf(width, height, pixels);
   // The picture is made in memory; only a whole one goes to a file.
   char* buffer = nullptr;
   std::size_t size = 0;
@@ -84,7 +175,7 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, 
     return false;
   }
   std::string reason;
-  bool ok = Encode(file, width, height, rgb.data(), reason);
+  bool ok = Encode(file, width, height, rows, reason);
   if (std::ferror(file) && ok) {
     ok = false;
     reason = std::strerror(errno);

@@ -6,8 +6,10 @@
 
 namespace morva {
 
-// The bytes of an 8-bit RGB PNG of width x height pixels given row by row
-// as 0xRRGGBB. Gives false and a one-line reason when it cannot be made.
+// The bytes of a PNG of width x height pixels given row by row as 0xRRGGBB:
+// a palette picture of 4 bits a pixel when it has at most 16 colours (as
+// every screen picture has), of 8 bits when it has at most 256, else 8-bit
+// RGB. Gives false and a one-line reason when it cannot be made.
 bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, std::string& bytes,
                std::string& error);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "design/design_record.h"
 #include "plots/design_runs.h"
@@ -53,6 +54,9 @@ struct FigureSpread {
   std::optional<float> nominal, min, p1, median, p99, max;
 };
 
+// The spread of one figure over `values` (none a NaN), without the nominal.
+FigureSpread SpreadOfValues(std::span<const float> values);
+
 struct ToleranceSpread {
   DesignRecord nominal;  // the nominal design as the old design road left it
   DesignRun nominal_run;
@@ -73,7 +77,12 @@ struct ToleranceSpread {
 // pull-in test; the sweep, which computes no figure, is left out). A design
 // that fails the pull-in test or raises a run-time error is counted, not
 // hidden.
+//
+// The calling thread runs through the stream of draws in order, and each
+// block of designs is drawn from its own place in it; the analyses and the
+// order statistics are shared out over `threads` threads (1: all on the
+// calling thread). The result is the same for every number of threads.
 ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
-                                   long long samples, std::uint64_t seed);
+                                   long long samples, std::uint64_t seed, int threads = 1);
 
 }  // namespace morva

@@ -221,6 +221,8 @@ TEST(CommandLine, BadInputSaysOneLineAndStatus2) {
       {{"--now", "2026-12-24 10:30:00"}, "morva: option --now goes with --headless"},
       {{"--headless"}, "morva: --headless needs --script FILE"},
       {{"--scale", "0"}, "morva: option --scale wants a whole number from 1 to 8, not \"0\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "1", "--threads", "0"})),
+       "morva tolerance: option --threads wants a whole number from 1 to 1024, not \"0\""},
       {{"report", "T", "--now", "yesterday"},
        "morva report: option --now wants \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\""},
   };

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,28 @@ TEST_F(DumpCommandTest, SettingsFromDisplayCfgOrTheNamedFile) {
   other.ScreenMaxY = 200;
   ASSERT_EQ(Run({"--config", "other.cfg", "picture.png", "-o", "out.prn"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("out.prn"), DumpBytes(video_, other));
+}
+
+// A picture saved as 8-bit RGB, as snapshots were once written, prints as
+// the palette picture of the same screen does.
+TEST_F(DumpCommandTest, ReadsRgbPicturesToo) {
+  const std::vector<std::uint32_t> pixels = RenderPicture(video_);
+  std::vector<png_byte> rgb;
+  for (const std::uint32_t p : pixels) {
+    rgb.insert(rgb.end(), {static_cast<png_byte>(p >> 16), static_cast<png_byte>(p >> 8),
+                           static_cast<png_byte>(p)});
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 640;
+  image.height = 350;
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, "rgb.png", 0, rgb.data(), 0, nullptr))
+      << image.message;
+  ASSERT_EQ(Run({"rgb.png", "-o", "rgb.prn"}), 0) << err_.str();
+  ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("rgb.prn"), ReadFile("out.prn"));
+  EXPECT_EQ(ReadFile("rgb.prn"), DumpBytes(video_, DefaultDumpSettings()));
 }
 
 // Without -o the bytes go to the printer port the settings name; -o makes a

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,44 @@ TEST_F(SnapshotFiles, PictureUsesTheEgaColours) {
   EXPECT_EQ(p[0], 0xAA0000u) << "red pixel";
   EXPECT_EQ(p[1], 0x0000AAu) << "colour 0 shows blue on a blue display background";
   EXPECT_EQ(p[349 * 640 + 320], 0x55FF55u) << "light green line";
+}
+
+// A picture of at most 16 colours is written with 4 bits a pixel, of at
+// most 256 with 8, others as RGB; each reads back as it was, also at odd
+// widths.
+TEST_F(SnapshotFiles, FewColoursAreWrittenAsAPalette) {
+  const struct {
+    int width, height;
+    std::uint32_t colours;
+    int bit_depth, colour_type;
+  } cases[] = {
+      {1, 1, 1, 4, PNG_COLOR_TYPE_PALETTE},    {3, 2, 2, 4, PNG_COLOR_TYPE_PALETTE},
+      {17, 5, 16, 4, PNG_COLOR_TYPE_PALETTE},  {17, 5, 17, 8, PNG_COLOR_TYPE_PALETTE},
+      {40, 7, 256, 8, PNG_COLOR_TYPE_PALETTE}, {40, 7, 257, 8, PNG_COLOR_TYPE_RGB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.width << "x" << c.height << ", " << c.colours << " colours");
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width * c.height));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<std::uint32_t>((i * 7) % c.colours) * 0x0101u;
+    }
+    const fs::path path = dir_ / "colours.png";
+    std::string error;
+    ASSERT_TRUE(WritePng(path.string(), c.width, c.height, pixels, error)) << error;
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(ReadPng(path.string(), width, height), pixels);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    // The header's bit depth and colour type follow the signature, the
+    // chunk's length and type, and the width and height.
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> head(26);
+    ASSERT_TRUE(in.read(head.data(), 26));
+    EXPECT_EQ(head[24], c.bit_depth);
+    EXPECT_EQ(head[25], c.colour_type);
+  }
 }
 
 TEST_F(SnapshotFiles, UnwritableFolderIsReportedWithItsPath) {

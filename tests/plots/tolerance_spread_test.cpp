@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <vector>
 
 #include "design/analysis.h"
+#include "design/checked_math.h"
 #include "platform/run_error.h"
 #include "support/design_fixture.h"
 
@@ -137,6 +143,167 @@ TEST(ToleranceSpread, RunTimeErrorsAreCountedByCode) {
   }
   EXPECT_GT(errors, 0);
   EXPECT_EQ(s.analysed + s.pull_in_failures + errors, 1000);
+}
+
+// The order statistics are those of the sorted values, whatever their
+// spread: ties, one value far from the others, both signs, and counts on
+// either side of the few that are simply sorted.
+TEST(ToleranceSpread, OrderStatisticsAreThoseOfTheSortedValues) {
+  std::mt19937 source(3);
+  const auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(source);
+  };
+  const struct {
+    const char* name;
+    std::function<float(std::size_t)> value;
+  } spreads[] = {
+      {"uniform", [&](std::size_t) { return uniform(9000, 10000); }},
+      {"all equal", [](std::size_t) { return 6633.333f; }},
+      {"two values", [](std::size_t i) { return i % 3 == 0 ? -37.5f : 29.25f; }},
+      {"far ends",
+       [&](std::size_t i) { return i == 7    ? -3e38f
+                                   : i == 11 ? 3e38f
+                                             : uniform(0.69f, 0.71f); }},
+      {"both signs and zero", [&](std::size_t i) { return i % 5 == 0 ? 0.0f : uniform(-2, 2); }},
+      {"few distinct", [](std::size_t i) { return static_cast<float>(i * 7919 % 13) * 0.5f; }},
+  };
+  for (const auto& spread : spreads) {
+    for (std::size_t n : {1, 2, 3, 100, 2048, 2049, 5000, 250000}) {
+      SCOPED_TRACE(::testing::Message() << spread.name << ", " << n << " values");
+      std::vector<float> values(n);
+      for (std::size_t i = 0; i < n; ++i) values[i] = spread.value(i);
+      const FigureSpread s = SpreadOfValues(values);
+      std::sort(values.begin(), values.end());
+      const auto percentile = [&](double p) {
+        const double rank = p * static_cast<double>(n - 1);
+        const auto below = static_cast<std::size_t>(rank);
+        const double low = values[below];
+        return static_cast<float>(low + (rank - static_cast<double>(below)) *
+                                            (values[std::min(below + 1, n - 1)] - low));
+      };
+      EXPECT_FALSE(s.nominal.has_value());
+      EXPECT_EQ(*s.min, values.front());
+      EXPECT_EQ(*s.p1, percentile(0.01));
+      EXPECT_EQ(*s.median, percentile(0.5));
+      EXPECT_EQ(*s.p99, percentile(0.99));
+      EXPECT_EQ(*s.max, values.back());
+    }
+  }
+  EXPECT_FALSE(SpreadOfValues({}).median.has_value());
+}
+
+// The designs as the Bode plot analyses them one by one, drawn from the
+// documented stream: the spread's counts and order statistics are theirs,
+// for designs that pass, fail the pull-in test and raise every kind of
+// error, on both loops and every kind of detector.
+TEST(ToleranceSpread, DesignsAreAnalysedAsTheBodePlotAnalysesThem) {
+  DesignRecord near_pull_in = StandardTestComponents(kActiveLoop, 6);
+  near_pull_in.KA = 0.36f;
+  DesignRecord huge = StandardTestComponents(kPassiveLoop, 5);
+  huge.C1 = 1e30f;
+  const struct {
+    DesignRecord inputs;
+    Tolerances tolerances;
+  } cases[] = {
+      {StandardTestComponents(kActiveLoop, 1), {0, 0, 0, 150}},
+      {StandardTestComponents(kPassiveLoop, 2), {150, 150, 150, 150}},
+      {StandardTestComponents(kActiveLoop, 3), {99, 99, 99, 99}},
+      {StandardTestComponents(kPassiveLoop, 4), {1, 5, 2, 2}},
+      {StandardTestComponents(kPassiveLoop, 6), {50, 0, 0, 0}},
+      {StandardTestComponents(kActiveLoop, 7), {150, 5, 0, 0}},
+      {near_pull_in, {0, 0, 20, 0}},
+      {huge, {150, 99, 0, 0}},
+  };
+  constexpr long long kDesigns = 3000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "loop " << c.inputs.loop_type << " detector " << c.inputs.detector_type << " R "
+                 << c.tolerances.R_percent << " % C " << c.tolerances.C_percent << " %");
+    long long analysed = 0, pull_in = 0;
+    std::map<int, long long> errors;
+    std::array<std::vector<float>, kSpreadFigures> values;
+    std::mt19937_64 source(5);
+    for (long long i = 0; i < kDesigns; ++i) {
+      std::array<double, 5> u{};
+      for (double& draw : u) draw = static_cast<double>(source() >> 11) * 0x1.0p-53;
+      const auto drawn = [](float nominal, double percent, double draw) {
+        return checked::Store(nominal * (1.0 + percent / 100.0 * (2.0 * draw - 1.0)));
+      };
+      DesignRecord r = c.inputs;
+      const Tolerances& t = c.tolerances;
+      try {
+        r.R1 = drawn(r.R1, t.R_percent, u[0]);
+        r.C1 = drawn(r.C1, t.C_percent, u[1]);
+        r.R2 = drawn(r.R2, t.R_percent, u[2]);
+        r.KV = drawn(r.KV, t.KV_percent, u[3]);
+        r.KD = drawn(r.KD, t.KD_percent, u[4]);
+        AnalyzeComponents(r);
+        VcoNoise(r);
+        if (ComputeFigures(r, DesignFlags{}).pull_in_warning) {
+          ++pull_in;
+          continue;
+        }
+      } catch (const RunError& failure) {
+        ++errors[failure.code];
+        continue;
+      }
+      ++analysed;
+      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+        values[f].push_back(r.*SpreadField(kAll[f]));
+      }
+    }
+    const ToleranceSpread s = RunToleranceSpread(c.inputs, c.tolerances, kDesigns, 5, 3);
+    EXPECT_EQ(s.analysed, analysed);
+    EXPECT_EQ(s.pull_in_failures, pull_in);
+    EXPECT_EQ(s.run_time_errors, errors);
+    for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+      if (IsDetectorFigure(kAll[f]) && DetectorGain(c.inputs.detector_type) == 0) continue;
+      const FigureSpread expected = SpreadOfValues(values[f]);
+      const FigureSpread& got = s.figures[f];
+      EXPECT_TRUE(got.min == expected.min && got.p1 == expected.p1 &&
+                  got.median == expected.median && got.p99 == expected.p99 &&
+                  got.max == expected.max)
+          << f;
+    }
+  }
+}
+
+// The work shared out over threads gives the spread of one thread, the
+// counts of failures and errors included, also with blocks of designs that
+// all fail and more threads than blocks.
+TEST(ToleranceSpread, AnyNumberOfThreadsGivesTheSameSpread) {
+  const DesignRecord active = StandardTestComponents(kActiveLoop, 1);
+  const DesignRecord passive = StandardTestComponents(kPassiveLoop, 6);
+  DesignRecord near_pull_in = active;
+  near_pull_in.KA = 0.36f;
+  const struct {
+    const DesignRecord& inputs;
+    Tolerances tolerances;
+    long long samples;
+  } cases[] = {
+      {active, {0, 0, 0, 150}, 30000},
+      {near_pull_in, {0, 0, 20, 0}, 20000},
+      {passive, {1, 5, 2, 2}, 9000},
+      {passive, {1, 5, 2, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    const ToleranceSpread one = RunToleranceSpread(c.inputs, c.tolerances, c.samples, 17, 1);
+    for (int threads : {2, 3, 16}) {
+      SCOPED_TRACE(::testing::Message() << c.samples << " designs on " << threads << " threads");
+      const ToleranceSpread many =
+          RunToleranceSpread(c.inputs, c.tolerances, c.samples, 17, threads);
+      EXPECT_EQ(many.analysed, one.analysed);
+      EXPECT_EQ(many.pull_in_failures, one.pull_in_failures);
+      EXPECT_EQ(many.run_time_errors, one.run_time_errors);
+      for (SpreadFigure f : kAll) {
+        const FigureSpread& a = Of(one, f);
+        const FigureSpread& b = Of(many, f);
+        EXPECT_TRUE(a.nominal == b.nominal && a.min == b.min && a.p1 == b.p1 &&
+                    a.median == b.median && a.p99 == b.p99 && a.max == b.max)
+            << static_cast<int>(f);
+      }
+    }
+  }
 }
 
 TEST(ToleranceSpread, DetectorOutsideTheSixHasNoDetectorFigures) {
