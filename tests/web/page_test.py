@@ -1,0 +1,488 @@
+#!/usr/bin/python3
+"""The web edition in headless Chromium, against the native program.
+
+    page_test.py --page build-web --morva build/morva [--chromium PATH]
+
+Replays the same keys in the page and in a native headless session: the
+new-design road with the test values to the Bode plot (printed to LPT1
+there), the step response and the results page, then saves the design. At
+each snapshot the page's canvas must equal the native snapshot pixel for
+pixel; the page must offer the saved design and LPT1.PRN for download with
+the native program's bytes, keep the design over a reload and load it to
+the same results page, take a design file chosen with its button, load
+nothing from another address, raise no script error and use no CPU while it
+waits for a key. The browser is Debian's chromium (or CHROMIUM, or
+--chromium), driven through its debugging protocol with Debian's
+python3-websocket; the page is served on 127.0.0.1. Ends with the line
+"N passed, N failed".
+"""
+
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+import zlib
+
+import websocket
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import serve_page  # noqa: E402
+
+WIDTH, HEIGHT = 640, 350
+NOW = "2026-12-24 10:30:00"
+# Generous, so that a busy machine does not fail the test; a page that works
+# answers each within a second or two.
+WAIT_S = 90
+MOST_PAGE_BYTES = 3 * 1024 * 1024
+DESIGN = "webtest"
+DESIGN_FILE = "WEBTEST.MRV"  # as the program names it
+
+# The new-design road with the test values (F1 and Enter in every field,
+# Enter in the detector pop-up, Esc for the default R2, Enter on the
+# component screen), the Bode plot printed with Shift+F1, the step
+# response, the results page, and the design saved from the option menu.
+ROAD = """
+snap:title F1 "1" snap:entry
+F1 Enter F1 Enter F1 Enter F1 Enter Enter
+F1 Enter F1 Enter F1 Enter F1 Enter
+Esc Enter snap:bode Shift+F1
+Tab snap:step Tab Enter snap:results
+F5 "webtest" Enter snap:saved
+"""
+# A new start of the program: the saved design loaded to its results page.
+LOAD = """
+F2 "s" "webtest" Enter Enter snap:loaded
+"""
+# From that results page, a restart and a design file chosen in the page.
+CHOSEN = """
+F2 F2 "s" "chosen" Enter Enter snap:chosen
+"""
+
+# Windows virtual-key codes and key values of the named keys.
+NAMED_KEYS = {
+    "Enter": (13, "Enter", "\r"),
+    "Esc": (27, "Escape", None),
+    "Tab": (9, "Tab", None),
+    "Backspace": (8, "Backspace", None),
+    "Up": (38, "ArrowUp", None),
+    "Down": (40, "ArrowDown", None),
+    "Left": (37, "ArrowLeft", None),
+    "Right": (39, "ArrowRight", None),
+    "PgUp": (33, "PageUp", None),
+    "PgDn": (34, "PageDown", None),
+    "Home": (36, "Home", None),
+    "End": (35, "End", None),
+}
+for n in range(1, 11):
+    NAMED_KEYS[f"F{n}"] = (111 + n, f"F{n}", None)
+
+
+def tokens(script):
+    """The steps of a key script: ("snap", NAME), ("key", NAME, SHIFT) or
+    ("text", TEXT); quoted text holds no blank or escape here."""
+    steps = []
+    for word in script.split():
+        if word.startswith("snap:"):
+            steps.append(("snap", word[5:]))
+        elif word.startswith('"'):
+            steps.append(("text", word[1:-1]))
+        elif word.startswith("Shift+"):
+            steps.append(("key", word[6:], True))
+        else:
+            steps.append(("key", word, False))
+    return steps
+
+
+# ---- PNG pictures, read and written with the standard library -------------
+
+def read_png(path):
+    """The RGB bytes of a non-interlaced PNG picture (true colour, with or
+    without alpha, or with a palette), and its size."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG picture")
+    at, idat, palette = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    if interlace:
+        raise ValueError(f"{path}: interlaced")
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    bits = depth * channels
+    stride = (width * bits + 7) // 8
+    step = max(1, bits // 8)
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + pred) & 0xFF
+        rows.append(line)
+        previous = line
+    rgb = bytearray()
+    for line in rows:
+        if colour == 3 or colour == 0:
+            per_byte = 8 // depth
+            for x in range(width):
+                byte = line[x // per_byte]
+                shift = 8 - depth * (x % per_byte + 1)
+                value = (byte >> shift) & ((1 << depth) - 1)
+                if colour == 3:
+                    rgb += palette[3 * value:3 * value + 3]
+                else:
+                    grey = value * 255 // ((1 << depth) - 1)
+                    rgb += bytes((grey, grey, grey))
+        elif colour == 2:
+            rgb += line
+        else:
+            for x in range(width):
+                rgb += line[x * channels:x * channels + 3]
+    return bytes(rgb), width, height
+
+
+def write_png(path, rgb, width, height):
+    raw = b"".join(b"\x00" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+# ---- The browser ------------------------------------------------------------
+
+class Browser:
+    """Headless Chromium with one page, driven through its debugging protocol."""
+
+    def __init__(self, chromium, profile):
+        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", f"--user-data-dir={profile}", "--remote-debugging-port=0",
+                "--window-size=1280,800", "about:blank"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        self.log = open(os.path.join(profile, "..", "chromium.log"), "wb")
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        deadline = time.monotonic() + WAIT_S
+        while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("chromium did not open its debugging port")
+            time.sleep(0.1)
+        port = int(open(port_file).read().split("\n")[0])
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=WAIT_S) as r:
+            pages = [t for t in json.load(r) if t["type"] == "page"]
+        self.socket = websocket.create_connection(pages[0]["webSocketDebuggerUrl"],
+                                                  timeout=WAIT_S, suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message["result"]
+            if "method" in message:
+                self.events.append(message)
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression[:60]}...: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def close(self):
+        try:
+            self.socket.close()
+        finally:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(timeout=20)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                os.killpg(self.process.pid, signal.SIGKILL)
+            self.log.close()
+
+
+class Page:
+    """The web edition in the browser's page: keys, waits and the canvas."""
+
+    def __init__(self, browser, url):
+        self.browser = browser
+        self.url = url
+        self.sent = 0
+
+    def open(self, reload=False):
+        if reload:
+            self.browser.call("Page.reload", ignoreCache=True)
+        else:
+            self.browser.call("Page.navigate", url=self.url)
+        self.sent = 0
+        self.wait_until("the program waits on the title screen",
+                        "typeof morvaState == 'function' && morvaState().waiting")
+
+    def state(self):
+        return self.browser.evaluate("morvaState()")
+
+    def wait_until(self, what, expression):
+        deadline = time.monotonic() + WAIT_S
+        while not self.browser.evaluate(f"(() => {{ try {{ return !!({expression}); }} "
+                                        f"catch (e) {{ return false; }} }})()"):
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"timed out waiting until {what}")
+            time.sleep(0.05)
+
+    def wait_for_key(self):
+        """Until the program has taken every key sent and waits for another."""
+        self.wait_until(f"the program has taken {self.sent} keys and waits",
+                        f"morvaState().waiting && morvaState().keysTaken == {self.sent}")
+
+    def key(self, name, shift=False):
+        code, key, text = NAMED_KEYS[name]
+        self._press(code, key, name if name.startswith("F") else key, text, 8 if shift else 0)
+
+    def text(self, text):
+        for ch in text:
+            code = ord(ch.upper()) if ch.isalnum() else 0
+            self._press(code, ch, "", ch, 0)
+
+    def _press(self, code, key, dom_code, text, modifiers):
+        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": dom_code,
+                "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,
+                "modifiers": modifiers}
+        if text:
+            down["text"] = text
+            down["unmodifiedText"] = text
+        self.browser.call("Input.dispatchKeyEvent", **down)
+        self.browser.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=dom_code,
+                          windowsVirtualKeyCode=code, nativeVirtualKeyCode=code,
+                          modifiers=modifiers)
+        self.sent += 1
+
+    def canvas(self):
+        """The canvas's RGB bytes."""
+        encoded = self.browser.evaluate("""(() => {
+          const d = document.getElementById('screen').getContext('2d')
+                      .getImageData(0, 0, 640, 350).data;
+          const rgb = new Uint8Array(640 * 350 * 3);
+          for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
+            rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
+          }
+          let s = '';
+          for (let i = 0; i < rgb.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+          return btoa(s);
+        })()""")
+        return base64.b64decode(encoded)
+
+    def download(self, name):
+        """The bytes the page's download link of NAME gives, or None."""
+        encoded = self.browser.evaluate(f"""(async () => {{
+          const link = [...document.querySelectorAll('#downloads a')]
+                         .find(a => a.download == {json.dumps(name)});
+          if (!link) return null;
+          const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+          let s = '';
+          for (const b of bytes) s += String.fromCharCode(b);
+          return btoa(s);
+        }})()""", await_promise=True)
+        return None if encoded is None else base64.b64decode(encoded)
+
+
+class Checks:
+    def __init__(self, keep):
+        self.passed = 0
+        self.failed = 0
+        self.keep = keep
+
+    def check(self, name, ok, why=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {name}", flush=True)
+        else:
+            self.failed += 1
+            print(f"FAIL {name}: {why}", flush=True)
+
+
+def run_native(morva, script, work, out):
+    path = os.path.join(work, "keys.script")
+    with open(path, "w") as f:
+        f.write(script)
+    result = subprocess.run([morva, "--headless", "--script", path, "--out", out, "--now", NOW],
+                            cwd=work, capture_output=True, text=True, timeout=WAIT_S)
+    if result.returncode != 0:
+        raise RuntimeError(f"the native session ended with {result.returncode}: {result.stderr}")
+
+
+def compare_canvas(checks, page, snaps, name):
+    expected, width, height = read_png(os.path.join(snaps, name + ".png"))
+    assert (width, height) == (WIDTH, HEIGHT)
+    actual = page.canvas()
+    differing = [i for i in range(WIDTH * HEIGHT) if actual[3 * i:3 * i + 3] != expected[3 * i:3 * i + 3]]
+    why = ""
+    if differing:
+        first = differing[0]
+        written = os.path.join(checks.keep, name + "-ACTUAL.png")
+        write_png(written, actual, WIDTH, HEIGHT)
+        why = (f"{len(differing)} pixels differ, the first at ({first % WIDTH}, {first // WIDTH}): "
+               f"want #{expected[3 * first:3 * first + 3].hex()}, got "
+               f"#{actual[3 * first:3 * first + 3].hex()}; the canvas is in {written}")
+    checks.check(f"the canvas equals the native snapshot {name}", not differing, why)
+
+
+def play(checks, page, script, snaps):
+    for step in tokens(script):
+        if step[0] == "snap":
+            page.wait_for_key()
+            compare_canvas(checks, page, snaps, step[1])
+        elif step[0] == "text":
+            page.text(step[1])
+        else:
+            page.key(step[1], step[2])
+    page.wait_for_key()
+
+
+def cpu_while_waiting(browser, seconds=3.0):
+    """The share of the time the page's main thread was busy while idle."""
+    def task_time():
+        metrics = browser.call("Performance.getMetrics")["metrics"]
+        return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
+
+    before = task_time()
+    time.sleep(seconds)
+    return (task_time() - before) / seconds
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--page", required=True, help="the built page (build-web)")
+    parser.add_argument("--morva", required=True, help="the native program")
+    parser.add_argument("--chromium", default=os.environ.get("CHROMIUM") or shutil.which("chromium"))
+    options = parser.parse_args()
+    options.morva = os.path.abspath(options.morva)
+    if not options.chromium:
+        print("page_test: no chromium on PATH (CHROMIUM or --chromium names one)", file=sys.stderr)
+        return 2
+
+    work = tempfile.mkdtemp(prefix="morva-page-")
+    native = os.path.join(work, "native")
+    snaps = os.path.join(work, "snaps")
+    keep = os.path.join(work, "failed")
+    for folder in (native, snaps, keep):
+        os.makedirs(folder)
+    checks = Checks(keep)
+
+    size = sum(os.path.getsize(os.path.join(options.page, f)) for f in os.listdir(options.page))
+    checks.check(f"the page is under 3 MB ({size} bytes)", size < MOST_PAGE_BYTES)
+
+    run_native(options.morva, ROAD, native, snaps)
+    run_native(options.morva, LOAD, native, snaps)
+    run_native(options.morva, CHOSEN.replace('"chosen"', f'"{DESIGN}"'), native, snaps)
+    saved = open(os.path.join(native, DESIGN_FILE), "rb").read()
+    printed = open(os.path.join(native, "LPT1.PRN"), "rb").read()
+    chosen_file = os.path.join(work, "chosen.mrv")
+    shutil.copy(os.path.join(native, DESIGN_FILE), chosen_file)
+
+    server = serve_page.page_server(os.path.abspath(options.page), quiet=True)
+    origin = f"http://127.0.0.1:{server.server_address[1]}"
+    browser = None
+    try:
+        profile = os.path.join(work, "profile")
+        os.makedirs(profile)
+        browser = Browser(options.chromium, profile)
+        for domain in ("Page", "Runtime", "Log", "Network", "Performance"):
+            browser.call(f"{domain}.enable")
+        page = Page(browser, origin + "/")
+        page.open()
+
+        idle = cpu_while_waiting(browser)
+        checks.check(f"waiting on the title screen takes no CPU ({idle:.1%} busy)", idle < 0.02)
+
+        play(checks, page, ROAD, snaps)
+        state = page.state()
+        checks.check("the print rang the bell", state["bells"] == 1, f"{state['bells']} bells")
+        page.wait_until("the saved design is kept", "morvaState().stored")
+        checks.check("the saved design is offered with the native bytes",
+                     page.download(DESIGN_FILE) == saved)
+        checks.check("LPT1.PRN is offered with the native print's bytes",
+                     page.download("LPT1.PRN") == printed)
+
+        page.open(reload=True)
+        checks.check("the saved design is listed after a reload",
+                     DESIGN_FILE in page.state()["files"], str(page.state()["files"]))
+        play(checks, page, LOAD, snaps)
+
+        document = browser.call("DOM.getDocument")["root"]["nodeId"]
+        chooser = browser.call("DOM.querySelector", nodeId=document, selector="#open")["nodeId"]
+        browser.call("DOM.setFileInputFiles", nodeId=chooser, files=[chosen_file])
+        page.wait_until("the chosen design is kept",
+                        "morvaState().files.includes('CHOSEN.MRV') && morvaState().stored")
+        play(checks, page, CHOSEN, snaps)
+
+        idle = cpu_while_waiting(browser)
+        checks.check(f"waiting on the results page takes no CPU ({idle:.1%} busy)", idle < 0.02)
+
+        errors = [e for e in browser.events if e["method"] == "Runtime.exceptionThrown" or
+                  (e["method"] == "Runtime.consoleAPICalled" and e["params"]["type"] == "error") or
+                  (e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error")]
+        checks.check("the page raised no error", not errors, json.dumps(errors)[:2000])
+        foreign = sorted({e["params"]["request"]["url"] for e in browser.events
+                          if e["method"] == "Network.requestWillBeSent" and
+                          not e["params"]["request"]["url"].startswith((origin + "/", "blob:"))})
+        checks.check("nothing was loaded from another address", not foreign, str(foreign))
+    except Exception as error:  # a step that cannot go on fails the test, not the run
+        checks.check("the page test ran to its end", False, f"{type(error).__name__}: {error}")
+    finally:
+        if browser:
+            browser.close()
+        server.shutdown()
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    if checks.failed:
+        print(f"page_test: the files of the run are in {work}", file=sys.stderr)
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
