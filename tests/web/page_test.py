@@ -9,9 +9,9 @@ there), the step response and the results page, then saves the design. At
 each snapshot the page's canvas must equal the native snapshot pixel for
 pixel; the page must offer the saved design and LPT1.PRN for download with
 the native program's bytes, keep the design over a reload and load it to
-the same results page, take a design file chosen with its button, load
-nothing from another address, raise no script error and use no CPU while it
-waits for a key. The browser is Debian's chromium (or CHROMIUM, or
+the same results page, take a design file chosen with its button, take
+dropped design and settings files but no others, load nothing from another
+address, raise no script error and use no CPU while it waits for a key. The browser is Debian's chromium (or CHROMIUM, or
 --chromium), driven through its debugging protocol with Debian's
 python3-websocket; the page is served on 127.0.0.1. Ends with the line
 "N passed, N failed".
@@ -36,6 +36,7 @@ import websocket
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import serve_page  # noqa: E402
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 WIDTH, HEIGHT = 640, 350
 NOW = "2026-12-24 10:30:00"
 # Generous, so that a busy machine does not fail the test; a page that works
@@ -49,13 +50,15 @@ DESIGN_FILE = "WEBTEST.MRV"  # as the program names it
 # Enter in the detector pop-up, Esc for the default R2, Enter on the
 # component screen), the Bode plot printed with Shift+F1, the step
 # response, the results page, and the design saved from the option menu.
+# Besides the snapshots, "idle:NAME" measures the page's CPU while the
+# program waits there for a key.
 ROAD = """
-snap:title F1 "1" snap:entry
+snap:title idle:title F1 "1" snap:entry
 F1 Enter F1 Enter F1 Enter F1 Enter Enter
 F1 Enter F1 Enter F1 Enter F1 Enter
 Esc Enter snap:bode Shift+F1
 Tab snap:step Tab Enter snap:results
-F5 "webtest" Enter snap:saved
+F5 idle:file_name "webtest" Enter snap:saved
 """
 # A new start of the program: the saved design loaded to its results page.
 LOAD = """
@@ -63,7 +66,7 @@ F2 "s" "webtest" Enter Enter snap:loaded
 """
 # From that results page, a restart and a design file chosen in the page.
 CHOSEN = """
-F2 F2 "s" "chosen" Enter Enter snap:chosen
+F2 F2 "s" "chosen" Enter Enter snap:chosen idle:results
 """
 
 # Windows virtual-key codes and key values of the named keys.
@@ -86,12 +89,15 @@ for n in range(1, 11):
 
 
 def tokens(script):
-    """The steps of a key script: ("snap", NAME), ("key", NAME, SHIFT) or
-    ("text", TEXT); quoted text holds no blank or escape here."""
+    """The steps of a key script: ("snap", NAME), ("idle", NAME),
+    ("key", NAME, SHIFT) or ("text", TEXT); quoted text holds no blank or
+    escape here."""
     steps = []
     for word in script.split():
         if word.startswith("snap:"):
             steps.append(("snap", word[5:]))
+        elif word.startswith("idle:"):
+            steps.append(("idle", word[5:]))
         elif word.startswith('"'):
             steps.append(("text", word[1:-1]))
         elif word.startswith("Shift+"):
@@ -347,7 +353,7 @@ class Checks:
 def run_native(morva, script, work, out):
     path = os.path.join(work, "keys.script")
     with open(path, "w") as f:
-        f.write(script)
+        f.write(" ".join(w for w in script.split() if not w.startswith("idle:")))
     result = subprocess.run([morva, "--headless", "--script", path, "--out", out, "--now", NOW],
                             cwd=work, capture_output=True, text=True, timeout=WAIT_S)
     if result.returncode != 0:
@@ -375,6 +381,13 @@ def play(checks, page, script, snaps):
         if step[0] == "snap":
             page.wait_for_key()
             compare_canvas(checks, page, snaps, step[1])
+        elif step[0] == "idle":
+            page.wait_for_key()
+            browser, main_thread = cpu_while_waiting(page)
+            # A loop that polls for keys would keep both far busier.
+            checks.check(f"waiting at {step[1]} takes no CPU (the browser {browser:.1%} of a "
+                         f"core, the page {main_thread:.1%})",
+                         browser < 0.02 and main_thread < 0.01)
         elif step[0] == "text":
             page.text(step[1])
         else:
@@ -382,15 +395,54 @@ def play(checks, page, script, snaps):
     page.wait_for_key()
 
 
-def cpu_while_waiting(browser, seconds=3.0):
-    """The share of the time the page's main thread was busy while idle."""
+def process_tree_cpu_s(root):
+    """The CPU seconds the process and all its descendants have used."""
+    tick = os.sysconf("SC_CLK_TCK")
+    parent, used = {}, {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parent[int(name)] = int(fields[1])
+        used[int(name)] = (int(fields[11]) + int(fields[12])) / tick
+    tree, grown = {root}, True
+    while grown:
+        grown = False
+        for pid, up in parent.items():
+            if up in tree and pid not in tree:
+                tree.add(pid)
+                grown = True
+    return sum(used.get(pid, 0) for pid in tree)
+
+
+def cpu_while_waiting(page, windows=20, seconds=1.0):
+    """The share of one core that the browser used, and the share of the time
+    the page's main thread was busy, in the quietest of a few windows of time
+    while the program waited for a key and the cursor had stopped blinking.
+    The browser's own work after loading the page (compiling the program
+    further, storing files) comes and goes; a page that polls for keys is
+    busy in every window."""
+    page.wait_until("the cursor has stopped blinking", "!morvaState().blinking")
+
     def task_time():
-        metrics = browser.call("Performance.getMetrics")["metrics"]
+        metrics = page.browser.call("Performance.getMetrics")["metrics"]
         return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
 
-    before = task_time()
-    time.sleep(seconds)
-    return (task_time() - before) / seconds
+    quietest = None
+    for _ in range(windows):
+        browser_before, page_before = process_tree_cpu_s(page.browser.process.pid), task_time()
+        time.sleep(seconds)
+        browser_after, page_after = process_tree_cpu_s(page.browser.process.pid), task_time()
+        busy = ((browser_after - browser_before) / seconds, (page_after - page_before) / seconds)
+        if quietest is None or busy < quietest:
+            quietest = busy
+        if quietest[0] < 0.02 and quietest[1] < 0.01:
+            break
+    return quietest
 
 
 def main():
@@ -435,9 +487,6 @@ def main():
         page = Page(browser, origin + "/")
         page.open()
 
-        idle = cpu_while_waiting(browser)
-        checks.check(f"waiting on the title screen takes no CPU ({idle:.1%} busy)", idle < 0.02)
-
         play(checks, page, ROAD, snaps)
         state = page.state()
         checks.check("the print rang the bell", state["bells"] == 1, f"{state['bells']} bells")
@@ -459,8 +508,23 @@ def main():
                         "morvaState().files.includes('CHOSEN.MRV') && morvaState().stored")
         play(checks, page, CHOSEN, snaps)
 
-        idle = cpu_while_waiting(browser)
-        checks.check(f"waiting on the results page takes no CPU ({idle:.1%} busy)", idle < 0.02)
+        # Files dropped on the page: a design and a settings file are kept
+        # under their upper-cased names, anything else is not.
+        drop = os.path.join(work, "drop")
+        os.makedirs(drop)
+        shutil.copy(os.path.join(native, DESIGN_FILE), os.path.join(drop, "Dropped.Mrv"))
+        shutil.copy(os.path.join(ROOT, "data", "MORVA.CFG"), os.path.join(drop, "morva.cfg"))
+        with open(os.path.join(drop, "notes.txt"), "w") as f:
+            f.write("not a design\n")
+        dropped = [os.path.join(drop, n) for n in ("Dropped.Mrv", "morva.cfg", "notes.txt")]
+        for kind in ("dragEnter", "dragOver", "drop"):
+            browser.call("Input.dispatchDragEvent", type=kind, x=320, y=175,
+                         data={"items": [], "files": dropped, "dragOperationsMask": 1})
+        page.wait_until("the dropped files are kept",
+                        "morvaState().files.includes('DROPPED.MRV') && "
+                        "morvaState().files.includes('MORVA.CFG') && morvaState().stored")
+        checks.check("a dropped file that is no design or settings file is not kept",
+                     "notes.txt" not in page.state()["files"], str(page.state()["files"]))
 
         errors = [e for e in browser.events if e["method"] == "Runtime.exceptionThrown" or
                   (e["method"] == "Runtime.consoleAPICalled" and e["params"]["type"] == "error") or

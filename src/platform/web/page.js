@@ -15,6 +15,10 @@ var MorvaPage = (function () {
   // A design or settings file is a few hundred bytes; anything much larger
   // dropped on the page is no such file.
   var MOST_DROPPED_BYTES = 65536;
+  // The cursor blinks at about 2 Hz for a while after each key, then stays
+  // on, so that a page left waiting for a key does nothing at all.
+  var BLINK_HALF_PERIOD_MS = 250;
+  var BLINKS_AFTER_A_KEY = 20;
 
   var state = {
     waiting: false,   // the program waits for a key
@@ -22,6 +26,7 @@ var MorvaPage = (function () {
     pictures: 0,      // pictures shown in the canvas
     bells: 0,
     ended: false,
+    blinking: false,  // the cursor blinks
     files: [],        // the names in the current directory
     stored: false,    // the directory as it is now is in IndexedDB
   };
@@ -31,6 +36,8 @@ var MorvaPage = (function () {
   var storedSignature = null;
   var storing = false;
   var downloadUrls = [];
+  var blinkTimer = null;
+  var blinksLeft = 0;
 
   function element(id) {
     return document.getElementById(id);
@@ -38,6 +45,28 @@ var MorvaPage = (function () {
 
   function say(text) {
     element('status').textContent = text;
+  }
+
+  function blink() {
+    var cursor = element('cursor');
+    if (blinksLeft > 0 && !cursor.hidden) {
+      blinksLeft--;
+      cursor.style.visibility = blinksLeft % 2 ? 'hidden' : 'visible';
+      blinkTimer = setTimeout(blink, BLINK_HALF_PERIOD_MS);
+      return;
+    }
+    cursor.style.visibility = 'visible';
+    blinkTimer = null;
+    state.blinking = false;
+  }
+
+  function startBlinking() {
+    blinksLeft = BLINKS_AFTER_A_KEY;
+    element('cursor').style.visibility = 'visible';
+    state.blinking = !element('cursor').hidden;
+    if (state.blinking && blinkTimer === null) {
+      blinkTimer = setTimeout(blink, BLINK_HALF_PERIOD_MS);
+    }
   }
 
   // The regular files of the directory, by name.
@@ -210,6 +239,7 @@ var MorvaPage = (function () {
       cursor.style.width = (CELL_WIDTH * 100) / WIDTH + '%';
       cursor.style.height = (2 * 100) / HEIGHT + '%';
       cursor.style.background = '#' + (0x1000000 + rgb).toString(16).slice(1);
+      startBlinking();
     },
 
     waitForKey: function () {
@@ -221,6 +251,7 @@ var MorvaPage = (function () {
     },
 
     keyArrived: function () {
+      if (!element('cursor').hidden) startBlinking();
       if (!wakeUp) return;
       var resolve = wakeUp;
       wakeUp = null;
@@ -255,6 +286,11 @@ var MorvaPage = (function () {
       volume.gain.value = 0.05;
       tone.connect(volume);
       volume.connect(audio.destination);
+      // A running audio context renders silence without end: it sleeps
+      // again once the tone has sounded.
+      tone.onended = function () {
+        if (audio.state === 'running') audio.suspend();
+      };
       tone.start(start);
       tone.stop(start + 0.2);
     },
