@@ -11,7 +11,10 @@ pixel; the page must offer the saved design and LPT1.PRN for download with
 the native program's bytes, keep the design over a reload and load it to
 the same results page, take a design file chosen with its button, take
 dropped design and settings files but no others, load nothing from another
-address, raise no script error and use no CPU while it waits for a key. The browser is Debian's chromium (or CHROMIUM, or
+address, raise no script error and use no CPU while it waits for a key.
+Then every scripted session of tests/sessions/ is played in a page of its
+own, with storage of its own, and each of its snapshots must equal the
+native program's. The browser is Debian's chromium (or CHROMIUM, or
 --chromium), driven through its debugging protocol with Debian's
 python3-websocket; the page is served on 127.0.0.1. Ends with the line
 "N passed, N failed".
@@ -21,6 +24,7 @@ import argparse
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -69,7 +73,8 @@ CHOSEN = """
 F2 F2 "s" "chosen" Enter Enter snap:chosen idle:results
 """
 
-# Windows virtual-key codes and key values of the named keys.
+# The key names of the key scripts: Windows virtual-key codes, key values,
+# and the text a key types.
 NAMED_KEYS = {
     "Enter": (13, "Enter", "\r"),
     "Esc": (27, "Escape", None),
@@ -83,28 +88,63 @@ NAMED_KEYS = {
     "PgDn": (34, "PageDown", None),
     "Home": (36, "Home", None),
     "End": (35, "End", None),
+    "Ins": (45, "Insert", None),
+    "Del": (46, "Delete", None),
 }
 for n in range(1, 11):
     NAMED_KEYS[f"F{n}"] = (111 + n, f"F{n}", None)
 
 
-def tokens(script):
-    """The steps of a key script: ("snap", NAME), ("idle", NAME),
-    ("key", NAME, SHIFT) or ("text", TEXT); quoted text holds no blank or
-    escape here."""
-    steps = []
-    for word in script.split():
-        if word.startswith("snap:"):
-            steps.append(("snap", word[5:]))
-        elif word.startswith("idle:"):
-            steps.append(("idle", word[5:]))
-        elif word.startswith('"'):
-            steps.append(("text", word[1:-1]))
-        elif word.startswith("Shift+"):
-            steps.append(("key", word[6:], True))
+def parse_script(script):
+    """The steps of a key script, as the program reads one: ("snap", NAME),
+    ("key", NAME, SHIFT) or ("text", TEXT), and the test's own
+    ("idle", NAME)."""
+    steps, at = [], 0
+    while at < len(script):
+        c = script[at]
+        if c == "#":
+            at = script.find("\n", at)
+            at = len(script) if at < 0 else at
+        elif c.isspace():
+            at += 1
+        elif c == '"':
+            text, at = "", at + 1
+            while script[at] != '"':
+                if script[at] == "\\":
+                    at += 1
+                text += script[at]
+                at += 1
+            steps.append(("text", text))
+            at += 1
         else:
-            steps.append(("key", word, False))
+            end = at
+            while end < len(script) and not script[end].isspace() and script[end] != "#":
+                end += 1
+            word, at = script[at:end], end
+            if word.startswith("snap:"):
+                steps.append(("snap", word[5:]))
+            elif word.startswith("idle:"):
+                steps.append(("idle", word[5:]))
+            elif word == "Space":
+                steps.append(("text", " "))
+            elif word.startswith("Shift+") and word[6:] in NAMED_KEYS:
+                steps.append(("key", word[6:], True))
+            elif word in NAMED_KEYS:
+                steps.append(("key", word, False))
+            else:
+                raise ValueError(f"no key {word}")
     return steps
+
+
+def varying_rows(script):
+    """The text rows of each snapshot that "# varies: SNAP ROW..." lines
+    leave out of the comparison."""
+    rows = {}
+    for line in script.splitlines():
+        if line.startswith("# varies: "):
+            snap, *numbers = line[len("# varies: "):].split()
+            rows.setdefault(snap, set()).update(int(n) for n in numbers)
+    return rows
 
 
 # ---- PNG pictures, read and written with the standard library -------------
@@ -192,30 +232,11 @@ def write_png(path, rgb, width, height):
 
 # ---- The browser ------------------------------------------------------------
 
-class Browser:
-    """Headless Chromium with one page, driven through its debugging protocol."""
+class DevTools:
+    """One connection of the debugging protocol: to the browser or a page."""
 
-    def __init__(self, chromium, profile):
-        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", f"--user-data-dir={profile}", "--remote-debugging-port=0",
-                "--window-size=1280,800", "about:blank"]
-        if os.geteuid() == 0:
-            args.append("--no-sandbox")
-        self.log = open(os.path.join(profile, "..", "chromium.log"), "wb")
-        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT,
-                                        start_new_session=True)
-        port_file = os.path.join(profile, "DevToolsActivePort")
-        deadline = time.monotonic() + WAIT_S
-        while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("chromium did not open its debugging port")
-            time.sleep(0.1)
-        port = int(open(port_file).read().split("\n")[0])
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=WAIT_S) as r:
-            pages = [t for t in json.load(r) if t["type"] == "page"]
-        self.socket = websocket.create_connection(pages[0]["webSocketDebuggerUrl"],
-                                                  timeout=WAIT_S, suppress_origin=True)
+    def __init__(self, url):
+        self.socket = websocket.create_connection(url, timeout=WAIT_S, suppress_origin=True)
         self.next_id = 0
         self.events = []
 
@@ -238,9 +259,63 @@ class Browser:
             raise RuntimeError(f"{expression[:60]}...: {result['exceptionDetails']}")
         return result["result"].get("value")
 
+    def errors(self):
+        """The script errors and the errors the page logged."""
+        return [e for e in self.events if e["method"] == "Runtime.exceptionThrown" or
+                (e["method"] == "Runtime.consoleAPICalled" and e["params"]["type"] == "error") or
+                (e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error")]
+
+    def close(self):
+        self.socket.close()
+
+
+class Browser:
+    """Headless Chromium, driven through its debugging protocol."""
+
+    def __init__(self, chromium, profile):
+        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", f"--user-data-dir={profile}", "--remote-debugging-port=0",
+                "--window-size=1280,800", "about:blank"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        self.log = open(os.path.join(profile, "..", "chromium.log"), "wb")
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        deadline = time.monotonic() + WAIT_S
+        while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("chromium did not open its debugging port")
+            time.sleep(0.1)
+        self.port, path = open(port_file).read().split("\n")[:2]
+        self.devtools = DevTools(f"ws://127.0.0.1:{self.port}{path}")
+
+    def open_tab(self, url, own_storage=False):
+        """A new page at URL, in a browser context of its own when asked (so
+        with storage of its own), with its events reported."""
+        context = {}
+        if own_storage:
+            context["browserContextId"] = self.devtools.call(
+                "Target.createBrowserContext")["browserContextId"]
+        target = self.devtools.call("Target.createTarget", url="about:blank", **context)
+        tab = DevTools(f"ws://127.0.0.1:{self.port}/devtools/page/{target['targetId']}")
+        tab.target = target["targetId"]
+        tab.context = context.get("browserContextId")
+        for domain in ("Page", "Runtime", "Log", "Network", "Performance"):
+            tab.call(f"{domain}.enable")
+        tab.call("Page.navigate", url=url)
+        return tab
+
+    def close_tab(self, tab):
+        tab.close()
+        self.devtools.call("Target.closeTarget", targetId=tab.target)
+        if tab.context:
+            self.devtools.call("Target.disposeBrowserContext", browserContextId=tab.context)
+
     def close(self):
         try:
-            self.socket.close()
+            self.devtools.close()
         finally:
             try:
                 os.killpg(self.process.pid, signal.SIGTERM)
@@ -251,37 +326,40 @@ class Browser:
 
 
 class Page:
-    """The web edition in the browser's page: keys, waits and the canvas."""
+    """The web edition in a page of the browser: keys, waits and the canvas."""
 
-    def __init__(self, browser, url):
+    def __init__(self, browser, tab):
         self.browser = browser
-        self.url = url
+        self.tab = tab
         self.sent = 0
+        self.wait_until_started()
 
-    def open(self, reload=False):
-        if reload:
-            self.browser.call("Page.reload", ignoreCache=True)
-        else:
-            self.browser.call("Page.navigate", url=self.url)
+    def wait_until_started(self):
         self.sent = 0
         self.wait_until("the program waits on the title screen",
                         "typeof morvaState == 'function' && morvaState().waiting")
 
+    def reload(self):
+        self.tab.call("Page.reload", ignoreCache=True)
+        self.wait_until_started()
+
     def state(self):
-        return self.browser.evaluate("morvaState()")
+        return self.tab.evaluate("morvaState()")
 
     def wait_until(self, what, expression):
         deadline = time.monotonic() + WAIT_S
-        while not self.browser.evaluate(f"(() => {{ try {{ return !!({expression}); }} "
+        while not self.tab.evaluate(f"(() => {{ try {{ return !!({expression}); }} "
                                         f"catch (e) {{ return false; }} }})()"):
             if time.monotonic() > deadline:
                 raise RuntimeError(f"timed out waiting until {what}")
             time.sleep(0.05)
 
     def wait_for_key(self):
-        """Until the program has taken every key sent and waits for another."""
+        """Until the program has taken every key sent and waits for another,
+        or has ended."""
         self.wait_until(f"the program has taken {self.sent} keys and waits",
-                        f"morvaState().waiting && morvaState().keysTaken == {self.sent}")
+                        f"morvaState().ended || "
+                        f"(morvaState().waiting && morvaState().keysTaken == {self.sent})")
 
     def key(self, name, shift=False):
         code, key, text = NAMED_KEYS[name]
@@ -299,15 +377,15 @@ class Page:
         if text:
             down["text"] = text
             down["unmodifiedText"] = text
-        self.browser.call("Input.dispatchKeyEvent", **down)
-        self.browser.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=dom_code,
+        self.tab.call("Input.dispatchKeyEvent", **down)
+        self.tab.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=dom_code,
                           windowsVirtualKeyCode=code, nativeVirtualKeyCode=code,
                           modifiers=modifiers)
         self.sent += 1
 
     def canvas(self):
         """The canvas's RGB bytes."""
-        encoded = self.browser.evaluate("""(() => {
+        encoded = self.tab.evaluate("""(() => {
           const d = document.getElementById('screen').getContext('2d')
                       .getImageData(0, 0, 640, 350).data;
           const rgb = new Uint8Array(640 * 350 * 3);
@@ -323,7 +401,7 @@ class Page:
 
     def download(self, name):
         """The bytes the page's download link of NAME gives, or None."""
-        encoded = self.browser.evaluate(f"""(async () => {{
+        encoded = self.tab.evaluate(f"""(async () => {{
           const link = [...document.querySelectorAll('#downloads a')]
                          .find(a => a.download == {json.dumps(name)});
           if (!link) return null;
@@ -336,10 +414,9 @@ class Page:
 
 
 class Checks:
-    def __init__(self, keep):
+    def __init__(self):
         self.passed = 0
         self.failed = 0
-        self.keep = keep
 
     def check(self, name, ok, why=""):
         if ok:
@@ -350,37 +427,52 @@ class Checks:
             print(f"FAIL {name}: {why}", flush=True)
 
 
-def run_native(morva, script, work, out):
+def run_native(morva, script, work, out, any_status=False):
+    """Replays the script in the native program in the folder WORK, its
+    snapshots written to OUT."""
     path = os.path.join(work, "keys.script")
     with open(path, "w") as f:
-        f.write(" ".join(w for w in script.split() if not w.startswith("idle:")))
+        f.write(re.sub(r"(?<!\S)idle:\S+", "", script))
     result = subprocess.run([morva, "--headless", "--script", path, "--out", out, "--now", NOW],
                             cwd=work, capture_output=True, text=True, timeout=WAIT_S)
-    if result.returncode != 0:
+    if result.returncode != 0 and not any_status:
         raise RuntimeError(f"the native session ended with {result.returncode}: {result.stderr}")
 
 
-def compare_canvas(checks, page, snaps, name):
+def differences(page, snaps, name, skipped_rows=()):
+    """Why the canvas differs from the native snapshot NAME, or nothing;
+    the text rows SKIPPED_ROWS (from 1) are left out."""
     expected, width, height = read_png(os.path.join(snaps, name + ".png"))
-    assert (width, height) == (WIDTH, HEIGHT)
+    if (width, height) != (WIDTH, HEIGHT):
+        return f"the native snapshot is {width}x{height}"
     actual = page.canvas()
-    differing = [i for i in range(WIDTH * HEIGHT) if actual[3 * i:3 * i + 3] != expected[3 * i:3 * i + 3]]
-    why = ""
-    if differing:
-        first = differing[0]
-        written = os.path.join(checks.keep, name + "-ACTUAL.png")
-        write_png(written, actual, WIDTH, HEIGHT)
-        why = (f"{len(differing)} pixels differ, the first at ({first % WIDTH}, {first // WIDTH}): "
-               f"want #{expected[3 * first:3 * first + 3].hex()}, got "
-               f"#{actual[3 * first:3 * first + 3].hex()}; the canvas is in {written}")
-    checks.check(f"the canvas equals the native snapshot {name}", not differing, why)
+    if actual == expected and not skipped_rows:
+        return None
+    line = WIDTH * 3
+    skipped = {y for row in skipped_rows for y in range((row - 1) * 14, row * 14)}
+    differing = [(x, y) for y in range(HEIGHT) if y not in skipped and
+                 actual[y * line:(y + 1) * line] != expected[y * line:(y + 1) * line]
+                 for x in range(WIDTH)
+                 if actual[y * line + 3 * x:y * line + 3 * x + 3] !=
+                 expected[y * line + 3 * x:y * line + 3 * x + 3]]
+    if not differing:
+        return None
+    x, y = differing[0]
+    at = y * line + 3 * x
+    written = os.path.join(page.keep, name + "-ACTUAL.png")
+    write_png(written, actual, WIDTH, HEIGHT)
+    return (f"{len(differing)} pixels differ, the first at ({x}, {y}): want "
+            f"#{expected[at:at + 3].hex()}, got #{actual[at:at + 3].hex()}; the canvas is in "
+            f"{written}")
 
 
 def play(checks, page, script, snaps):
-    for step in tokens(script):
+    """Plays the script in the page, each snapshot a check of its own."""
+    for step in parse_script(script):
         if step[0] == "snap":
             page.wait_for_key()
-            compare_canvas(checks, page, snaps, step[1])
+            why = differences(page, snaps, step[1])
+            checks.check(f"the canvas equals the native snapshot {step[1]}", not why, why)
         elif step[0] == "idle":
             page.wait_for_key()
             browser, main_thread = cpu_while_waiting(page)
@@ -393,6 +485,42 @@ def play(checks, page, script, snaps):
         else:
             page.key(step[1], step[2])
     page.wait_for_key()
+
+
+def replay_sessions(checks, browser, origin, morva, work):
+    """Every scripted session of tests/sessions/ in a page with storage of its
+    own: each snapshot must equal the native program's."""
+    sessions = os.path.join(ROOT, "tests", "sessions")
+    for file_name in sorted(f for f in os.listdir(sessions) if f.endswith(".script")):
+        name = file_name[:-len(".script")]
+        with open(os.path.join(sessions, file_name)) as f:
+            script = f.read()
+        native, snaps = os.path.join(work, name, "native"), os.path.join(work, name, "snaps")
+        os.makedirs(native)
+        os.makedirs(snaps)
+        run_native(morva, script, native, snaps, any_status=True)
+        varies = varying_rows(script)
+        tab = browser.open_tab(origin + "/", own_storage=True)
+        try:
+            page = Page(browser, tab)
+            page.keep = os.path.join(work, name)
+            problems, snapshots = [], 0
+            for step in parse_script(script):
+                if step[0] == "snap":
+                    page.wait_for_key()
+                    snapshots += 1
+                    why = differences(page, snaps, step[1], varies.get(step[1], ()))
+                    if why:
+                        problems.append(f"{step[1]}: {why}")
+                elif step[0] == "text":
+                    page.text(step[1])
+                else:
+                    page.key(step[1], step[2])
+            problems += [json.dumps(e)[:500] for e in tab.errors()]
+        finally:
+            browser.close_tab(tab)
+        checks.check(f"the session {name} shows the native program's {snapshots} snapshots",
+                     not problems, "; ".join(problems))
 
 
 def process_tree_cpu_s(root):
@@ -429,7 +557,7 @@ def cpu_while_waiting(page, windows=20, seconds=1.0):
     page.wait_until("the cursor has stopped blinking", "!morvaState().blinking")
 
     def task_time():
-        metrics = page.browser.call("Performance.getMetrics")["metrics"]
+        metrics = page.tab.call("Performance.getMetrics")["metrics"]
         return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
 
     quietest = None
@@ -460,9 +588,9 @@ def main():
     native = os.path.join(work, "native")
     snaps = os.path.join(work, "snaps")
     keep = os.path.join(work, "failed")
-    for folder in (native, snaps, keep):
+    for folder in (native, snaps, keep, os.path.join(work, "sessions")):
         os.makedirs(folder)
-    checks = Checks(keep)
+    checks = Checks()
 
     size = sum(os.path.getsize(os.path.join(options.page, f)) for f in os.listdir(options.page))
     checks.check(f"the page is under 3 MB ({size} bytes)", size < MOST_PAGE_BYTES)
@@ -482,10 +610,9 @@ def main():
         profile = os.path.join(work, "profile")
         os.makedirs(profile)
         browser = Browser(options.chromium, profile)
-        for domain in ("Page", "Runtime", "Log", "Network", "Performance"):
-            browser.call(f"{domain}.enable")
-        page = Page(browser, origin + "/")
-        page.open()
+        tab = browser.open_tab(origin + "/")
+        page = Page(browser, tab)
+        page.keep = keep
 
         play(checks, page, ROAD, snaps)
         state = page.state()
@@ -496,14 +623,14 @@ def main():
         checks.check("LPT1.PRN is offered with the native print's bytes",
                      page.download("LPT1.PRN") == printed)
 
-        page.open(reload=True)
+        page.reload()
         checks.check("the saved design is listed after a reload",
                      DESIGN_FILE in page.state()["files"], str(page.state()["files"]))
         play(checks, page, LOAD, snaps)
 
-        document = browser.call("DOM.getDocument")["root"]["nodeId"]
-        chooser = browser.call("DOM.querySelector", nodeId=document, selector="#open")["nodeId"]
-        browser.call("DOM.setFileInputFiles", nodeId=chooser, files=[chosen_file])
+        document = tab.call("DOM.getDocument")["root"]["nodeId"]
+        chooser = tab.call("DOM.querySelector", nodeId=document, selector="#open")["nodeId"]
+        tab.call("DOM.setFileInputFiles", nodeId=chooser, files=[chosen_file])
         page.wait_until("the chosen design is kept",
                         "morvaState().files.includes('CHOSEN.MRV') && morvaState().stored")
         play(checks, page, CHOSEN, snaps)
@@ -518,7 +645,7 @@ def main():
             f.write("not a design\n")
         dropped = [os.path.join(drop, n) for n in ("Dropped.Mrv", "morva.cfg", "notes.txt")]
         for kind in ("dragEnter", "dragOver", "drop"):
-            browser.call("Input.dispatchDragEvent", type=kind, x=320, y=175,
+            tab.call("Input.dispatchDragEvent", type=kind, x=320, y=175,
                          data={"items": [], "files": dropped, "dragOperationsMask": 1})
         page.wait_until("the dropped files are kept",
                         "morvaState().files.includes('DROPPED.MRV') && "
@@ -526,14 +653,14 @@ def main():
         checks.check("a dropped file that is no design or settings file is not kept",
                      "notes.txt" not in page.state()["files"], str(page.state()["files"]))
 
-        errors = [e for e in browser.events if e["method"] == "Runtime.exceptionThrown" or
-                  (e["method"] == "Runtime.consoleAPICalled" and e["params"]["type"] == "error") or
-                  (e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error")]
-        checks.check("the page raised no error", not errors, json.dumps(errors)[:2000])
-        foreign = sorted({e["params"]["request"]["url"] for e in browser.events
+        checks.check("the page raised no error", not tab.errors(), json.dumps(tab.errors())[:2000])
+        foreign = sorted({e["params"]["request"]["url"] for e in tab.events
                           if e["method"] == "Network.requestWillBeSent" and
                           not e["params"]["request"]["url"].startswith((origin + "/", "blob:"))})
         checks.check("nothing was loaded from another address", not foreign, str(foreign))
+        browser.close_tab(tab)
+
+        replay_sessions(checks, browser, origin, options.morva, os.path.join(work, "sessions"))
     except Exception as error:  # a step that cannot go on fails the test, not the run
         checks.check("the page test ran to its end", False, f"{type(error).__name__}: {error}")
     finally:
