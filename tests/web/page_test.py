@@ -328,9 +328,10 @@ class Browser:
 class Page:
     """The web edition in a page of the browser: keys, waits and the canvas."""
 
-    def __init__(self, browser, tab):
+    def __init__(self, browser, tab, keep):
         self.browser = browser
         self.tab = tab
+        self.keep = keep  # where a canvas that differs is written
         self.sent = 0
         self.wait_until_started()
 
@@ -502,8 +503,7 @@ def replay_sessions(checks, browser, origin, morva, work):
         varies = varying_rows(script)
         tab = browser.open_tab(origin + "/", own_storage=True)
         try:
-            page = Page(browser, tab)
-            page.keep = os.path.join(work, name)
+            page = Page(browser, tab, os.path.join(work, name))
             problems, snapshots = [], 0
             for step in parse_script(script):
                 if step[0] == "snap":
@@ -519,7 +519,7 @@ def replay_sessions(checks, browser, origin, morva, work):
             problems += [json.dumps(e)[:500] for e in tab.errors()]
         finally:
             browser.close_tab(tab)
-        checks.check(f"the session {name} shows the native program's {snapshots} snapshots",
+        checks.check(f"the session {name} shows the native program's snapshots ({snapshots})",
                      not problems, "; ".join(problems))
 
 
@@ -573,6 +573,70 @@ def cpu_while_waiting(page, windows=20, seconds=1.0):
     return quietest
 
 
+def check_design_road(checks, browser, origin, morva, work):
+    """The design road in the page with the browser's own storage: its
+    snapshots, the print, the save over a reload, files chosen and dropped."""
+    native, snaps, keep = (os.path.join(work, n) for n in ("native", "snaps", "failed"))
+    for folder in (native, snaps, keep):
+        os.makedirs(folder)
+    run_native(morva, ROAD, native, snaps)
+    run_native(morva, LOAD, native, snaps)
+    run_native(morva, CHOSEN.replace('"chosen"', f'"{DESIGN}"'), native, snaps)
+    saved = open(os.path.join(native, DESIGN_FILE), "rb").read()
+    printed = open(os.path.join(native, "LPT1.PRN"), "rb").read()
+    chosen_file = os.path.join(work, "chosen.mrv")
+    shutil.copy(os.path.join(native, DESIGN_FILE), chosen_file)
+
+    tab = browser.open_tab(origin + "/")
+    page = Page(browser, tab, keep)
+
+    play(checks, page, ROAD, snaps)
+    state = page.state()
+    checks.check("the print rang the bell", state["bells"] == 1, f"{state['bells']} bells")
+    page.wait_until("the saved design is kept", "morvaState().stored")
+    checks.check("the saved design is offered with the native bytes",
+                 page.download(DESIGN_FILE) == saved)
+    checks.check("LPT1.PRN is offered with the native print's bytes",
+                 page.download("LPT1.PRN") == printed)
+
+    page.reload()
+    checks.check("the saved design is listed after a reload",
+                 DESIGN_FILE in page.state()["files"], str(page.state()["files"]))
+    play(checks, page, LOAD, snaps)
+
+    document = tab.call("DOM.getDocument")["root"]["nodeId"]
+    chooser = tab.call("DOM.querySelector", nodeId=document, selector="#open")["nodeId"]
+    tab.call("DOM.setFileInputFiles", nodeId=chooser, files=[chosen_file])
+    page.wait_until("the chosen design is kept",
+                    "morvaState().files.includes('CHOSEN.MRV') && morvaState().stored")
+    play(checks, page, CHOSEN, snaps)
+
+    # Files dropped on the page: a design and a settings file are kept under
+    # their upper-cased names, anything else is not.
+    drop = os.path.join(work, "drop")
+    os.makedirs(drop)
+    shutil.copy(os.path.join(native, DESIGN_FILE), os.path.join(drop, "Dropped.Mrv"))
+    shutil.copy(os.path.join(ROOT, "data", "MORVA.CFG"), os.path.join(drop, "morva.cfg"))
+    with open(os.path.join(drop, "notes.txt"), "w") as f:
+        f.write("not a design\n")
+    dropped = [os.path.join(drop, n) for n in ("Dropped.Mrv", "morva.cfg", "notes.txt")]
+    for kind in ("dragEnter", "dragOver", "drop"):
+        tab.call("Input.dispatchDragEvent", type=kind, x=320, y=175,
+                 data={"items": [], "files": dropped, "dragOperationsMask": 1})
+    page.wait_until("the dropped files are kept",
+                    "morvaState().files.includes('DROPPED.MRV') && "
+                    "morvaState().files.includes('MORVA.CFG') && morvaState().stored")
+    checks.check("a dropped file that is no design or settings file is not kept",
+                 "notes.txt" not in page.state()["files"], str(page.state()["files"]))
+
+    checks.check("the page raised no error", not tab.errors(), json.dumps(tab.errors())[:2000])
+    foreign = sorted({e["params"]["request"]["url"] for e in tab.events
+                      if e["method"] == "Network.requestWillBeSent" and
+                      not e["params"]["request"]["url"].startswith((origin + "/", "blob:"))})
+    checks.check("nothing was loaded from another address", not foreign, str(foreign))
+    browser.close_tab(tab)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--page", required=True, help="the built page (build-web)")
@@ -585,23 +649,9 @@ def main():
         return 2
 
     work = tempfile.mkdtemp(prefix="morva-page-")
-    native = os.path.join(work, "native")
-    snaps = os.path.join(work, "snaps")
-    keep = os.path.join(work, "failed")
-    for folder in (native, snaps, keep, os.path.join(work, "sessions")):
-        os.makedirs(folder)
     checks = Checks()
-
     size = sum(os.path.getsize(os.path.join(options.page, f)) for f in os.listdir(options.page))
     checks.check(f"the page is under 3 MB ({size} bytes)", size < MOST_PAGE_BYTES)
-
-    run_native(options.morva, ROAD, native, snaps)
-    run_native(options.morva, LOAD, native, snaps)
-    run_native(options.morva, CHOSEN.replace('"chosen"', f'"{DESIGN}"'), native, snaps)
-    saved = open(os.path.join(native, DESIGN_FILE), "rb").read()
-    printed = open(os.path.join(native, "LPT1.PRN"), "rb").read()
-    chosen_file = os.path.join(work, "chosen.mrv")
-    shutil.copy(os.path.join(native, DESIGN_FILE), chosen_file)
 
     server = serve_page.page_server(os.path.abspath(options.page), quiet=True)
     origin = f"http://127.0.0.1:{server.server_address[1]}"
@@ -610,57 +660,10 @@ def main():
         profile = os.path.join(work, "profile")
         os.makedirs(profile)
         browser = Browser(options.chromium, profile)
-        tab = browser.open_tab(origin + "/")
-        page = Page(browser, tab)
-        page.keep = keep
-
-        play(checks, page, ROAD, snaps)
-        state = page.state()
-        checks.check("the print rang the bell", state["bells"] == 1, f"{state['bells']} bells")
-        page.wait_until("the saved design is kept", "morvaState().stored")
-        checks.check("the saved design is offered with the native bytes",
-                     page.download(DESIGN_FILE) == saved)
-        checks.check("LPT1.PRN is offered with the native print's bytes",
-                     page.download("LPT1.PRN") == printed)
-
-        page.reload()
-        checks.check("the saved design is listed after a reload",
-                     DESIGN_FILE in page.state()["files"], str(page.state()["files"]))
-        play(checks, page, LOAD, snaps)
-
-        document = tab.call("DOM.getDocument")["root"]["nodeId"]
-        chooser = tab.call("DOM.querySelector", nodeId=document, selector="#open")["nodeId"]
-        tab.call("DOM.setFileInputFiles", nodeId=chooser, files=[chosen_file])
-        page.wait_until("the chosen design is kept",
-                        "morvaState().files.includes('CHOSEN.MRV') && morvaState().stored")
-        play(checks, page, CHOSEN, snaps)
-
-        # Files dropped on the page: a design and a settings file are kept
-        # under their upper-cased names, anything else is not.
-        drop = os.path.join(work, "drop")
-        os.makedirs(drop)
-        shutil.copy(os.path.join(native, DESIGN_FILE), os.path.join(drop, "Dropped.Mrv"))
-        shutil.copy(os.path.join(ROOT, "data", "MORVA.CFG"), os.path.join(drop, "morva.cfg"))
-        with open(os.path.join(drop, "notes.txt"), "w") as f:
-            f.write("not a design\n")
-        dropped = [os.path.join(drop, n) for n in ("Dropped.Mrv", "morva.cfg", "notes.txt")]
-        for kind in ("dragEnter", "dragOver", "drop"):
-            tab.call("Input.dispatchDragEvent", type=kind, x=320, y=175,
-                         data={"items": [], "files": dropped, "dragOperationsMask": 1})
-        page.wait_until("the dropped files are kept",
-                        "morvaState().files.includes('DROPPED.MRV') && "
-                        "morvaState().files.includes('MORVA.CFG') && morvaState().stored")
-        checks.check("a dropped file that is no design or settings file is not kept",
-                     "notes.txt" not in page.state()["files"], str(page.state()["files"]))
-
-        checks.check("the page raised no error", not tab.errors(), json.dumps(tab.errors())[:2000])
-        foreign = sorted({e["params"]["request"]["url"] for e in tab.events
-                          if e["method"] == "Network.requestWillBeSent" and
-                          not e["params"]["request"]["url"].startswith((origin + "/", "blob:"))})
-        checks.check("nothing was loaded from another address", not foreign, str(foreign))
-        browser.close_tab(tab)
-
-        replay_sessions(checks, browser, origin, options.morva, os.path.join(work, "sessions"))
+        check_design_road(checks, browser, origin, options.morva, os.path.join(work, "road"))
+        sessions = os.path.join(work, "sessions")
+        os.makedirs(sessions)
+        replay_sessions(checks, browser, origin, options.morva, sessions)
     except Exception as error:  # a step that cannot go on fails the test, not the run
         checks.check("the page test ran to its end", False, f"{type(error).__name__}: {error}")
     finally:
