@@ -35,6 +35,7 @@ var MorvaPage = (function () {
   var shownSignature = null;
   var storedSignature = null;
   var storing = false;
+  var askedToPersist = false;
   var downloadUrls = [];
   var blinkTimer = null;
   var blinksLeft = 0;
@@ -122,6 +123,13 @@ var MorvaPage = (function () {
         return;
       }
       storedSignature = signature;
+      // Kept files are the user's work: the browser is asked not to clear
+      // them on its own when it runs short of room.
+      if (!askedToPersist && signature !== '[]' && navigator.storage &&
+          navigator.storage.persist) {
+        askedToPersist = true;
+        navigator.storage.persist();
+      }
       refreshFiles();
     });
   }
