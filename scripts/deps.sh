@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages MORVA needs to build and test, when missing.
+# Installs the Debian packages MORVA needs to build and test, when missing;
+# `deps.sh web` those of the web edition and its browser test instead.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,13 @@ packages=(
   groff-base desktop-file-utils dpkg-dev lintian
   xvfb xauth xdotool x11-utils libx11-dev
 )
+# The web edition (scripts/web): the compiler and the Node module its
+# optimiser needs; the browser test: a headless browser and a client of its
+# debugging protocol.
+web_packages=(emscripten node-acorn chromium python3-websocket)
+if [[ ${1:-} == web ]]; then
+  packages=("${web_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

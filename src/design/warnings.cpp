@@ -1,8 +1,8 @@
 #include "design/warnings.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "design/analysis.h"
 #include "design/checked_math.h"
@@ -17,6 +17,20 @@ using checked::Store;
 namespace {
 
 constexpr float kMarginLimit = 20;
+
+// The bit pattern of a float and back, as std::bit_cast gives them where the
+// library has it (the web edition's has not yet).
+std::uint32_t BitsOf(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float FloatOf(std::uint32_t bits) {
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 bool Reaches20dB(const DesignRecord& record, int code, MarginStage stage, float gain) {
   try {
@@ -86,17 +100,17 @@ float AdjustedGain(const DesignRecord& record, const GainWarning& warning, Margi
   // range; for positive floats the bit patterns are ordered like the values,
   // so a bisection over them finds the first one.
   auto passes = [&](uint32_t bits) {
-    return Reaches20dB(record, warning.code, stage, std::bit_cast<float>(bits));
+    return Reaches20dB(record, warning.code, stage, FloatOf(bits));
   };
-  uint32_t fail_bits = std::bit_cast<uint32_t>(product);
-  if (passes(fail_bits) || passes(std::bit_cast<uint32_t>(gain))) return product;
+  uint32_t fail_bits = BitsOf(product);
+  if (passes(fail_bits) || passes(BitsOf(gain))) return product;
   uint32_t pass_bits = fail_bits;
   float upper = product;
   bool found = false;
   for (int step = 0; step < 64 && !found; ++step) {
     upper = step < 8 ? std::nextafter(upper, INFINITY) : upper * 2.0f;
     if (!std::isfinite(upper)) break;
-    pass_bits = std::bit_cast<uint32_t>(upper);
+    pass_bits = BitsOf(upper);
     found = passes(pass_bits);
     if (!found) fail_bits = pass_bits;
   }
@@ -109,7 +123,7 @@ float AdjustedGain(const DesignRecord& record, const GainWarning& warning, Margi
       fail_bits = mid;
     }
   }
-  return std::bit_cast<float>(pass_bits);
+  return FloatOf(pass_bits);
 }
 
 void ApplyGainAdjustment(DesignRecord& record, const GainWarning& warning, MarginStage stage) {

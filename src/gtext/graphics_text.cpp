@@ -1,105 +1,15 @@
 #include "gtext/graphics_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_FONT_FORMATS_H
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <iterator>
 #include <optional>
-#include <system_error>
 
 namespace morva {
 
 namespace {
-
-// Raster fonts larger than this are taken for damaged files rather than
-// fonts anyone would put on a 640x350 screen.
-constexpr int kMostPixels = 255;
-// A font file larger than this is no raster font file.
-constexpr std::uintmax_t kMostFileBytes = 4 << 20;
-
-// Owns one opened face and closes it however the caller leaves.
-class FaceHandle {
- public:
-  FaceHandle(FT_Library library, const std::vector<std::uint8_t>& bytes, long index) {
-    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), index,
-                           &face_) != 0)
-      face_ = nullptr;
-  }
-  ~FaceHandle() {
-    if (face_) FT_Done_Face(face_);
-  }
-  FaceHandle(const FaceHandle&) = delete;
-  FaceHandle& operator=(const FaceHandle&) = delete;
-  FT_Face get() const { return face_; }
-
- private:
-  FT_Face face_ = nullptr;
-};
-
-// The bytes of a font file. Opened without blocking and read only when it
-// is a regular file, so that a FIFO or a device of that name can neither
-// hold the title screen nor feed it for ever.
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<std::uintmax_t>(st.st_size) > kMostFileBytes) {
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;  // the file shrank or cannot be read
-    done += static_cast<std::size_t>(n);
-  }
-  return bytes;
-}
-
-std::uint32_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | static_cast<std::uint32_t>(b[at + 1]) << 8;
-}
-
-// A font file must be a New Executable: an MZ stub whose header points at an
-// NE header. The raster font reader also takes bare fonts and other
-// executables, which this program does not.
-bool IsNewExecutable(const std::vector<std::uint8_t>& b) {
-  if (b.size() < 0x40 || b[0] != 'M' || b[1] != 'Z') return false;
-  const std::size_t ne = Le16(b, 0x3C) | static_cast<std::size_t>(Le16(b, 0x3E)) << 16;
-  return ne + 2 <= b.size() && b[ne] == 'N' && b[ne + 1] == 'E';
-}
-
-// Whether a face is a raster font this facility can draw with, its size
-// selected and its character map set.
-bool PrepareFace(FT_Face face) {
-  const char* format = FT_Get_Font_Format(face);
-  if (!format || std::string_view(format) != "Windows FNT") return false;
-  if (face->num_fixed_sizes < 1 || face->num_charmaps < 1) return false;
-  // The raster font reader selects no character map by itself, and sizing
-  // by pixel size can fail on these faces; the first strike is the font.
-  if (FT_Set_Charmap(face, face->charmaps[0]) != 0) return false;
-  if (FT_Select_Size(face, 0) != 0) return false;
-  const int height = face->available_sizes[0].height;
-  return height > 0 && height <= kMostPixels;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -125,17 +35,7 @@ std::optional<int> PartNumber(std::string_view part) {
 
 }  // namespace
 
-struct GraphicsText::Library {
-  FT_Library ft = nullptr;
-  Library() {
-    if (FT_Init_FreeType(&ft) != 0) ft = nullptr;
-  }
-  ~Library() {
-    if (ft) FT_Done_FreeType(ft);
-  }
-};
-
-GraphicsText::GraphicsText() : library_(std::make_unique<Library>()) {}
+GraphicsText::GraphicsText() = default;
 
 GraphicsText::~GraphicsText() = default;
 
@@ -154,93 +54,28 @@ void GraphicsText::SetFontCapacity(int most_registered, int most_loaded) {
 
 int GraphicsText::RegisterFontFile(const std::string& file_name) {
   error_ = Error::kNone;
-  auto bytes = ReadFile(file_name);
-  if (!bytes) {
-    error_ = Error::kFileNotFound;
+  FontFileProblem problem = FontFileProblem::kNone;
+  const std::shared_ptr<const FontFile> file = OpenFontFile(file_name, problem);
+  if (!file) {
+    error_ = problem == FontFileProblem::kNotFound ? Error::kFileNotFound : Error::kBadFontFile;
     return 0;
   }
-  auto file = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
-  if (!library_->ft || !IsNewExecutable(*file)) {
-    error_ = Error::kBadFontFile;
-    return 0;
-  }
-  long faces = 0;
-  {
-    FaceHandle probe(library_->ft, *file, 0);
-    if (!probe.get()) {
-      error_ = Error::kBadFontFile;
-      return 0;
-    }
-    faces = probe.get()->num_faces;
-  }
-  // The whole file is checked before any of its fonts is registered, so that
-  // a damaged file leaves the registrations as they were.
-  std::vector<Registration> found;
-  for (long i = 0; i < faces; ++i) {
-    FaceHandle face(library_->ft, *file, i);
-    if (!face.get() || !PrepareFace(face.get())) {
-      error_ = Error::kBadFontFile;
-      return 0;
-    }
-    found.push_back(Registration{file, i});
-  }
-  if (found.empty()) {
-    error_ = Error::kBadFontFile;
-    return 0;
-  }
+  // The whole file was checked before any of its fonts is registered, so
+  // that a damaged file leaves the registrations as they were.
   const std::size_t room = static_cast<std::size_t>(most_registered_) - registered_.size();
-  if (found.size() > room) {
-    found.resize(room);
+  std::size_t count = static_cast<std::size_t>(file->FontCount());
+  if (count > room) {
+    count = room;
     error_ = Error::kTooManyFonts;
   }
-  registered_.insert(registered_.end(), found.begin(), found.end());
-  return static_cast<int>(found.size());
-}
-
-bool GraphicsText::LoadRegistered(std::size_t index, LoadedFont& font) {
-  const Registration& r = registered_[index];
-  FaceHandle handle(library_->ft, *r.file, r.face_index);
-  FT_Face face = handle.get();
-  if (!face || !PrepareFace(face)) return false;
-  font.height = face->available_sizes[0].height;
-  const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
-
-  auto render = [&](FT_UInt glyph_index, CharImage& image) {
-    if (FT_Load_Glyph(face, glyph_index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    if (bitmap.width > kMostPixels || bitmap.rows > kMostPixels) return false;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.width > 0 && bitmap.rows > 0)
-      return false;
-    image.advance = static_cast<int>(slot->advance.x >> 6);
-    image.left = slot->bitmap_left;
-    image.top = ascent - slot->bitmap_top;
-    image.width = static_cast<int>(bitmap.width);
-    image.rows = static_cast<int>(bitmap.rows);
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.rows, 0);
-    for (int row = 0; row < image.rows; ++row) {
-      const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-      for (int col = 0; col < image.width; ++col)
-        image.pixels[static_cast<std::size_t>(row) * image.width + col] =
-            (line[col >> 3] >> (7 - (col & 7))) & 1;
-    }
-    return true;
-  };
-
-  // The character a font lacks is drawn as its default character, which the
-  // raster font reader gives as glyph 0.
-  CharImage fallback;
-  if (!render(0, fallback)) return false;
-  for (int code = 0; code < 256; ++code) {
-    const FT_UInt glyph_index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
-    if (glyph_index == 0 || !render(glyph_index, font.chars[code])) font.chars[code] = fallback;
-  }
-  return true;
+  for (std::size_t i = 0; i < count; ++i)
+    registered_.push_back(Registration{file, static_cast<int>(i)});
+  return static_cast<int>(count);
 }
 
 int GraphicsText::LoadFontSet(std::string_view font_set) {
   error_ = Error::kNone;
-  std::vector<LoadedFont> fonts;
+  std::vector<RasterFont> fonts;
   std::string_view rest = font_set;
   for (;;) {
     const std::size_t slash = rest.find('/');
@@ -251,8 +86,9 @@ int GraphicsText::LoadFontSet(std::string_view font_set) {
     } else if (static_cast<int>(fonts.size()) >= most_loaded_) {
       error_ = Error::kTooManyFonts;
     } else {
-      LoadedFont font;
-      if (LoadRegistered(static_cast<std::size_t>(*n - 1), font))
+      RasterFont font;
+      const Registration& r = registered_[static_cast<std::size_t>(*n - 1)];
+      if (r.file->Draw(r.index, font))
         fonts.push_back(std::move(font));
       else
         error_ = Error::kBadFontFile;
@@ -286,7 +122,7 @@ int GraphicsText::DrawFontText(GraphicsScreen& screen, float x, float y, std::st
     error_ = Error::kNoFontLoaded;
     return 0;
   }
-  const LoadedFont& font = loaded_[current_];
+  const RasterFont& font = loaded_[current_];
   // Positions far outside the screen draw nothing, but must not overflow.
   const auto pixel = [](float v) {
     if (!std::isfinite(v)) return 1 << 24;
@@ -314,19 +150,6 @@ void GraphicsText::ForgetFontFiles() {
 int GraphicsText::FontHeight(int loaded_number) const {
   if (loaded_number < 1 || loaded_number > LoadedCount()) return 0;
   return loaded_[static_cast<std::size_t>(loaded_number - 1)].height;
-}
-
-std::string FindFontFile(const std::string& name) {
-  std::error_code error;
-  if (std::filesystem::exists(name, error)) return name;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const auto beside = program.parent_path() / name;
-    if (std::filesystem::exists(beside, error)) return beside.string();
-    const auto installed = program.parent_path().parent_path() / "share" / "morva" / name;
-    if (std::filesystem::exists(installed, error)) return installed.string();
-  }
-  return name;
 }
 
 }  // namespace morva

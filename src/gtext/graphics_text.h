@@ -1,12 +1,11 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gtext/raster_font.h"
 #include "platform/graphics_screen.h"
 
 namespace morva {
@@ -90,45 +89,20 @@ class GraphicsText {
   Error LastError() const { return error_; }
 
  private:
-  // A registered font: the bytes of its file, shared by the fonts of the
-  // file, and its place among the file's fonts.
+  // A registered font: its file, shared by the fonts of the file, and its
+  // place among the file's fonts.
   struct Registration {
-    std::shared_ptr<const std::vector<std::uint8_t>> file;
-    long face_index = 0;
-  };
-  // One character of a loaded font: its advance and its pixels, row by row
-  // from the top of the cell, one byte per pixel.
-  struct CharImage {
-    int advance = 0;
-    int left = 0;  // offset of the first column from the pen position
-    int top = 0;   // offset of the first row from the top of the cell
-    int width = 0;
-    int rows = 0;
-    std::vector<std::uint8_t> pixels;
-  };
-  struct LoadedFont {
-    int height = 0;
-    std::array<CharImage, 256> chars;
+    std::shared_ptr<const FontFile> file;
+    int index = 0;
   };
 
-  bool LoadRegistered(std::size_t index, LoadedFont& font);
-
-  struct Library;  // the font rendering library, opened once per facility
-  std::unique_ptr<Library> library_;
   std::vector<Registration> registered_;
-  std::vector<LoadedFont> loaded_;
+  std::vector<RasterFont> loaded_;
   int most_registered_ = 6;
   int most_loaded_ = 6;
   std::size_t current_ = 0;
   int ink_ = 15;
   Error error_ = Error::kNone;
 };
-
-// Where to open a font file: the name itself if it exists in the current
-// directory, else the copy beside the running program (a build folder), else
-// the copy installed in ../share/morva/ beside the program's bin/ folder
-// (wherever the prefix was moved), else the name as given (which then fails
-// to open as missing).
-std::string FindFontFile(const std::string& name);
 
 }  // namespace morva

@@ -1,0 +1,152 @@
+// The web page backend: the only part of the program that speaks to the
+// browser. The page's own script (page.js) does the browser's side of each
+// call below.
+
+#include "platform/web/web_page.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/palette.h"
+#include "platform/web/browser_keys.h"
+
+// The browser's side, in page.js.
+EM_JS(void, PageShowPicture, (const std::uint8_t* rgba),
+      { MorvaPage.showPicture(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4)); });
+EM_JS(void, PageShowCursor, (int row, int column, int rgb),
+      { MorvaPage.showCursor(row, column, rgb); });
+EM_ASYNC_JS(void, PageWaitForKey, (), { await MorvaPage.waitForKey(); });
+EM_JS(void, PageKeyArrived, (), { MorvaPage.keyArrived(); });
+EM_JS(void, PageKeyTaken, (), { MorvaPage.keyTaken(); });
+EM_JS(void, PageToggleFullScreen, (), { MorvaPage.toggleFullScreen(); });
+EM_JS(void, PageBell, (), { MorvaPage.bell(); });
+EM_JS(void, PageProgramEnded, (), { MorvaPage.programEnded(); });
+
+namespace morva {
+
+namespace {
+
+constexpr int kWidth = GraphicsScreen::kWidth;
+constexpr int kHeight = GraphicsScreen::kHeight;
+// The PC keyboard buffer held a handful of keys; more than this waiting are
+// dropped rather than piling up while the program is busy.
+constexpr std::size_t kMaxQueuedKeys = 64;
+
+class WebPage final : public Backend {
+ public:
+  WebPage() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnKeyDown);
+  }
+  ~WebPage() override {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  }
+  WebPage(const WebPage&) = delete;
+  WebPage& operator=(const WebPage&) = delete;
+
+  void Present(const Video& video) override;
+  KeyCode PollKey() override;
+  double TimeOfDay() override {
+    const LocalTime local = LocalNow();
+    return local.at.hour * 3600.0 + local.at.minute * 60.0 + local.at.second + local.fraction_s;
+  }
+  void Pause(double seconds) override {
+    if (!(seconds > 0)) return;
+    emscripten_sleep(static_cast<unsigned>(std::min(seconds, 3600.0) * 1000.0));
+  }
+  DateTime Now() override { return LocalNow().at; }
+  void Bell() override { PageBell(); }
+  void ProgramEnded(const Video& video) override {
+    Present(video);
+    PageProgramEnded();
+  }
+
+ private:
+  // Takes the keys the program reads; gives the others back to the browser,
+  // and with them every combination with Ctrl, Alt or the system key except
+  // Alt+Enter, which switches full screen as in the window.
+  static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user) {
+    auto* page = static_cast<WebPage*>(user);
+    const std::string_view name(event->key);
+    if (event->altKey && !event->ctrlKey && !event->metaKey && name == "Enter") {
+      if (!event->repeat) PageToggleFullScreen();
+      return EM_TRUE;
+    }
+    if (event->ctrlKey || event->altKey || event->metaKey) return EM_FALSE;
+    const std::optional<KeyCode> code = KeyOfBrowserKey(name, event->shiftKey);
+    if (!code) return EM_FALSE;
+    if (page->keys_.size() < kMaxQueuedKeys) page->keys_.push_back(*code);
+    PageKeyArrived();
+    return EM_TRUE;
+  }
+
+  std::deque<KeyCode> keys_;
+  bool found_none_ = false;  // the last poll found no key
+  std::vector<std::uint32_t> shown_;
+  std::vector<std::uint8_t> rgba_;
+  int cursor_row_ = -1;
+  int cursor_column_ = -1;
+  int cursor_rgb_ = -1;
+};
+
+void WebPage::Present(const Video& video) {
+  std::vector<std::uint32_t> picture = RenderPicture(video);
+  if (picture != shown_) {
+    rgba_.resize(picture.size() * 4);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      rgba_[4 * i] = static_cast<std::uint8_t>(picture[i] >> 16);
+      rgba_[4 * i + 1] = static_cast<std::uint8_t>(picture[i] >> 8);
+      rgba_[4 * i + 2] = static_cast<std::uint8_t>(picture[i]);
+      rgba_[4 * i + 3] = 0xFF;
+    }
+    static_assert(kWidth * kHeight * 4 == 640 * 350 * 4, "the page's canvas is 640x350");
+    PageShowPicture(rgba_.data());
+    shown_ = std::move(picture);
+  }
+  // The blinking cursor is the page's: an underline in the colour of the
+  // text in its cell, over the canvas, which keeps the picture as it is.
+  int row = 0;
+  int column = 0;
+  int rgb = 0;
+  const TextScreen& text = video.Text();
+  if (!video.InGraphicsMode() && text.CursorVisible()) {
+    row = std::clamp(text.Row(), 1, TextScreen::kRows);
+    column = std::clamp(text.Column(), 1, TextScreen::kColumns);
+    rgb = static_cast<int>(kEgaPalette[AttributeForeground(text.At(row, column).attr)]);
+  }
+  if (row != cursor_row_ || column != cursor_column_ || rgb != cursor_rgb_) {
+    PageShowCursor(row, column, rgb);
+    cursor_row_ = row;
+    cursor_column_ = column;
+    cursor_rgb_ = rgb;
+  }
+}
+
+KeyCode WebPage::PollKey() {
+  if (keys_.empty()) {
+    if (!found_none_) {
+      found_none_ = true;
+      return key::kNone;
+    }
+    // Gives the page back to the browser until a key comes.
+    while (keys_.empty()) PageWaitForKey();
+  }
+  found_none_ = false;
+  const KeyCode code = keys_.front();
+  keys_.pop_front();
+  PageKeyTaken();
+  return code;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenWebPage() {
+  return std::make_unique<WebPage>();
+}
+
+}  // namespace morva
