@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sys/syscall.h>
+#endif
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -202,6 +204,10 @@ FilePrinterChannel::~FilePrinterChannel() {
 CommandPrinterChannel::CommandPrinterChannel(const std::string& command, double timeout_s,
                                              Backend* backend)
     : StreamPrinterChannel("|" + command, timeout_s, backend) {
+#if defined(__EMSCRIPTEN__)
+  // A web page starts no processes: a command is a printer that is not there.
+  Fail(err::kDeviceUnavailable);
+#else
   int ends[2] = {-1, -1};
   if (::pipe2(ends, O_CLOEXEC) != 0) Fail(err::kDeviceUnavailable);
   // The command reads the pipe as its standard input and inherits nothing
@@ -242,6 +248,7 @@ CommandPrinterChannel::CommandPrinterChannel(const std::string& command, double 
   ::fcntl(fd_, F_SETFL, O_NONBLOCK);
   // Waiting for the command to end can then sleep until it does.
   pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
 }
 
 bool CommandPrinterChannel::Reaped(double wait_s, bool answer_window) {
