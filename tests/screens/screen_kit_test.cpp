@@ -68,10 +68,18 @@ FieldResult RunField(Fixture& f, const FieldDescription& field, int blank_colour
   return NumberField(f.program, {10, 20, blank_colour}, field);
 }
 
+// What a case's field offers, made into its description when the case runs
+// (a table of the descriptions themselves crashes GCC 12's optimiser).
+struct FieldKind {
+  Offers offers = Offers::TestValueAndRestart;
+  HelpTopic topic = HelpTopic::Bandwidth;
+  EscMode esc = EscMode::EscToMainMenu;
+};
+
 struct FieldCase {
   const char* name;
   std::vector<KeyCode> keys;
-  FieldDescription field;
+  FieldKind field;
   FieldOutcome outcome;
   float value;
   int bells;
@@ -80,82 +88,92 @@ struct FieldCase {
 TEST(NumberField, KeySequences) {
   using key::kBackspace, key::kEnter, key::kEsc, key::kF1;
   const FieldCase cases[] = {
-      {"typed 10000", {'1', '0', '0', '0', '0', kEnter}, Field(), FieldOutcome::Accepted, 10000, 0},
+      {"typed 10000",
+       {'1', '0', '0', '0', '0', kEnter},
+       FieldKind{},
+       FieldOutcome::Accepted,
+       10000,
+       0},
       {"typed 4.7E-8",
        {'4', '.', '7', 'E', '-', '8', kEnter},
-       Field(),
+       FieldKind{},
        FieldOutcome::Accepted,
        4.7e-8f,
        0},
-      {"negative refused", {'-', '5', kEnter, '2', kEnter}, Field(), FieldOutcome::Accepted, 2, 1},
-      {"F1 test value", {kF1, kEnter}, Field(), FieldOutcome::Accepted, 10000, 0},
+      {"negative refused",
+       {'-', '5', kEnter, '2', kEnter},
+       FieldKind{},
+       FieldOutcome::Accepted,
+       2,
+       1},
+      {"F1 test value", {kF1, kEnter}, FieldKind{}, FieldOutcome::Accepted, 10000, 0},
       {"F1 in old design does nothing",
        {kF1, kEnter, '3', kEnter},
-       Field(Offers::Nothing),
+       FieldKind{Offers::Nothing},
        FieldOutcome::Accepted,
        3,
        1},
       {"F1 in a topic without test value",
        {kF1, kEnter, '3', kEnter},
-       Field(Offers::TestValue, HelpTopic::StandardValues),
+       FieldKind{Offers::TestValue, HelpTopic::StandardValues},
        FieldOutcome::Accepted,
        3,
        1},
-      {"R restarts a new design", {'1', 'r'}, Field(), FieldOutcome::Restart, 0, 0},
+      {"R restarts a new design", {'1', 'r'}, FieldKind{}, FieldOutcome::Restart, 0, 0},
       {"R ignored in old design",
        {'r', '1', kEnter},
-       Field(Offers::Nothing),
+       FieldKind{Offers::Nothing},
        FieldOutcome::Accepted,
        1,
        0},
       {"R ignored for a standard value",
        {'R', '1', kEnter},
-       Field(Offers::TestValue, HelpTopic::StandardR1),
+       FieldKind{Offers::TestValue, HelpTopic::StandardR1},
        FieldOutcome::Accepted,
        1,
        0},
       {"Backspace clears the value",
        {'1', '2', kBackspace, kEnter, '7', kEnter},
-       Field(),
+       FieldKind{},
        FieldOutcome::Accepted,
        7,
        1},
-      {"lower-case e", {'1', 'e', '3', kEnter}, Field(), FieldOutcome::Accepted, 1000, 0},
+      {"lower-case e", {'1', 'e', '3', kEnter}, FieldKind{}, FieldOutcome::Accepted, 1000, 0},
       {"Esc returns nothing",
        {'5', kEsc},
-       Field(Offers::TestValueAndRestart, HelpTopic::Bandwidth, EscMode::EscReturnsNothing),
+       FieldKind{Offers::TestValueAndRestart, HelpTopic::Bandwidth, EscMode::EscReturnsNothing},
        FieldOutcome::NoValue,
        0,
        0},
-      {"Esc to main menu", {'5', kEsc}, Field(), FieldOutcome::MainMenu, 0, 0},
+      {"Esc to main menu", {'5', kEsc}, FieldKind{}, FieldOutcome::MainMenu, 0, 0},
       {"text after F1 extends the typed text",
        {'2', kF1, '5', kEnter},
-       Field(),
+       FieldKind{},
        FieldOutcome::Accepted,
        25,
        0},
-      {"only a point", {'.', kEnter, '1', kEnter}, Field(), FieldOutcome::Accepted, 1, 1},
+      {"only a point", {'.', kEnter, '1', kEnter}, FieldKind{}, FieldOutcome::Accepted, 1, 1},
       {"unknown keys ignored",
        {'x', key::kUp, key::kF4, '8', kEnter},
-       Field(),
+       FieldKind{},
        FieldOutcome::Accepted,
        8,
        0},
       {"H without a page in topic 14",
        {'h', '9', kEnter},
-       Field(Offers::TestValue, HelpTopic::StandardR1),
+       FieldKind{Offers::TestValue, HelpTopic::StandardR1},
        FieldOutcome::Accepted,
        9,
        0},
       {"F1 for a standard value",
        {kF1, kEnter},
-       Field(Offers::TestValue, HelpTopic::StandardC1),
+       FieldKind{Offers::TestValue, HelpTopic::StandardC1},
        FieldOutcome::Accepted,
        4.7e-8f,
        0},
       {"beyond single precision",
        {'1', 'E', '9', '9', kEnter, '1', kEnter},
-       Field(),
+       FieldKind{},
        FieldOutcome::Accepted,
        1,
        1},
@@ -163,7 +181,7 @@ TEST(NumberField, KeySequences) {
   for (const FieldCase& c : cases) {
     Fixture f;
     for (KeyCode k : c.keys) f.backend.Keys({k});
-    const FieldResult r = RunField(f, c.field);
+    const FieldResult r = RunField(f, Field(c.field.offers, c.field.topic, c.field.esc));
     EXPECT_EQ(r.outcome, c.outcome) << c.name;
     EXPECT_EQ(r.value, c.value) << c.name;
     EXPECT_EQ(f.backend.bells, c.bells) << c.name;
