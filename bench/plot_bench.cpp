@@ -14,6 +14,7 @@
 #include "design/analysis.h"
 #include "design/constants.h"
 #include "files/config_files.h"
+#include "platform/palette.h"
 #include "platform/png_writer.h"
 #include "screens/bode_plot.h"
 #include "screens/step_response.h"
@@ -89,8 +90,8 @@ void BM_BodePlotPng(benchmark::State& state) {
                                .string();
   std::string error;
   for (auto _ : state) {
-    if (!WritePng(path, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
-                  RenderPicture(program.video), error)) {
+    if (!WritePalettePng(path, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
+                         RenderIndices(program.video), kEgaPalette, error)) {
       state.SkipWithError(error.c_str());
       break;
     }

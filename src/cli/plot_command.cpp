@@ -21,6 +21,7 @@
 #include "design/number_format.h"
 #include "design/warnings.h"
 #include "files/design_file.h"
+#include "platform/palette.h"
 #include "platform/png_writer.h"
 #include "platform/replace_file.h"
 #include "platform/run_error.h"
@@ -146,11 +147,11 @@ std::string StepCsv(const Program& program) {
 }
 
 // The picture enlarged `scale` times.
-std::vector<std::uint32_t> Scaled(const std::vector<std::uint32_t>& pixels, int scale) {
+std::vector<std::uint8_t> Scaled(const std::vector<std::uint8_t>& pixels, int scale) {
   if (scale == 1) return pixels;
   const int w = GraphicsScreen::kWidth;
   const int h = GraphicsScreen::kHeight;
-  std::vector<std::uint32_t> big(pixels.size() * static_cast<std::size_t>(scale * scale));
+  std::vector<std::uint8_t> big(pixels.size() * static_cast<std::size_t>(scale * scale));
   for (int y = 0; y < h * scale; ++y) {
     for (int x = 0; x < w * scale; ++x) {
       big[static_cast<std::size_t>(y) * static_cast<std::size_t>(w * scale) +
@@ -232,8 +233,9 @@ int RunPlot(const PlotOptions& o, const CLI::App& app, std::ostream& err) {
   bool written = false;
   if (OutputKindOf(o.output) == OutputKind::Picture) {
     const int scale = static_cast<int>(o.scale);
-    written = WritePng(o.output, GraphicsScreen::kWidth * scale, GraphicsScreen::kHeight * scale,
-                       Scaled(RenderPicture(program.video), scale), error);
+    written =
+        WritePalettePng(o.output, GraphicsScreen::kWidth * scale, GraphicsScreen::kHeight * scale,
+                        Scaled(RenderIndices(program.video), scale), kEgaPalette, error);
   } else {
     written = WriteText(
         o.output, o.kind == PlotKind::Bode ? BodeCsv(program, rows) : StepCsv(program), error);

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -158,15 +159,12 @@ bool Encode(std::FILE* file, int width, int height, const PngRows& rows, std::st
 
 }  // namespace
 
-bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, std::string& bytes,
-               std::string& error) {
-  if (width <= 0 || height <= 0 ||
-      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-    error = "picture size does not match its pixels";
-    return false;
-  }
-  const PngRows rows = RowsOf(width, height, pixels);
-  // The picture is made in memory; only a whole one goes to a file.
+namespace {
+
+// The PNG of rows made ready for libpng, made in memory: only a whole
+// picture goes to a file.
+bool EncodeRows(int width, int height, const PngRows& rows, std::string& bytes,
+                std::string& error) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* file = ::open_memstream(&buffer, &size);
@@ -190,6 +188,67 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, 
   return ok;
 }
 
+bool SizeMatches(int width, int height, std::size_t pixels, std::string& error) {
+  if (width <= 0 || height <= 0 ||
+      pixels != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    error = "picture size does not match its pixels";
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceWith(const std::string& path, const std::string& bytes, std::string& error) {
+  if (const std::optional<FileFault> fault = ReplaceFile(path, bytes)) {
+    error = fault->Describe();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, std::string& bytes,
+               std::string& error) {
+  if (!SizeMatches(width, height, pixels.size(), error)) return false;
+  return EncodeRows(width, height, RowsOf(width, height, pixels), bytes, error);
+}
+
+bool EncodePalettePng(int width, int height, const std::vector<std::uint8_t>& indices,
+                      const std::array<std::uint32_t, 16>& palette, std::string& bytes,
+                      std::string& error) {
+  if (!SizeMatches(width, height, indices.size(), error)) return false;
+  PngRows rows;
+  rows.bit_depth = 4;
+  rows.colour_type = PNG_COLOR_TYPE_PALETTE;
+  for (const std::uint32_t c : palette) {
+    rows.palette.push_back(
+        {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+  }
+  const auto w = static_cast<std::size_t>(width);
+  rows.row_bytes = (w + 1) / 2;
+  rows.bytes.assign(rows.row_bytes * static_cast<std::size_t>(height), 0);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const std::uint8_t* from = &indices[y * w];
+    png_byte* to = &rows.bytes[y * rows.row_bytes];
+    for (std::size_t x = 0; x + 1 < w; x += 2) {
+      to[x / 2] = static_cast<png_byte>((from[x] & 15) << 4 | (from[x + 1] & 15));
+    }
+    if (w % 2 == 1) to[w / 2] = static_cast<png_byte>((from[w - 1] & 15) << 4);
+  }
+  return EncodeRows(width, height, rows, bytes, error);
+}
+
+bool WritePalettePng(const std::string& path, int width, int height,
+                     const std::vector<std::uint8_t>& indices,
+                     const std::array<std::uint32_t, 16>& palette, std::string& error) {
+  std::string bytes;
+  if (!EncodePalettePng(width, height, indices, palette, bytes, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return ReplaceWith(path, bytes, error);
+}
+
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& pixels, std::string& error) {
   std::string bytes;
@@ -197,11 +256,7 @@ bool WritePng(const std::string& path, int width, int height,
     error = path + ": " + error;
     return false;
   }
-  if (const std::optional<FileFault> fault = ReplaceFile(path, bytes)) {
-    error = fault->Describe();
-    return false;
-  }
-  return true;
+  return ReplaceWith(path, bytes, error);
 }
 
 }  // namespace morva

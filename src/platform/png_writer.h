@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,5 +19,17 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, 
 // file cannot be made; the old file then stays as it was.
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& pixels, std::string& error);
+
+// The bytes of a 4-bit palette PNG of width x height indices 0..15 into
+// `palette` (0xRRGGBB), row by row: a screen picture as RenderIndices gives
+// it, with no colour looked up again.
+bool EncodePalettePng(int width, int height, const std::vector<std::uint8_t>& indices,
+                      const std::array<std::uint32_t, 16>& palette, std::string& bytes,
+                      std::string& error);
+
+// Writes such a PNG as WritePng does.
+bool WritePalettePng(const std::string& path, int width, int height,
+                     const std::vector<std::uint8_t>& indices,
+                     const std::array<std::uint32_t, 16>& palette, std::string& error);
 
 }  // namespace morva

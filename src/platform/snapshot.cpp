@@ -56,8 +56,8 @@ bool WriteSnapshot(const Video& video, const std::string& dir, const std::string
   const std::string text = SnapshotText(video);
   const std::string colours = SnapshotColours(video);
   std::string picture;
-  if (!EncodePng(GraphicsScreen::kWidth, GraphicsScreen::kHeight, RenderPicture(video), picture,
-                 error)) {
+  if (!EncodePalettePng(GraphicsScreen::kWidth, GraphicsScreen::kHeight, RenderIndices(video),
+                        kEgaPalette, picture, error)) {
     error = stem + ".png: " + error;
     return false;
   }

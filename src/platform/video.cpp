@@ -16,15 +16,19 @@ void Video::SetGraphicsMode() {
   graphics_.Clear();
 }
 
-std::vector<std::uint32_t> RenderPicture(const Video& video) {
+std::vector<std::uint8_t> RenderIndices(const Video& video) {
   constexpr int kW = GraphicsScreen::kWidth;
   constexpr int kH = GraphicsScreen::kHeight;
-  std::vector<std::uint32_t> out(kW * kH);
+  std::vector<std::uint8_t> out(kW * kH);
   if (video.InGraphicsMode()) {
+    // Colour 0 shows the background colour, as DisplayRgb says.
     const GraphicsScreen& g = video.Graphics();
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) out[y * kW + x] = g.DisplayRgb(x, y);
+    std::uint8_t shown[16];
+    for (int c = 0; c < 16; ++c) {
+      shown[c] = static_cast<std::uint8_t>(c == 0 ? g.DisplayBackground() : c);
     }
+    const std::vector<std::uint8_t>& pixels = g.Pixels();
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = shown[pixels[i] & 15];
     return out;
   }
   const TextScreen& t = video.Text();
@@ -32,8 +36,8 @@ std::vector<std::uint32_t> RenderPicture(const Video& video) {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       const Cell& cell = t.At(row, column);
       const Glyph& glyph = Cp437Glyph(cell.ch);
-      const std::uint32_t fg = kEgaPalette[AttributeForeground(cell.attr)];
-      const std::uint32_t bg = kEgaPalette[AttributeBackground(cell.attr)];
+      const auto fg = static_cast<std::uint8_t>(AttributeForeground(cell.attr));
+      const auto bg = static_cast<std::uint8_t>(AttributeBackground(cell.attr));
       for (int r = 0; r < GraphicsScreen::kCellHeight; ++r) {
         for (int c = 0; c < GraphicsScreen::kCellWidth; ++c) {
           const bool on = (glyph[r] >> (7 - c)) & 1;
@@ -42,6 +46,13 @@ std::vector<std::uint32_t> RenderPicture(const Video& video) {
       }
     }
   }
+  return out;
+}
+
+std::vector<std::uint32_t> RenderPicture(const Video& video) {
+  const std::vector<std::uint8_t> indices = RenderIndices(video);
+  std::vector<std::uint32_t> out(indices.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = kEgaPalette[indices[i]];
   return out;
 }
 

@@ -39,4 +39,8 @@ class Video {
 // drawn 8x14 from the glyph table; the blinking cursor is not included.
 std::vector<std::uint32_t> RenderPicture(const Video& video);
 
+// The same picture as indices 0..15 into kEgaPalette, row by row: what a
+// palette PNG stores without looking the colours up again.
+std::vector<std::uint8_t> RenderIndices(const Video& video);
+
 }  // namespace morva

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/palette.h"
 #include "platform/png_writer.h"
 #include "platform/system_calls.h"
 #include "support/temp_dir.h"
@@ -205,6 +206,32 @@ TEST_F(SnapshotFiles, FewColoursAreWrittenAsAPalette) {
     EXPECT_EQ(head[24], c.bit_depth);
     EXPECT_EQ(head[25], c.colour_type);
   }
+}
+
+// A picture given as indices into the 16 screen colours reads back as those
+// colours, the last pixel of an odd row included.
+TEST_F(SnapshotFiles, IndicesAreWrittenAsTheirColours) {
+  for (const int width : {1, 3, 640}) {
+    SCOPED_TRACE(width);
+    const int height = 3;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height));
+    std::vector<std::uint32_t> colours(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      indices[i] = static_cast<std::uint8_t>((i * 5 + 3) % 16);
+      colours[i] = kEgaPalette[indices[i]];
+    }
+    const fs::path path = dir_ / "indices.png";
+    std::string error;
+    ASSERT_TRUE(WritePalettePng(path.string(), width, height, indices, kEgaPalette, error))
+        << error;
+    int w = 0;
+    int h = 0;
+    EXPECT_EQ(ReadPng(path.string(), w, h), colours);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+  }
+  std::string error;
+  EXPECT_FALSE(WritePalettePng((dir_ / "short.png").string(), 2, 2, {0, 0}, kEgaPalette, error));
 }
 
 TEST_F(SnapshotFiles, UnwritableFolderIsReportedWithItsPath) {
