@@ -101,6 +101,27 @@ void BM_BodePlotPng(benchmark::State& state) {
 }
 BENCHMARK(BM_BodePlotPng)->Unit(benchmark::kMillisecond);
 
+// The same picture made in memory only: what the encoding costs without the
+// file system's share (a new file beside the old one, flushed to the disk
+// and renamed into place).
+void BM_BodePlotPngInMemory(benchmark::State& state) {
+  NullBackend backend;
+  Program program = WorkedExample(backend, kActiveLoop, 1);
+  (void)DrawBodePlot(program);
+  std::string bytes;
+  std::string error;
+  for (auto _ : state) {
+    if (!EncodePalettePng(GraphicsScreen::kWidth, GraphicsScreen::kHeight,
+                          RenderIndices(program.video), kEgaPalette, bytes, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_BodePlotPngInMemory)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -23,12 +23,11 @@ std::vector<std::uint8_t> RenderIndices(const Video& video) {
   if (video.InGraphicsMode()) {
     // Colour 0 shows the background colour, as DisplayRgb says.
     const GraphicsScreen& g = video.Graphics();
-    std::uint8_t shown[16];
-    for (int c = 0; c < 16; ++c) {
-      shown[c] = static_cast<std::uint8_t>(c == 0 ? g.DisplayBackground() : c);
-    }
+    const auto background = static_cast<std::uint8_t>(g.DisplayBackground());
     const std::vector<std::uint8_t>& pixels = g.Pixels();
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = shown[pixels[i] & 15];
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = pixels[i] == 0 ? background : pixels[i];
+    }
     return out;
   }
   const TextScreen& t = video.Text();
