@@ -593,6 +593,9 @@ def check_design_road(checks, browser, origin, morva, work):
     play(checks, page, ROAD, snaps)
     state = page.state()
     checks.check("the print rang the bell", state["bells"] == 1, f"{state['bells']} bells")
+    printed_title = f"MORVA - {len(printed)} bytes printed to LPT1.PRN"
+    checks.check("the page's title said where the print went, until the next key",
+                 state["titles"] == [printed_title, "MORVA"], str(state["titles"]))
     page.wait_until("the saved design is kept", "morvaState().stored")
     checks.check("the saved design is offered with the native bytes",
                  page.download(DESIGN_FILE) == saved)

@@ -29,6 +29,7 @@ var MorvaPage = (function () {
     blinking: false,  // the cursor blinks
     files: [],        // the names in the current directory
     stored: false,    // the directory as it is now is in IndexedDB
+    titles: [],       // the page titles the program set, in order
   };
   var wakeUp = null;
   var audio = null;
@@ -301,6 +302,12 @@ var MorvaPage = (function () {
       };
       tone.start(start);
       tone.stop(start + 0.2);
+    },
+
+    // The status line (where a print went) in the page's title.
+    showTitle: function (title) {
+      document.title = title;
+      state.titles.push(title);
     },
 
     programEnded: function () {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/palette.h"
@@ -27,6 +28,7 @@ EM_JS(void, PageKeyTaken, (), { MorvaPage.keyTaken(); });
 EM_JS(void, PageToggleFullScreen, (), { MorvaPage.toggleFullScreen(); });
 EM_JS(void, PageBell, (), { MorvaPage.bell(); });
 EM_JS(void, PageProgramEnded, (), { MorvaPage.programEnded(); });
+EM_JS(void, PageShowTitle, (const char* title), { MorvaPage.showTitle(UTF8ToString(title)); });
 
 namespace morva {
 
@@ -61,6 +63,13 @@ class WebPage final : public Backend {
   }
   DateTime Now() override { return LocalNow().at; }
   void Bell() override { PageBell(); }
+  // The status line (where a print went) is the page's title, as it is the
+  // window's, until the next key.
+  void ShowStatus(const std::string& text) override {
+    if (text == status_) return;
+    status_ = text;
+    PageShowTitle((text.empty() ? std::string("MORVA") : "MORVA - " + text).c_str());
+  }
   void ProgramEnded(const Video& video) override {
     Present(video);
     PageProgramEnded();
@@ -87,6 +96,7 @@ class WebPage final : public Backend {
 
   std::deque<KeyCode> keys_;
   bool found_none_ = false;  // the last poll found no key
+  std::string status_;       // the status line the title shows
   std::vector<std::uint32_t> shown_;
   std::vector<std::uint8_t> rgba_;
   int cursor_row_ = -1;
@@ -140,6 +150,7 @@ KeyCode WebPage::PollKey() {
   const KeyCode code = keys_.front();
   keys_.pop_front();
   PageKeyTaken();
+  ShowStatus("");
   return code;
 }
 
