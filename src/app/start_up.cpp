@@ -1,6 +1,7 @@
 #include "app/start_up.h"
 
 #include "files/config_files.h"
+#include "platform/palette.h"
 
 namespace morva {
 
@@ -20,7 +21,7 @@ void StartUp(Program& program) {
 }
 
 void QuitProgram(Program& program) {
-  program.video.Text().SetColor(7, 0);
+  program.video.Text().SetColor(ega::kWhite, ega::kBlack);
   program.video.SetTextMode();
   program.backend->Present(program.video);
 }
