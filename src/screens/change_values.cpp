@@ -168,7 +168,7 @@ Screen ChangeValues(Program& program) {
     if (const Letter* letter = LetterOf(k)) {
       const float old = r.*letter->value;
       PrintAt(video, 18, letter->prompt_column, ega::kLightCyan, ega::kBlue, letter->prompt);
-      SetColour(video, ega::kBrightWhite, ega::kBlue);
+      SetColor(video, ega::kBrightWhite, ega::kBlue);
       const float typed = NumberFieldOrLeave(program, {20, 36, 1}, FieldOf(*letter));
       float& value = r.*letter->value;
       value = letter->key == 'E' ? KVFromTyped(typed) : typed;

@@ -136,7 +136,7 @@ Screen CircuitDescription(Program& program) {
     }
   }
   video.SetTextMode();
-  SetColour(video, ega::kYellow, ega::kBlack);
+  SetColor(video, ega::kYellow, ega::kBlack);
   return Screen::Title;
 }
 

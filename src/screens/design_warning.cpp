@@ -37,7 +37,7 @@ int DesignWarning(Program& program, int code) {
     if (line.code == code) PrintAt(video, line.row, 29, line.colour, ega::kBlack, line.text);
   }
   PrintAt(video, 16, 29, ega::kLightCyan, ega::kBlack, "  <CR>  to Continue  ");
-  SetColour(video, ega::kBlack, ega::kBlack);
+  SetColor(video, ega::kBlack, ega::kBlack);
   Locate(video, 1, 1);
 
   for (;;) {

@@ -257,12 +257,12 @@ void ShowHelp(Program& program, HelpTopic topic) {
   if (const std::optional<TopicPage>& page = TopicOf(topic).page) {
     SaveScreen(program);
     DrawTopicPage(video, *page);
-    SetColour(video, ega::kBlue, ega::kBlue);
+    SetColor(video, ega::kBlue, ega::kBlue);
     Locate(video, 23, page->input_column);
     HiddenLineInput(program);
     RestoreScreen(program);
   }
-  SetColour(video, ega::kBrightWhite, ega::kCyan);
+  SetColor(video, ega::kBrightWhite, ega::kCyan);
 }
 
 void FormulaSheet(Program& program) {
@@ -280,7 +280,7 @@ void FormulaSheet(Program& program) {
       DrawFormulaPage(video, kFormulaPage1);
     }
   }
-  SetColour(video, ega::kBlue, ega::kBlue);
+  SetColor(video, ega::kBlue, ega::kBlue);
 }
 
 }  // namespace morva

@@ -97,7 +97,7 @@ float NumberFieldOrLeave(Program& program, const FieldPlace& place, const FieldD
 float AskNumber(Program& program, const AskPlace& place, const FieldDescription& field) {
   PrintAt(program.video, place.row, place.prompt_column, ega::kBlack, ega::kLightCyan,
           field.prompt);
-  SetColour(program.video, ega::kBrightWhite, ega::kLightCyan);
+  SetColor(program.video, ega::kBrightWhite, ega::kLightCyan);
   return NumberFieldOrLeave(program, {place.row, place.field_column, 3}, field);
 }
 

@@ -70,7 +70,7 @@ void FrameBox(Video& video, const Box& box, int frame_background, int frame_fore
   }
 }
 
-void SetColour(Video& video, int fg, int bg) {
+void SetColor(Video& video, int fg, int bg) {
   if (video.InGraphicsMode()) {
     video.Graphics().SetColor(fg, bg);
   } else {

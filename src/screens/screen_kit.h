@@ -46,7 +46,7 @@ void FrameBox(TextScreen& screen, const Box& box, int frame_background, int fram
               int interior);
 
 // Sets the colour pair of later writes on the current page.
-void SetColour(Video& video, int fg, int bg);
+void SetColor(Video& video, int fg, int bg);
 
 // Writes text at (row, column) in the colour pair, which stays the current
 // colour afterwards; the write position follows the text.
