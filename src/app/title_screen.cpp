@@ -1,5 +1,6 @@
 #include "app/title_screen.h"
 
+#include "design/program_title.h"
 #include "files/config_files.h"
 #include "gtext/graphics_text.h"
 #include "screens/screen_kit.h"
@@ -52,8 +53,8 @@ void DrawTitle(Program& program) {
   text.RegisterFontFile(FindFontFile("tmsrb.fon"));
   text.LoadFontSet("n1 / n2 / n3 /n4 / n5 / n6");
   text.UseFont(6);
-  DrawLabel(text, g, ega::kBlack, 188, 111, "MORVA Version 2.00");
-  DrawLabel(text, g, ega::kYellow, 187, 110, "MORVA Version 2.00");
+  DrawLabel(text, g, ega::kBlack, 188, 111, kProgramTitle);
+  DrawLabel(text, g, ega::kYellow, 187, 110, kProgramTitle);
 
   g.SetViewport(167, 197, 477, 307, ega::kBlack, ega::kBlack);
   g.SetViewport(160, 190, 470, 300, ega::kCyan, ega::kBrightWhite);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "design/program_title.h"
 #include "screens/design_warning.h"
 #include "screens/print_job.h"
 #include "screens/screen_kit.h"
@@ -18,7 +19,7 @@ constexpr int kScaleColumn = 72;
 constexpr int kLabelRow = 22;
 
 constexpr ScreenText kTexts[] = {
-    {2, 14, ega::kLightCyan, ega::kBlack, "MORVA Version 2.00"},
+    {2, 14, ega::kLightCyan, ega::kBlack, kProgramTitle},
     {2, 50, ega::kLightCyan, ega::kBlack, "BODE PLOT UTILITY"},
     {10, 75, ega::kLightRed, ega::kBlack, "AV ]["},
     {11, 75, ega::kLightBlue, ega::kBlack, "AV []"},

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "design/program_title.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -55,7 +56,7 @@ constexpr Chain kActiveLines[] = {
 // clang-format on
 
 constexpr ScreenText kActiveTexts[] = {
-    {3, 25, ega::kYellow, ega::kBlue, "MORVA Version 2.00"},
+    {3, 25, ega::kYellow, ega::kBlue, kProgramTitle},
     {11, 6, ega::kLightCyan, ega::kBlue, "FROM DETECTOR"},
     {10, 29, ega::kLightCyan, ega::kBlue, "R1"},
     {7, 40, ega::kLightCyan, ega::kBlue, "R2"},
@@ -89,7 +90,7 @@ constexpr Chain kPassiveLines[] = {
 // clang-format on
 
 constexpr ScreenText kPassiveTexts[] = {
-    {3, 25, ega::kYellow, ega::kBlue, "MORVA Version 2.00"},
+    {3, 25, ega::kYellow, ega::kBlue, kProgramTitle},
     {7, 6, ega::kLightCyan, ega::kBlue, "FROM DETECTOR"},
     {6, 29, ega::kLightCyan, ega::kBlue, "R1"},
     {12, 42, ega::kLightCyan, ega::kBlue, "R2"},

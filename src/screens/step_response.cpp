@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "design/analysis.h"
+#include "design/program_title.h"
 #include "plots/bode_drawing.h"
 #include "plots/step_drawing.h"
 #include "screens/screen_kit.h"
@@ -16,7 +17,7 @@ constexpr std::uint16_t kGridStyle = 0x1111;
 constexpr int kZeroLineColour = 12;
 
 constexpr ScreenText kTexts[] = {
-    {2, 14, ega::kLightCyan, ega::kBlack, "MORVA Version 2.00"},
+    {2, 14, ega::kLightCyan, ega::kBlack, kProgramTitle},
     {2, 52, ega::kLightCyan, ega::kBlack, "STEP RESPONSE"},
     {3, 8, ega::kYellow, ega::kBlack, ".8"},
     {6, 8, ega::kYellow, ega::kBlack, ".6"},
