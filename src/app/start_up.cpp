@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include "design/warnings.h"
 #include "files/config_files.h"
 #include "platform/palette.h"
 
@@ -11,7 +12,8 @@ void StartUp(Program& program) {
   program.directory_mask = "*.MRV";
   // The constants and defaults come before the configuration files, so that
   // a missing or short file can never leave them unset.
-  program.flags.warning_answer = 0;
+  program.flags.last_answer = kAnswerEnter;
+  program.flags.plot_margins_tested = false;
   program.flags.loaded_from_file = 0;
   program.plot.magnitude_range = 120;
   program.plot.vertical_offset = 161;

@@ -149,7 +149,8 @@ Screen ChangeValues(Program& program) {
   Video& video = program.video;
   DesignRecord& r = program.record;
   program.flags.loaded_from_file = 0;
-  program.flags.warning_answer = 0;
+  program.flags.last_answer = kAnswerEnter;
+  program.flags.plot_margins_tested = false;
   TextScreen& t = video.Text();
   video.SetTextMode();
   t.SetColor(ega::kBlue, ega::kBlue);

@@ -30,7 +30,7 @@ constexpr WarningLine kLines[] = {
 
 int DesignWarning(Program& program, int code) {
   Video& video = program.video;
-  program.flags.warning_answer = kAnswerEnter;
+  NoteAnswer(program.flags, kAnswerEnter);
   FrameBox(video, {12, 40, 6, 34}, ega::kBlack, ega::kBrightWhite, ega::kBlack);
   PrintAt(video, 8, 29, ega::kLightRed, ega::kBlack, " ***** Warning ***** ");
   for (const WarningLine& line : kLines) {
@@ -44,13 +44,13 @@ int DesignWarning(Program& program, int code) {
     const KeyCode k = ReadKey(program);
     if (k == key::kEnter) break;
     if (k == key::kF10) {
-      program.flags.warning_answer = kAnswerF10;
+      NoteAnswer(program.flags, kAnswerF10);
       break;
     }
   }
   ClearScreen(video);
   RestoreScreen(program);
-  return program.flags.warning_answer;
+  return program.flags.last_answer;
 }
 
 int ShowDesignWarning(Program& program, int code) {

@@ -424,11 +424,11 @@ TEST(BodePlotWarnings, WindowOverThePartlyDrawnPage) {
     }
     DesignRecord adjusted = design;
     adjusted.KO = shown.KO;
-    PlotFixture<> quiet(adjusted, {0, 1});
+    PlotFixture<> quiet(adjusted, {0, kAnswerEnter, true});
     RunBodePlot(quiet);
     EXPECT_EQ(f.program.video.Graphics().Pixels(), quiet.program.video.Graphics().Pixels());
     EXPECT_EQ(f.program.video.Graphics().Cells(), quiet.program.video.Graphics().Cells());
-    EXPECT_EQ(f.program.flags.warning_answer, 1);
+    EXPECT_TRUE(f.program.flags.plot_margins_tested);
   }
 }
 

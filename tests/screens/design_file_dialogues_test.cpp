@@ -437,13 +437,13 @@ TEST(LoadDesignFile, TypedNamesAndWhereTheyLead) {
     Session s;
     PutDesignFiles(s.dir);
     s.program.record = DesignInMemory();
-    s.program.flags.warning_answer = 1;
+    s.program.flags.plot_margins_tested = true;
     s.backend.Type(c.typed);
     s.backend.Keys({key::kEnter});
     const Outcome got = RunDialogue(s, Screen::LoadDesignFile);
     EXPECT_EQ(got.next, c.outcome.next);
     EXPECT_EQ(got.code, c.outcome.code);
-    EXPECT_EQ(s.program.flags.warning_answer, 1);
+    EXPECT_TRUE(s.program.flags.plot_margins_tested);
     if (got.next == Screen::BodePlot) {
       EXPECT_EQ(Spell(s.program.record), Spell(WorkedExample()));
       EXPECT_NEAR(s.program.record.FN, 4739.44, 0.01);  // analysed from the components

@@ -190,7 +190,7 @@ TEST(OldDesignRoad, RecordHoldsWhatTheAnalysisComputes) {
     EXPECT_EQ(r.detector_type, c.detector);
     EXPECT_EQ(r.KO, Float(batch, "KO"));
     // The plot's gain-margin tests were made.
-    EXPECT_EQ(f.program.flags.warning_answer, 1);
+    EXPECT_TRUE(f.program.flags.plot_margins_tested);
   }
 }
 
