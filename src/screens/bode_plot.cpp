@@ -48,8 +48,10 @@ constexpr ScreenText kTexts[] = {
 };
 
 constexpr ScreenText kPrompt[] = {
-    {23, 12, ega::kBrown, ega::kBlack, "TAB Toggle Plots"}, {23, 33, 6, 0, "Page"},
-    {23, 38, ega::kBrightWhite, ega::kBlack, "\x18\x19"},   {23, 41, 6, 0, "Mag Shift"},
+    {23, 12, ega::kBrown, ega::kBlack, "TAB Toggle Plots"},
+    {23, 33, ega::kBrown, ega::kBlack, "Page"},
+    {23, 38, ega::kBrightWhite, ega::kBlack, "\x18\x19"},
+    {23, 41, ega::kBrown, ega::kBlack, "Mag Shift"},
     {23, 55, ega::kBrown, ega::kBlack, "<CR> FOR RESULTS"},
 };
 

@@ -97,10 +97,10 @@ void Recalculate(Program& program, KeyCode last) {
 void DrawPage(Program& program) {
   static constexpr ScreenText kKeys[] = {
       {16, 15, ega::kYellow, ega::kBlack, " Esc "},
-      {16, 20, 15, 0, "Previous "},
-      {16, 55, 15, 0, " Bode "},
+      {16, 20, ega::kBrightWhite, ega::kBlack, "Previous "},
+      {16, 55, ega::kBrightWhite, ega::kBlack, " Bode "},
       {16, 61, ega::kYellow, ega::kBlack, "P"},
-      {16, 62, 15, 0, "lot "},
+      {16, 62, ega::kBrightWhite, ega::kBlack, "lot "},
   };
   static constexpr ScreenText kNote[] = {
       {21, 7, ega::kWhite, ega::kBlue, "Note:  Using"},

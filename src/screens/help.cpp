@@ -92,9 +92,9 @@ constexpr ScreenText kOpAmpGainPage[] = {
 
 constexpr ScreenText kStandardValuesPage[] = {
     {17, 12, ega::kYellow, ega::kLightRed, "Use Standard Resistor,"},
-    {18, 12, 14, 12, "Capacitor Values."},
+    {18, 12, ega::kYellow, ega::kLightRed, "Capacitor Values."},
     {19, 12, ega::kYellow, ega::kLightRed, "Remember to enter values"},
-    {20, 12, 14, 12, "as Farads and Ohms."},
+    {20, 12, ega::kYellow, ega::kLightRed, "as Farads and Ohms."},
     {21, 12, ega::kYellow, ega::kLightRed, "Use [F1] for Test value."},
 };
 

@@ -18,11 +18,11 @@ constexpr float kDefaultR2 = 1000;
 bool ChooseR2(Program& program) {
   static constexpr ScreenText kKeys[] = {
       {18, 10, ega::kYellow, ega::kBlack, " ESC "},
-      {18, 15, 10, 0, "Modify "},
-      {18, 31, 14, 0, " F1 "},
+      {18, 15, ega::kLightGreen, ega::kBlack, "Modify "},
+      {18, 31, ega::kYellow, ega::kBlack, " F1 "},
       {18, 35, ega::kLightBlue, ega::kBlack, "Default R2 "},
-      {18, 57, 14, 0, " H"},
-      {18, 59, 10, 0, "ELP Screen "},
+      {18, 57, ega::kYellow, ega::kBlack, " H"},
+      {18, 59, ega::kLightGreen, ega::kBlack, "ELP Screen "},
   };
   Video& video = program.video;
   DesignRecord& r = program.record;

@@ -45,10 +45,14 @@ bool EnterStandardValues(Program& program) {
 
 void DrawComponents(Program& program) {
   static constexpr ScreenText kKeys[] = {
-      {12, 34, ega::kYellow, ega::kLightCyan, "R"}, {12, 35, 0, 11, "eSelect R2      "},
-      {14, 34, ega::kYellow, ega::kLightCyan, "S"}, {14, 35, 0, 11, "tandard Values  "},
-      {18, 53, ega::kYellow, ega::kBlack, " H"},    {18, 55, 10, 0, "ELP Screen "},
-      {18, 15, ega::kYellow, ega::kBlack, " CR "},  {18, 19, 10, 0, "to use Calculated "},
+      {12, 34, ega::kYellow, ega::kLightCyan, "R"},
+      {12, 35, ega::kBlack, ega::kLightCyan, "eSelect R2      "},
+      {14, 34, ega::kYellow, ega::kLightCyan, "S"},
+      {14, 35, ega::kBlack, ega::kLightCyan, "tandard Values  "},
+      {18, 53, ega::kYellow, ega::kBlack, " H"},
+      {18, 55, ega::kLightGreen, ega::kBlack, "ELP Screen "},
+      {18, 15, ega::kYellow, ega::kBlack, " CR "},
+      {18, 19, ega::kLightGreen, ega::kBlack, "to use Calculated "},
   };
   Video& video = program.video;
   const DesignRecord& r = program.record;

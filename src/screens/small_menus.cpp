@@ -19,11 +19,11 @@ void DrawSmallMenu(Program& program, std::span<const ScreenText> texts) {
 void ChooseLoopType(Program& program) {
   static constexpr ScreenText kTexts[] = {
       {8, 29, ega::kYellow, ega::kBlack, " Enter 2nd Order Type "},
-      {11, 32, 15, 11, "1"},
+      {11, 32, ega::kBrightWhite, ega::kLightCyan, "1"},
       {11, 34, ega::kBlack, ega::kLightCyan, "Type II Active"},
-      {13, 32, 15, 11, "2"},
+      {13, 32, ega::kBrightWhite, ega::kLightCyan, "2"},
       {13, 34, ega::kBlack, ega::kLightCyan, "Type  I Passive"},
-      {16, 32, 14, 0, " ESC  Main Menu "},
+      {16, 32, ega::kYellow, ega::kBlack, " ESC  Main Menu "},
   };
   DrawSmallMenu(program, kTexts);
 }
@@ -48,9 +48,12 @@ bool AskLoopType(Program& program) {
 
 void ChooseSelectionMethod(Program& program) {
   static constexpr ScreenText kTexts[] = {
-      {8, 31, ega::kLightGreen, ega::kBlack, " Selection Method "},   {11, 30, 15, 11, " M"},
-      {11, 32, ega::kBlack, ega::kLightCyan, "anual Entry of Data "}, {13, 30, 15, 11, " S"},
-      {13, 32, ega::kBlack, ega::kLightCyan, "elect PreviouS File "}, {16, 33, 14, 0, " ESC "},
+      {8, 31, ega::kLightGreen, ega::kBlack, " Selection Method "},
+      {11, 30, ega::kBrightWhite, ega::kLightCyan, " M"},
+      {11, 32, ega::kBlack, ega::kLightCyan, "anual Entry of Data "},
+      {13, 30, ega::kBrightWhite, ega::kLightCyan, " S"},
+      {13, 32, ega::kBlack, ega::kLightCyan, "elect PreviouS File "},
+      {16, 33, ega::kYellow, ega::kBlack, " ESC "},
       {16, 38, ega::kLightGreen, ega::kBlack, "Main Menu "},
   };
   DrawSmallMenu(program, kTexts);
