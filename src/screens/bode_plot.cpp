@@ -55,7 +55,8 @@ constexpr ScreenText kPrompt[] = {
     {23, 55, ega::kBrown, ega::kBlack, "<CR> FOR RESULTS"},
 };
 
-// Steps 1 to 5: the page before the analysis.
+// The page before the analysis: the plot window in its colours, the grid,
+// the banner and the captions, and the magnitude scale.
 void DrawFrame(Program& program) {
   Video& video = program.video;
   video.SetGraphicsMode();
@@ -73,7 +74,8 @@ void DrawFrame(Program& program) {
   }
 }
 
-// Steps 10 to 12: the page after the figures.
+// The page after the figures: the decade labels under the plot, the plot
+// mode back to the Bode plot, and the prompt line over its three boxes.
 void DrawLabelsAndPrompt(Program& program) {
   Video& video = program.video;
   GraphicsScreen& g = video.Graphics();
