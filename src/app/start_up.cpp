@@ -17,7 +17,7 @@ void StartUp(Program& program) {
   program.flags.loaded_from_file = 0;
   program.plot.magnitude_range = 120;
   program.plot.vertical_offset = 161;
-  program.plot.plot_mode = 0;
+  program.plot.plot_mode = PlotMode::Bode;
   ReadDisplayConfig(program.dump);
   ReadProgramConfig(program.config);
 }

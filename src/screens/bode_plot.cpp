@@ -83,7 +83,7 @@ void DrawLabelsAndPrompt(Program& program) {
     PrintAt(video, kLabelRow, 7 + 15 * (line - 1), ega::kLightCyan, ega::kBlack,
             DecadeLabel(line - 4 + program.plot.decade_exponent));
   }
-  program.plot.plot_mode = 0;
+  program.plot.plot_mode = PlotMode::Bode;
   g.SetViewport(80, 308, 220, 321, 0, 3);
   g.SetViewport(244, 308, 400, 321, 0, 3);
   g.SetViewport(424, 308, 564, 321, 0, 3);
@@ -147,7 +147,7 @@ Screen BodePlot(Program& program) {
       plot.vertical_offset += 126;
       redraw = true;
     } else if (k == key::kTab) {
-      if (plot.plot_mode == 0) {
+      if (plot.plot_mode == PlotMode::Bode) {
         StepResponse(program);
       } else {
         redraw = true;

@@ -84,7 +84,7 @@ void StepResponse(Program& program) {
 
   const DesignRecord& r = program.record;
   DrawStepCurves(g, r.DF);
-  program.plot.plot_mode = 1;
+  program.plot.plot_mode = PlotMode::StepResponse;
 
   g.SetViewport(360, 68, 540, 98, 0, 3);
   PrintAt(video, 6, 47, ega::kBrightWhite, ega::kBlack, DampingText(r.DF));

@@ -246,37 +246,45 @@ TEST(BodePlotPixels, OnlyAScalingOfOneMultipliesTheClosedLoopByN) {
 struct KeyCase {
   const char* name;
   std::vector<KeyCode> keys;
-  int R, Y0, D, mode;
+  int R, Y0, D;
+  PlotMode mode;
 };
 
 // The scale keys within their limits, TAB, and keys the loop ignores; each
 // case also reads the scale labels the last drawing printed.
 TEST(BodePlotKeys, ScalesStayWithinTheirLimits) {
   using namespace key;
+  constexpr PlotMode kBode = PlotMode::Bode;
+  constexpr PlotMode kStep = PlotMode::StepResponse;
   const KeyCase cases[] = {
-      {"start", {}, 120, 161, 4, 0},
-      {"up three times", {kUp, kUp, kUp}, 30, 161, 4, 0},
-      {"up four times", {kUp, kUp, kUp, kUp}, 30, 161, 4, 0},
-      {"down six times", {kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, 0},
-      {"down seven times", {kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, 0},
-      {"up then down", {kUp, kDown}, 120, 161, 4, 0},
-      {"page down", {kPgDn}, 120, 35, 4, 0},
-      {"page down twice", {kPgDn, kPgDn}, 120, 35, 4, 0},
-      {"page up twice", {kPgUp, kPgUp}, 120, 287, 4, 0},
-      {"page up three times", {kPgUp, kPgUp, kPgUp}, 120, 287, 4, 0},
-      {"page down, page up", {kPgDn, kPgUp}, 120, 161, 4, 0},
-      {"left to -1", {kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, 0},
-      {"left past -1", {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, 0},
-      {"right to 9", {kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, 0},
-      {"right past 9", {kRight, kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, 0},
-      {"tab", {kTab}, 120, 161, 4, 1},
-      {"tab twice", {kTab, kTab}, 120, 161, 4, 0},
-      {"tab three times", {kTab, kTab, kTab}, 120, 161, 4, 1},
-      {"a scale key on the step response", {kTab, kDown}, 150, 161, 4, 0},
-      {"page key on the step response", {kTab, kPgUp}, 120, 287, 4, 0},
-      {"decade key on the step response", {kTab, kRight}, 120, 161, 5, 0},
-      {"a failing scale key stays on the step response", {kUp, kUp, kUp, kTab, kUp}, 30, 161, 4, 1},
-      {"keys the loop does not know", {kF1, 'x', kEsc, kHome, kF10}, 120, 161, 4, 0},
+      {"start", {}, 120, 161, 4, kBode},
+      {"up three times", {kUp, kUp, kUp}, 30, 161, 4, kBode},
+      {"up four times", {kUp, kUp, kUp, kUp}, 30, 161, 4, kBode},
+      {"down six times", {kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, kBode},
+      {"down seven times", {kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, kBode},
+      {"up then down", {kUp, kDown}, 120, 161, 4, kBode},
+      {"page down", {kPgDn}, 120, 35, 4, kBode},
+      {"page down twice", {kPgDn, kPgDn}, 120, 35, 4, kBode},
+      {"page up twice", {kPgUp, kPgUp}, 120, 287, 4, kBode},
+      {"page up three times", {kPgUp, kPgUp, kPgUp}, 120, 287, 4, kBode},
+      {"page down, page up", {kPgDn, kPgUp}, 120, 161, 4, kBode},
+      {"left to -1", {kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, kBode},
+      {"left past -1", {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, kBode},
+      {"right to 9", {kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, kBode},
+      {"right past 9", {kRight, kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, kBode},
+      {"tab", {kTab}, 120, 161, 4, kStep},
+      {"tab twice", {kTab, kTab}, 120, 161, 4, kBode},
+      {"tab three times", {kTab, kTab, kTab}, 120, 161, 4, kStep},
+      {"a scale key on the step response", {kTab, kDown}, 150, 161, 4, kBode},
+      {"page key on the step response", {kTab, kPgUp}, 120, 287, 4, kBode},
+      {"decade key on the step response", {kTab, kRight}, 120, 161, 5, kBode},
+      {"a failing scale key stays on the step response",
+       {kUp, kUp, kUp, kTab, kUp},
+       30,
+       161,
+       4,
+       kStep},
+      {"keys the loop does not know", {kF1, 'x', kEsc, kHome, kF10}, 120, 161, 4, kBode},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,7 +298,7 @@ TEST(BodePlotKeys, ScalesStayWithinTheirLimits) {
     EXPECT_EQ(p.plot_mode, c.mode);
     EXPECT_EQ(f.backend.bells, 0);
     const GraphicsScreen& g = f.program.video.Graphics();
-    if (c.mode == 1) {
+    if (c.mode == PlotMode::StepResponse) {
       EXPECT_EQ(CellText(g, 2, 52, 13), "STEP RESPONSE");
       continue;
     }
