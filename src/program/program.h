@@ -5,6 +5,7 @@
 
 #include "design/design_record.h"
 #include "dump/dump_settings.h"
+#include "files/config_files.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
 #include "platform/video.h"
@@ -33,9 +34,7 @@ struct Program {
   DesignFlags flags;
   PlotSettings plot;
   DumpSettings dump;
-  // MORVA.CFG items 1..3: plot background colour, grid colour, closed-loop
-  // scaling (index 0 unused).
-  std::array<float, 4> config{};
+  ProgramConfig config;
 
   std::string design_extension;  // ".MRV"
   std::string directory_mask;    // "*.MRV"

@@ -62,9 +62,9 @@ void DrawFrame(Program& program) {
   video.SetGraphicsMode();
   GraphicsScreen& g = video.Graphics();
   const PlotSettings& plot = program.plot;
-  g.SetViewport(kBodeLeft, kBodeTop, kBodeRight, kBodeBottom, PlotColour(program.config[1]),
-                kFrameColour);
-  const int grid = PlotColour(program.config[2]);
+  g.SetViewport(kBodeLeft, kBodeTop, kBodeRight, kBodeBottom,
+                PlotColour(program.config.plot_background), kFrameColour);
+  const int grid = PlotColour(program.config.grid_colour);
   for (int x : {200, 320, 440}) g.Line(x, kBodeTop, x, kBodeBottom, grid, kGridStyle);
   for (int y : {77, 119, 161, 203, 245}) g.Line(kBodeLeft, y, kBodeRight, y, grid, kGridStyle);
   PrintTexts(video, kTexts);
@@ -103,7 +103,8 @@ DrawingOutcome DrawBodePlot(Program& program, const SweepSample& also) {
   // The drawing starts with the analysis of the components.
   program.analysed_since_entry = true;
   const DrawingOutcome outcome = RunBodeDrawing(
-      program.record, program.flags, program.plot.decade_exponent, program.config[3],
+      program.record, program.flags, program.plot.decade_exponent,
+      program.config.closed_loop_scaling,
       [&program](int code) { return ShowDesignWarning(program, code); },
       // Two references, which the sample function holds without an
       // allocation of its own.

@@ -68,9 +68,9 @@ void StepResponse(Program& program) {
   Video& video = program.video;
   video.SetGraphicsMode();
   GraphicsScreen& g = video.Graphics();
-  g.SetViewport(kStepLeft, kStepTop, kStepRight, kStepBottom, PlotColour(program.config[1]),
-                kFrameColour);
-  const int grid = PlotColour(program.config[2]);
+  g.SetViewport(kStepLeft, kStepTop, kStepRight, kStepBottom,
+                PlotColour(program.config.plot_background), kFrameColour);
+  const int grid = PlotColour(program.config.grid_colour);
   for (int j = 1; j <= 9; ++j) {
     const int x = kStepLeft + 48 * j;
     g.Line(x, kStepTop, x, kStepBottom, grid, kGridStyle);

@@ -122,7 +122,7 @@ TEST(BodePlotPixels, EachCurveAtTheRowTheModelComputes) {
     DesignRecord design = StandardTestComponents(c.loop_type, c.detector_type);
     if (c.change) c.change(design);
     PlotFixture<> f(design);
-    f.program.config[3] = c.scaling;
+    f.program.config.closed_loop_scaling = c.scaling;
     f.program.plot.vertical_offset = c.Y0;
     f.program.plot.magnitude_range = c.R;
     RunBodePlot(f);
@@ -213,8 +213,8 @@ TEST(BodePlotPixels, FrameGridAndConfiguredColours) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.background);
     PlotFixture<> f(StandardTestComponents(kActiveLoop, 1));
-    f.program.config[1] = c.background;
-    f.program.config[2] = c.grid;
+    f.program.config.plot_background = c.background;
+    f.program.config.grid_colour = c.grid;
     RunBodePlot(f);
     const GraphicsScreen& g = f.program.video.Graphics();
     EXPECT_EQ(g.GetPixel(79, 34), 7);
@@ -234,7 +234,7 @@ TEST(BodePlotPixels, FrameGridAndConfiguredColours) {
 TEST(BodePlotPixels, OnlyAScalingOfOneMultipliesTheClosedLoopByN) {
   auto picture = [](float scaling) {
     PlotFixture<> f(StandardTestComponents(kActiveLoop, 1));
-    f.program.config[3] = scaling;
+    f.program.config.closed_loop_scaling = scaling;
     RunBodePlot(f);
     return f.program.video.Graphics().Pixels();
   };
