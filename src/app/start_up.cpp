@@ -8,7 +8,6 @@ namespace morva {
 
 void StartUp(Program& program) {
   program.video.SetTextMode();
-  program.design_extension = ".MRV";
   program.directory_mask = "*.MRV";
   // The constants and defaults come before the configuration files, so that
   // a missing or short file can never leave them unset.

@@ -36,8 +36,7 @@ struct Program {
   DumpSettings dump;
   ProgramConfig config;
 
-  std::string design_extension;  // ".MRV"
-  std::string directory_mask;    // "*.MRV"
+  std::string directory_mask;  // "*.MRV"
 
   // An analysis has run since the design was entered: F3 is this design's
   // bandwidth (perhaps as typed on the change-values screen), not one left

@@ -165,7 +165,6 @@ TEST_F(InTempDir, MissingOrShortFilesLeaveDefaultsAndTheConstants) {
   EXPECT_EQ(f.program.dump.ScreenMaxX, defaults.program.dump.ScreenMaxX);
   EXPECT_EQ(f.program.plot.magnitude_range, 120);
   EXPECT_EQ(f.program.plot.vertical_offset, 161);
-  EXPECT_EQ(f.program.design_extension, ".MRV");
   EXPECT_EQ(f.program.directory_mask, "*.MRV");
 }
 

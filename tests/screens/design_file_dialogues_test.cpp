@@ -69,7 +69,6 @@ class PausingBackend : public testing::FakeBackend {
 // A program in a folder of its own, started as a run starts.
 struct Session {
   Session() {
-    program.design_extension = ".MRV";
     program.directory_mask = "*.MRV";
   }
   TempDir dir{"morva-dialogue"};
