@@ -20,6 +20,7 @@
 #include "platform/snapshot.h"
 #include "plots/response_model.h"
 #include "screens/step_response.h"
+#include "support/cli_support.h"
 #include "support/design_fixture.h"
 #include "support/fake_backend.h"
 #include "support/live_heap.h"
@@ -577,9 +578,9 @@ TEST(BodePlotDump, ShiftF1PrintsTheScreenAsShown) {
     for (std::size_t i = 0; i < backend.pictures.size(); ++i) {
       const std::string out = (dir / ("expected" + std::to_string(i))).string();
       std::ostringstream o, e;
-      ASSERT_EQ(RunBatchCommand({"dump", backend.pictures[i].string(), "--config",
-                                 (dir / "DISPLAY.CFG").string(), "-o", out},
-                                o, e),
+      ASSERT_EQ(testing::RunBatchWords({"dump", backend.pictures[i].string(), "--config",
+                                        (dir / "DISPLAY.CFG").string(), "-o", out},
+                                       o, e),
                 0)
           << e.str();
       expected += testing::ReadFile(out);

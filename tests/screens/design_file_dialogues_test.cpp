@@ -32,6 +32,7 @@
 #include "screens/design_file_listing.h"
 #include "screens/load_design_file.h"
 #include "screens/save_design_file.h"
+#include "support/cli_support.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
@@ -68,9 +69,7 @@ class PausingBackend : public testing::FakeBackend {
 
 // A program in a folder of its own, started as a run starts.
 struct Session {
-  Session() {
-    program.directory_mask = "*.MRV";
-  }
+  Session() { program.directory_mask = "*.MRV"; }
   TempDir dir{"morva-dialogue"};
   InDirectory here{dir.path()};
   PausingBackend backend;
@@ -690,7 +689,7 @@ TEST(SaveDesignFile, WritesWhatTheBatchCommandWrites) {
                                      "batch"};
     if (c.active) args.insert(args.end(), {"--ko", "100000"});
     std::ostringstream out, err;
-    ASSERT_EQ(RunBatchCommand(args, out, err), 0) << err.str();
+    ASSERT_EQ(testing::RunBatchWords(args, out, err), 0) << err.str();
     s.Drive(OldDesignRoad(c.active, c.detector) + "F5 \"dialogue\" Enter");
     EXPECT_EQ(s.dir.Listing(), "BATCH.MRV DIALOGUE.MRV");
     EXPECT_EQ(s.dir.Read("DIALOGUE.MRV"), s.dir.Read("BATCH.MRV"));
