@@ -4,8 +4,6 @@
 
 namespace morva {
 
-namespace {
-
 void DrawSmallMenu(Program& program, std::span<const ScreenText> texts) {
   TextScreen& t = program.video.Text();
   t.SetColor(ega::kBlue, ega::kBlue);
@@ -13,8 +11,6 @@ void DrawSmallMenu(Program& program, std::span<const ScreenText> texts) {
   FrameBox(t, {12, 40, 6, 40}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
   PrintTexts(program.video, texts);
 }
-
-}  // namespace
 
 void ChooseLoopType(Program& program) {
   static constexpr ScreenText kTexts[] = {
@@ -44,19 +40,6 @@ bool AskLoopType(Program& program) {
         break;
     }
   }
-}
-
-void ChooseSelectionMethod(Program& program) {
-  static constexpr ScreenText kTexts[] = {
-      {8, 31, ega::kLightGreen, ega::kBlack, " Selection Method "},
-      {11, 30, ega::kBrightWhite, ega::kLightCyan, " M"},
-      {11, 32, ega::kBlack, ega::kLightCyan, "anual Entry of Data "},
-      {13, 30, ega::kBrightWhite, ega::kLightCyan, " S"},
-      {13, 32, ega::kBlack, ega::kLightCyan, "elect PreviouS File "},
-      {16, 33, ega::kYellow, ega::kBlack, " ESC "},
-      {16, 38, ega::kLightGreen, ega::kBlack, "Main Menu "},
-  };
-  DrawSmallMenu(program, kTexts);
 }
 
 }  // namespace morva
