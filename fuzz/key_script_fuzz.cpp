@@ -4,7 +4,6 @@
 // parses to the same keys and snapshots.
 
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "fuzz_support.h"
@@ -16,23 +15,6 @@ namespace {
 
 using namespace morva;
 
-// The keys that have names, by code.
-const std::map<KeyCode, std::string>& KeyNames() {
-  static const std::map<KeyCode, std::string> names = [] {
-    std::map<KeyCode, std::string> m;
-    std::vector<std::string> all = {"Enter", "Esc",  "Tab",  "Backspace", "Space",
-                                    "Up",    "Down", "Left", "Right",     "PgUp",
-                                    "PgDn",  "Home", "End",  "Ins",       "Del"};
-    for (int n = 1; n <= 10; ++n) {
-      all.push_back("F" + std::to_string(n));
-      all.push_back("Shift+F" + std::to_string(n));
-    }
-    for (const std::string& name : all) m[*KeyCodeOfName(name)] = name;
-    return m;
-  }();
-  return names;
-}
-
 // A script written out again: names for named keys, a quoted character
 // for the others, snap: for snapshots, one step to a line.
 std::string Written(const Script& script) {
@@ -40,8 +22,8 @@ std::string Written(const Script& script) {
   for (const ScriptStep& step : script) {
     if (step.kind == ScriptStep::Kind::Snap) {
       text += "snap:" + step.name;
-    } else if (const auto named = KeyNames().find(step.key); named != KeyNames().end()) {
-      text += named->second;
+    } else if (const auto named = KeyNameOf(step.key)) {
+      text += *named;
     } else {
       text += '"';
       std::string character;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto file = fuzz::WriteScratchFile("MORVA.CFG", text);
 
-  std::array<float, 4> config = {-1, -2, -3, -4};
+  ProgramConfig config{-2, -3, -4};
   try {
     ReadProgramConfig(config, file);
   } catch (const RunError& failure) {
@@ -30,16 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // numbers within single precision.
   std::istringstream in(text);
   NumberFieldReader reader(in);
-  std::array<float, 4> expected = {0, 0, 0, 0};
+  std::array<float, 3> items = {0, 0, 0};
   bool readable = size <= (1 << 20);
   for (int i = 1; i <= 3 && readable; ++i) {
     const NumberFieldResult field = reader.Next();
     readable = field.status == FieldStatus::kNumber &&
                std::fabs(field.value) <= std::numeric_limits<float>::max();
-    if (readable) expected[i] = static_cast<float>(field.value);
+    if (readable) items[static_cast<std::size_t>(i - 1)] = static_cast<float>(field.value);
   }
-  if (!readable) expected = DefaultProgramConfig();
-  FUZZ_REQUIRE(config == expected, "items " + std::to_string(config[1]) + " " +
-                                       std::to_string(config[2]) + " " + std::to_string(config[3]));
+  const ProgramConfig expected =
+      readable ? ProgramConfig{items[0], items[1], items[2]} : DefaultProgramConfig();
+  FUZZ_REQUIRE(config == expected, "items " + std::to_string(config.plot_background) + " " +
+                                       std::to_string(config.grid_colour) + " " +
+                                       std::to_string(config.closed_loop_scaling));
   return 0;
 }

@@ -530,7 +530,7 @@ void Verify(FT_Library library, const std::string& path, const std::vector<Strik
     FT_Done_Face(face);
   }
   // The banner of the title screen must come out with ink in it.
-  const std::string banner = "MORVA Version 2.00";
+  const std::string banner = "MORVA Version " MORVA_VERSION;
   for (char c : banner)
     if (c != ' ' && std::none_of(strikes.back().cells[static_cast<unsigned char>(c)].pixels.begin(),
                                  strikes.back().cells[static_cast<unsigned char>(c)].pixels.end(),

@@ -228,20 +228,11 @@ class ScriptWriter {
  public:
   explicit ScriptWriter(std::ostream& out) : out_(out) {}
   void Add(KeyCode k) {
-    static const std::map<KeyCode, std::string> names = [] {
-      std::map<KeyCode, std::string> m;
-      std::vector<std::string> all = {"Enter", "Esc",  "Tab",  "Backspace", "Up",  "Down", "Left",
-                                      "Right", "PgUp", "PgDn", "Home",      "End", "Ins",  "Del"};
-      for (int n = 1; n <= 10; ++n) {
-        all.push_back("F" + std::to_string(n));
-        all.push_back("Shift+F" + std::to_string(n));
-      }
-      for (const std::string& name : all) m[*KeyCodeOfName(name)] = name;
-      return m;
-    }();
-    if (const auto named = names.find(k); named != names.end()) {
+    // A blank goes into the quoted text like any character.
+    const std::optional<std::string> named = k == key::kSpace ? std::nullopt : KeyNameOf(k);
+    if (named) {
       End();
-      out_ << (line_start_ ? "" : " ") << named->second;
+      out_ << (line_start_ ? "" : " ") << *named;
       line_start_ = false;
       if (k == key::kEnter) {
         out_ << '\n';
@@ -584,12 +575,10 @@ void SoakBackend::Plan(Place place, const Video& v) {
       static const KeyCode kPlotKeys[] = {key::kUp,    key::kDown,  key::kPgUp, key::kPgDn,
                                           key::kLeft,  key::kRight, key::kTab,  key::kShiftF1,
                                           key::kEnter, 'x'};
-      static const char* const kPlotKeyNames[] = {"Up",    "Down", "PgUp",     "PgDn",  "Left",
-                                                  "Right", "Tab",  "Shift+F1", "Enter", "other"};
       const int which = Chance(15) ? 8 : Pick(10);
       Press(kPlotKeys[which]);
       Note(std::string(place == Place::BodePlot ? "Bode plot " : "step response ") +
-           kPlotKeyNames[which]);
+           KeyNameOf(kPlotKeys[which]).value_or("other"));
       break;
     }
     case Place::OptionMenu: {

@@ -11,14 +11,14 @@ Screen ErrorScreen(Program& program) {
   const int code = program.error_code;
   program.video.SetTextMode();
   TextScreen& screen = program.video.Text();
-  screen.SetColor(0, 0);
+  screen.SetColor(ega::kBlack, ega::kBlack);
   screen.Clear();
 
-  screen.SetColor(14, 0);
+  screen.SetColor(ega::kYellow, ega::kBlack);
   screen.Locate(10, 33);
   screen.PrintLine("Error # " + GeneralNumber(static_cast<float>(code)));
 
-  screen.SetColor(12, 0);
+  screen.SetColor(ega::kLightRed, ega::kBlack);
   screen.Locate(12, 22);
   screen.Print(ErrorMessage(code));
 
@@ -33,10 +33,10 @@ Screen ErrorScreen(Program& program) {
                                                           : Screen::LoadDesignFile;
   }
 
-  screen.SetColor(10, 0);
+  screen.SetColor(ega::kLightGreen, ega::kBlack);
   screen.Locate(14, 28);
   screen.Print("<CR> to Restart Program");
-  screen.SetColor(0, 0);
+  screen.SetColor(ega::kBlack, ega::kBlack);
   screen.Locate(16, 40);
   LineInput(program);
   screen.Clear();

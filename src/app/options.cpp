@@ -151,31 +151,4 @@ std::optional<std::string> LeftOverProblem(const CLI::App& app, const std::strin
   return std::nullopt;
 }
 
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& problem) {
-  CommandLine line;
-  CLI::App app("MORVA", "morva");
-  app.allow_extras();
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  AddInteractiveOptions(app, line);
-  try {
-    app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
-  } catch (const CLI::CallForHelp&) {
-    line.help = true;
-  } catch (const CLI::Error& error) {
-    problem = ParseProblem(error);
-    return std::nullopt;
-  }
-  if (const auto left_over = LeftOverProblem(app, "unknown command")) {
-    problem = *left_over;
-    return std::nullopt;
-  }
-  if (line.help) return line;
-  if (const auto rule = InteractiveProblem(app, line)) {
-    problem = *rule;
-    return std::nullopt;
-  }
-  return line;
-}
-
 }  // namespace morva

@@ -19,7 +19,6 @@ namespace morva {
 // a headless session. The batch commands add theirs beside them
 // (cli/command_line.h).
 struct CommandLine {
-  bool help = false;
   bool home = false;  // work in the user's MORVA folder (platform/home_folder.h)
   bool headless = false;
   std::string script;
@@ -53,11 +52,5 @@ std::string ParseProblem(const CLI::Error& error);
 // "unknown option --bogus" for an option, `unexpected` and the word for any
 // other ("unknown command analyse").
 std::optional<std::string> LeftOverProblem(const CLI::App& app, const std::string& unexpected);
-
-// Parses the interactive options alone; on bad input returns nothing and
-// says why in one line. --help (or -h) sets `help`, with the other options
-// parsed as given.
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& problem);
 
 }  // namespace morva

@@ -4,7 +4,7 @@
 
 namespace morva {
 
-// The selection method menu and its keys: M the old design entry, S a design
+// The selection method menu, drawn and keyed here: M the old design entry, S a design
 // file, Esc a program restart.
 Screen SelectionMethodMenu(Program& program);
 

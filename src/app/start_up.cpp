@@ -1,26 +1,28 @@
 #include "app/start_up.h"
 
+#include "design/warnings.h"
 #include "files/config_files.h"
+#include "platform/palette.h"
 
 namespace morva {
 
 void StartUp(Program& program) {
   program.video.SetTextMode();
-  program.design_extension = ".MRV";
   program.directory_mask = "*.MRV";
   // The constants and defaults come before the configuration files, so that
   // a missing or short file can never leave them unset.
-  program.flags.warning_answer = 0;
+  program.flags.last_answer = kAnswerEnter;
+  program.flags.plot_margins_tested = false;
   program.flags.loaded_from_file = 0;
   program.plot.magnitude_range = 120;
   program.plot.vertical_offset = 161;
-  program.plot.plot_mode = 0;
+  program.plot.plot_mode = PlotMode::Bode;
   ReadDisplayConfig(program.dump);
   ReadProgramConfig(program.config);
 }
 
 void QuitProgram(Program& program) {
-  program.video.Text().SetColor(7, 0);
+  program.video.Text().SetColor(ega::kWhite, ega::kBlack);
   program.video.SetTextMode();
   program.backend->Present(program.video);
 }

@@ -1,5 +1,6 @@
 #include "app/title_screen.h"
 
+#include "design/program_title.h"
 #include "files/config_files.h"
 #include "gtext/graphics_text.h"
 #include "screens/screen_kit.h"
@@ -23,10 +24,14 @@ struct MenuLabel {
 // Each label is drawn first in its shadow colour one pixel right and down,
 // then in its own colour.
 constexpr MenuLabel kMenuLabels[] = {
-    {"Select a Menu Item", 8, 10, 230, 200},  {"F1", 8, 15, 220, 220},
-    {"New Design", -1, 0, 260, 220},          {"F2", 8, 15, 220, 240},
-    {"Old Design", -1, 0, 260, 240},          {"F3", 8, 15, 220, 260},
-    {"Circuit Description", -1, 0, 260, 260}, {"Esc to Quit", -1, 4, 260, 280},
+    {"Select a Menu Item", ega::kDarkGrey, ega::kLightGreen, 230, 200},
+    {"F1", ega::kDarkGrey, ega::kBrightWhite, 220, 220},
+    {"New Design", -1, ega::kBlack, 260, 220},
+    {"F2", ega::kDarkGrey, ega::kBrightWhite, 220, 240},
+    {"Old Design", -1, ega::kBlack, 260, 240},
+    {"F3", ega::kDarkGrey, ega::kBrightWhite, 220, 260},
+    {"Circuit Description", -1, ega::kBlack, 260, 260},
+    {"Esc to Quit", -1, ega::kRed, 260, 280},
 };
 
 void DrawLabel(GraphicsText& text, GraphicsScreen& g, int colour, float x, float y,
@@ -53,17 +58,17 @@ GraphicsText& TitleFonts(Program& program) {
 void DrawTitle(Program& program) {
   program.video.SetGraphicsMode();
   GraphicsScreen& g = program.video.Graphics();
-  g.SetViewport(5, 5, 635, 320, 1, 15);
-  g.SetViewport(97, 32, 539, 167, 0, 0);
-  g.SetViewport(90, 25, 530, 160, 6, 15);
+  g.SetViewport(5, 5, 635, 320, ega::kBlue, ega::kBrightWhite);
+  g.SetViewport(97, 32, 539, 167, ega::kBlack, ega::kBlack);
+  g.SetViewport(90, 25, 530, 160, ega::kBrown, ega::kBrightWhite);
 
   GraphicsText& text = TitleFonts(program);
   text.UseFont(6);
-  DrawLabel(text, g, 0, 188, 111, "MORVA Version 2.00");
-  DrawLabel(text, g, 14, 187, 110, "MORVA Version 2.00");
+  DrawLabel(text, g, ega::kBlack, 188, 111, kProgramTitle);
+  DrawLabel(text, g, ega::kYellow, 187, 110, kProgramTitle);
 
-  g.SetViewport(167, 197, 477, 307, 0, 0);
-  g.SetViewport(160, 190, 470, 300, 3, 15);
+  g.SetViewport(167, 197, 477, 307, ega::kBlack, ega::kBlack);
+  g.SetViewport(160, 190, 470, 300, ega::kCyan, ega::kBrightWhite);
   text.UseFont(4);
   for (const MenuLabel& label : kMenuLabels) {
     if (label.shadow >= 0) {
@@ -86,7 +91,7 @@ Screen TitleScreen(Program& program) {
       case key::kF3: {
         program.video.SetTextMode();
         TextScreen& t = program.video.Text();
-        t.SetColor(14, 0);
+        t.SetColor(ega::kYellow, ega::kBlack);
         t.Locate(12, 22);
         t.Print("*** LOADING CIRCUIT DESCRIPTION ***");
         return Screen::CircuitDescription;

@@ -143,40 +143,4 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   return interactive(line);
 }
 
-int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return RunCommandLine(args, out, err, [](const CommandLine&) { return -1; });
-}
-
-namespace {
-
-int RunNamed(const char* name, const std::vector<std::string>& args, std::ostream& out,
-             std::ostream& err) {
-  std::vector<std::string> words = {name};
-  words.insert(words.end(), args.begin(), args.end());
-  return RunBatchCommand(words, out, err);
-}
-
-}  // namespace
-
-int RunAnalyzeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return RunNamed("analyze", args, out, err);
-}
-int RunSynthesizeCommand(const std::vector<std::string>& args, std::ostream& out,
-                         std::ostream& err) {
-  return RunNamed("synthesize", args, out, err);
-}
-int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return RunNamed("report", args, out, err);
-}
-int RunDumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return RunNamed("dump", args, out, err);
-}
-int RunToleranceCommand(const std::vector<std::string>& args, std::ostream& out,
-                        std::ostream& err) {
-  return RunNamed("tolerance", args, out, err);
-}
-int RunPlotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return RunNamed("plot", args, out, err);
-}
-
 }  // namespace morva

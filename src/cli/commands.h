@@ -23,18 +23,4 @@ using InteractiveRun = std::function<int(const CommandLine& line)>;
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const InteractiveRun& interactive);
 
-// A batch command with the words after its name, as RunCommandLine runs it.
-int RunAnalyzeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunSynthesizeCommand(const std::vector<std::string>& args, std::ostream& out,
-                         std::ostream& err);
-int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunDumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunToleranceCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunPlotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// Runs `morva COMMAND ...` when args[0] names a batch command and returns its
-// status (or that of bad input); returns -1 when the command line is the
-// interactive program's.
-int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
 }  // namespace morva

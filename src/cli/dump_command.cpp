@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -81,9 +80,9 @@ DumpSettings LoadSettings(const DumpOptions& options) {
 // the command line names one.
 int PaperColour(const DumpOptions& options) {
   if (options.background) return *options.background;
-  std::array<float, 4> config{};
+  ProgramConfig config;
   ReadProgramConfig(config);
-  return PlotColour(config[1]);
+  return PlotColour(config.plot_background);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 // Running the analysis twice gives the same record.
 namespace morva {
 
-// Steps 1 to 3 alone: T1, T2 and K from the components (KO := 1 for the
-// passive loop).
+// The first part of the analysis alone: T1, T2 and K from the components
+// (KO := 1 for the passive loop).
 void LoopTimeConstants(DesignRecord& record);
 
 // The loop parameters: T1, T2, K, F1, F2, WN, FN, noise bandwidth, F3 (also

@@ -60,7 +60,9 @@ struct DesignRecord {
 // The two flags that travel with the record.
 struct DesignFlags {
   int loaded_from_file = 0;  // 1 while the design came from a file: no warnings
-  int warning_answer = 0;    // 0 Enter, 1 F10; 1 also marks plot warnings shown
+  int last_answer = 0;       // the answer to the last warning shown: 0 Enter, 1 F10
+  // The plot has tested the gain margins since the last warning was answered.
+  bool plot_margins_tested = false;
 };
 
 }  // namespace morva

@@ -41,15 +41,17 @@ std::optional<GainWarning> SynthesisHighMarginTest(DesignRecord& r, const Design
 SynthesisResult Synthesize(DesignRecord& r, DesignFlags& flags, const WarningAnswer& answer) {
   SynthesizeTimeConstants(r);
   if (const auto low = SynthesisLowMarginTest(r, flags)) {
-    flags.warning_answer = answer(low->code);
-    if (flags.warning_answer == kAnswerF10) {
+    const int given = answer(low->code);
+    NoteAnswer(flags, given);
+    if (given == kAnswerF10) {
       ApplyGainAdjustment(r, *low, MarginStage::Synthesis);
       return SynthesisResult::RestartChain;
     }
   }
   if (const auto high = SynthesisHighMarginTest(r, flags)) {
-    flags.warning_answer = answer(high->code);
-    if (flags.warning_answer == kAnswerF10) {
+    const int given = answer(high->code);
+    NoteAnswer(flags, given);
+    if (given == kAnswerF10) {
       ApplyGainAdjustment(r, *high, MarginStage::Synthesis);
       return SynthesisResult::RestartChain;
     }

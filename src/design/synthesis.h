@@ -12,14 +12,15 @@
 // record what was stored before.
 namespace morva {
 
-// Steps 1 to 5: K, WN, T2, T1 (and KO := 1 for the passive loop).
+// The loop gain K, the natural frequency WN and the time constants T2 and T1
+// from the wanted bandwidth and damping (KO := 1 first for the passive loop).
 void SynthesizeTimeConstants(DesignRecord& record);
 
-// Steps 6 and 7: stores gain margin LO (unless loaded from a file) and
+// Stores gain margin LO (unless loaded from a file) and
 // returns warning 2 when it is due (active loop, LO below 20 dB).
 std::optional<GainWarning> SynthesisLowMarginTest(DesignRecord& record, const DesignFlags& flags);
 
-// Steps 8 and 9: stores gain margin HI (unless loaded from a file) and
+// Stores gain margin HI (unless loaded from a file) and
 // returns warning 3 when it is due (HI below 20 dB).
 std::optional<GainWarning> SynthesisHighMarginTest(DesignRecord& record, const DesignFlags& flags);
 

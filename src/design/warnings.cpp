@@ -135,10 +135,19 @@ void ApplyGainAdjustment(DesignRecord& record, const GainWarning& warning, Margi
   }
 }
 
+void NoteAnswer(DesignFlags& flags, int answer) {
+  flags.last_answer = answer;
+  flags.plot_margins_tested = false;
+}
+
+bool PlotMarginsSettled(const DesignFlags& flags) {
+  return flags.plot_margins_tested || flags.last_answer == kAnswerF10;
+}
+
 std::optional<GainWarning> PlotLowMarginTest(DesignRecord& r, const DesignFlags& flags) {
   if (flags.loaded_from_file == 1) return std::nullopt;
   r.gain_margin_lo = LowGainMargin(r);
-  if (r.loop_type != kActiveLoop || flags.warning_answer == 1) return std::nullopt;
+  if (r.loop_type != kActiveLoop || PlotMarginsSettled(flags)) return std::nullopt;
   return MarginWarning(kLowMarginWarning, r.gain_margin_lo);
 }
 
@@ -151,15 +160,17 @@ std::optional<GainWarning> PlotHighMarginTest(DesignRecord& r, const DesignFlags
 bool PlotMarginWarnings(DesignRecord& r, DesignFlags& flags, const WarningAnswer& answer) {
   bool adjusted = false;
   if (const auto low = PlotLowMarginTest(r, flags)) {
-    flags.warning_answer = answer(low->code);
-    if (flags.warning_answer == kAnswerF10) {
+    const int given = answer(low->code);
+    NoteAnswer(flags, given);
+    if (given == kAnswerF10) {
       ApplyGainAdjustment(r, *low, MarginStage::Analysis);
       adjusted = true;
     }
   }
   if (const auto high = PlotHighMarginTest(r, flags)) {
-    flags.warning_answer = answer(high->code);
-    if (flags.warning_answer == kAnswerF10) {
+    const int given = answer(high->code);
+    NoteAnswer(flags, given);
+    if (given == kAnswerF10) {
       ApplyGainAdjustment(r, *high, MarginStage::Analysis);
       adjusted = true;
     }

@@ -26,6 +26,14 @@ inline constexpr int kAnswerF10 = 1;
 // Shows warning `code` and returns kAnswerEnter or kAnswerF10.
 using WarningAnswer = std::function<int(int code)>;
 
+// Keeps the answer to a warning; a plot after it tests its margins afresh.
+void NoteAnswer(DesignFlags& flags, int answer);
+
+// Whether the plot leaves its gain-margin warnings out: it has tested them
+// since the last answer, or that answer was F10, which has just set a gain
+// for a 20 dB margin.
+bool PlotMarginsSettled(const DesignFlags& flags);
+
 // The warning's first line without the blanks that centre it in the window.
 std::string WarningText(int code);
 

@@ -72,8 +72,8 @@ DumpSettings DefaultDumpSettings() {
   return s;
 }
 
-std::array<float, 4> DefaultProgramConfig() {
-  return {0, 1, 7, 0};
+ProgramConfig DefaultProgramConfig() {
+  return {1, 7, 0};
 }
 
 std::int16_t RoundToInt16(float value) {
@@ -94,13 +94,13 @@ DumpSettings ReadNamedDisplayConfig(const std::filesystem::path& file) {
   return DumpSettingsOf(ReadConfigNumbersOrFail<10>(file));
 }
 
-void ReadProgramConfig(std::array<float, 4>& config, const std::filesystem::path& file) {
+void ReadProgramConfig(ProgramConfig& config, const std::filesystem::path& file) {
   const auto n = ReadConfigNumbers<3>(file);
   if (!n) {
     config = DefaultProgramConfig();
     return;
   }
-  config = {0, (*n)[0], (*n)[1], (*n)[2]};
+  config = {(*n)[0], (*n)[1], (*n)[2]};
 }
 
 }  // namespace morva

@@ -14,10 +14,21 @@ namespace morva {
 // holds the same numbers.
 DumpSettings DefaultDumpSettings();
 
+// What MORVA.CFG holds, its three items in their order, as read (single
+// precision, not rounded): the colour of the plot background and of the grid,
+// and whether the closed-loop curve is scaled (1) or not (0).
+struct ProgramConfig {
+  float plot_background = 0;
+  float grid_colour = 0;
+  float closed_loop_scaling = 0;
+
+  bool operator==(const ProgramConfig&) const = default;
+};
+
 // The plot settings when "MORVA.CFG" is missing, unreadable or too short:
-// blue plot background (1), white grid (7), closed-loop curve unscaled (0);
-// items 1 to 3, index 0 unused. The same as data/MORVA.CFG.
-std::array<float, 4> DefaultProgramConfig();
+// blue plot background (1), white grid (7), closed-loop curve unscaled (0).
+// The same as data/MORVA.CFG.
+ProgramConfig DefaultProgramConfig();
 
 // Reads the ten screen-dump settings: numbers as single-precision values,
 // the eight integer settings rounded to the nearest integer (an exact half
@@ -34,10 +45,9 @@ void ReadDisplayConfig(DumpSettings& settings, const std::filesystem::path& file
 // a number beyond single precision 6) instead of falling back.
 DumpSettings ReadNamedDisplayConfig(const std::filesystem::path& file);
 
-// Reads the three plot settings into items 1 to 3 as single-precision
-// values, with the same fallback to DefaultProgramConfig.
-void ReadProgramConfig(std::array<float, 4>& config,
-                       const std::filesystem::path& file = "MORVA.CFG");
+// Reads the three plot settings as single-precision values, with the same
+// fallback to DefaultProgramConfig.
+void ReadProgramConfig(ProgramConfig& config, const std::filesystem::path& file = "MORVA.CFG");
 
 // Rounds to the nearest integer, an exact half to the even neighbour, kept
 // within the 16-bit range.

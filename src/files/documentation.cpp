@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "design/figures.h"
+#include "design/program_title.h"
 #include "platform/run_error.h"
 
 namespace morva {
@@ -130,7 +131,7 @@ void PrintDocumentation(const DesignRecord& r, const DetectorCaption& caption,
   Report out(printer);
   out.Text(kPrinterReset).End();
   out.End();
-  out.Column(9).Text("MORVA Version 2.00").End();
+  out.Column(9).Text(kProgramTitle).End();
   out.End();
   char year[16];
   std::snprintf(year, sizeof year, "%04d", now.year);

@@ -60,7 +60,6 @@ class GraphicsScreen {
   // also decides how colour 0 is shown: background 1 shows every background
   // pixel blue. Pixel reads still give 0 there.
   void SetColor(int fg, int bg);
-  int TextForeground() const { return fg_; }
   int DisplayBackground() const { return bg_; }
 
   void Locate(int row, int column);

@@ -13,6 +13,32 @@ inline constexpr std::array<std::uint32_t, 16> kEgaPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+namespace ega {
+
+// The colour numbers by their names, in the palette's order. The names are
+// plain ints, so a colour read from a setting or kept in a table is the same
+// kind of value.
+enum Colour : int {
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kWhite,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kBrightWhite,
+};
+
+}  // namespace ega
+
 // A text attribute holds the foreground in its low four bits and the
 // background in the next three.
 constexpr std::uint8_t MakeAttribute(int fg, int bg) {

@@ -71,10 +71,10 @@ DrawingOutcome RunBodeDrawing(DesignRecord& record, DesignFlags& flags, int deca
                               float closed_loop_scaling, const WarningAnswer& answer,
                               const SweepSample& sample) {
   AnalyzeComponents(record);
-  if (flags.warning_answer != 1) {
+  if (!PlotMarginsSettled(flags)) {
     if (PlotMarginWarnings(record, flags, answer)) AnalyzeComponents(record);
   }
-  flags.warning_answer = 1;
+  flags.plot_margins_tested = true;
 
   RunBodeSweep(record, decade_exponent, closed_loop_scaling, sample);
 
@@ -82,7 +82,7 @@ DrawingOutcome RunBodeDrawing(DesignRecord& record, DesignFlags& flags, int deca
   if (ComputeFigures(record, flags).pull_in_warning) {
     // Whatever closes the pull-in warning, the change-values screen comes
     // next; the answer is kept as every warning keeps it.
-    flags.warning_answer = answer(kPullInWarning);
+    NoteAnswer(flags, answer(kPullInWarning));
     return DrawingOutcome::PullInWarning;
   }
   return DrawingOutcome::FiguresComputed;

@@ -6,6 +6,7 @@
 
 #include "design/design_record.h"
 #include "dump/dump_settings.h"
+#include "files/config_files.h"
 #include "gtext/graphics_text.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
@@ -35,12 +36,9 @@ struct Program {
   DesignFlags flags;
   PlotSettings plot;
   DumpSettings dump;
-  // MORVA.CFG items 1..3: plot background colour, grid colour, closed-loop
-  // scaling (index 0 unused).
-  std::array<float, 4> config{};
+  ProgramConfig config;
 
-  std::string design_extension;  // ".MRV"
-  std::string directory_mask;    // "*.MRV"
+  std::string directory_mask;  // "*.MRV"
 
   // An analysis has run since the design was entered: F3 is this design's
   // bandwidth (perhaps as typed on the change-values screen), not one left

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "design/program_title.h"
 #include "screens/design_warning.h"
 #include "screens/print_job.h"
 #include "screens/screen_kit.h"
@@ -18,67 +19,71 @@ constexpr int kScaleColumn = 72;
 constexpr int kLabelRow = 22;
 
 constexpr ScreenText kTexts[] = {
-    {2, 14, 11, 0, "MORVA Version 2.00"},
-    {2, 50, 11, 0, "BODE PLOT UTILITY"},
-    {10, 75, 12, 0, "AV ]["},
-    {11, 75, 9, 0, "AV []"},
-    {13, 75, 10, 0, "ERROR"},
-    {14, 75, 15, 0, "FILTER"},
+    {2, 14, ega::kLightCyan, ega::kBlack, kProgramTitle},
+    {2, 50, ega::kLightCyan, ega::kBlack, "BODE PLOT UTILITY"},
+    {10, 75, ega::kLightRed, ega::kBlack, "AV ]["},
+    {11, 75, ega::kLightBlue, ega::kBlack, "AV []"},
+    {13, 75, ega::kLightGreen, ega::kBlack, "ERROR"},
+    {14, 75, ega::kBrightWhite, ega::kBlack, "FILTER"},
     {22, 1, 13, 0,
      "\x18"
      "F1"},
-    {23, 1, 7, 0, "SCRN DUMP"},
-    {16, 1, 7, 0, " Y SCALE "},
-    {17, 4, 15, 0, "\x18\x19"},
-    {19, 1, 7, 0, " X SCALE"},
-    {20, 4, 15, 0, "\x1b \x1a"},
-    {3, 1, 14, 0, "Phase"},
-    {4, 1, 14, 0, "Margin"},
-    {8, 1, 7, 0, "Markers"},
-    {9, 3, 14, 0, "f1"},
-    {10, 3, 10, 0, "f2"},
-    {11, 3, 13, 0, "fn"},
-    {12, 3, 12, 0, "fx"},
-    {13, 3, 11, 0, "fr"},
-    {3, 7, 15, 0, "+90"},
-    {6, 7, 15, 0, "+60"},
-    {9, 7, 15, 0, "+30"},
-    {12, 7, 15, 0, "  0"},
+    {23, 1, ega::kWhite, ega::kBlack, "SCRN DUMP"},
+    {16, 1, ega::kWhite, ega::kBlack, " Y SCALE "},
+    {17, 4, ega::kBrightWhite, ega::kBlack, "\x18\x19"},
+    {19, 1, ega::kWhite, ega::kBlack, " X SCALE"},
+    {20, 4, ega::kBrightWhite, ega::kBlack, "\x1b \x1a"},
+    {3, 1, ega::kYellow, ega::kBlack, "Phase"},
+    {4, 1, ega::kYellow, ega::kBlack, "Margin"},
+    {8, 1, ega::kWhite, ega::kBlack, "Markers"},
+    {9, 3, ega::kYellow, ega::kBlack, "f1"},
+    {10, 3, ega::kLightGreen, ega::kBlack, "f2"},
+    {11, 3, ega::kLightMagenta, ega::kBlack, "fn"},
+    {12, 3, ega::kLightRed, ega::kBlack, "fx"},
+    {13, 3, ega::kLightCyan, ega::kBlack, "fr"},
+    {3, 7, ega::kBrightWhite, ega::kBlack, "+90"},
+    {6, 7, ega::kBrightWhite, ega::kBlack, "+60"},
+    {9, 7, ega::kBrightWhite, ega::kBlack, "+30"},
+    {12, 7, ega::kBrightWhite, ega::kBlack, "  0"},
 };
 
 constexpr ScreenText kPrompt[] = {
-    {23, 12, 6, 0, "TAB Toggle Plots"}, {23, 33, 6, 0, "Page"},
-    {23, 38, 15, 0, "\x18\x19"},        {23, 41, 6, 0, "Mag Shift"},
-    {23, 55, 6, 0, "<CR> FOR RESULTS"},
+    {23, 12, ega::kBrown, ega::kBlack, "TAB Toggle Plots"},
+    {23, 33, ega::kBrown, ega::kBlack, "Page"},
+    {23, 38, ega::kBrightWhite, ega::kBlack, "\x18\x19"},
+    {23, 41, ega::kBrown, ega::kBlack, "Mag Shift"},
+    {23, 55, ega::kBrown, ega::kBlack, "<CR> FOR RESULTS"},
 };
 
-// Steps 1 to 5: the page before the analysis.
+// The page before the analysis: the plot window in its colours, the grid,
+// the banner and the captions, and the magnitude scale.
 void DrawFrame(Program& program) {
   Video& video = program.video;
   video.SetGraphicsMode();
   GraphicsScreen& g = video.Graphics();
   const PlotSettings& plot = program.plot;
-  g.SetViewport(kBodeLeft, kBodeTop, kBodeRight, kBodeBottom, PlotColour(program.config[1]),
-                kFrameColour);
-  const int grid = PlotColour(program.config[2]);
+  g.SetViewport(kBodeLeft, kBodeTop, kBodeRight, kBodeBottom,
+                PlotColour(program.config.plot_background), kFrameColour);
+  const int grid = PlotColour(program.config.grid_colour);
   for (int x : {200, 320, 440}) g.Line(x, kBodeTop, x, kBodeBottom, grid, kGridStyle);
   for (int y : {77, 119, 161, 203, 245}) g.Line(kBodeLeft, y, kBodeRight, y, grid, kGridStyle);
   PrintTexts(video, kTexts);
   for (int line = 0; line < 7; ++line) {
-    PrintAt(video, 3 + 3 * line, kScaleColumn, 15, 0,
+    PrintAt(video, 3 + 3 * line, kScaleColumn, ega::kBrightWhite, ega::kBlack,
             MagnitudeLabel(line, plot.vertical_offset, plot.magnitude_range));
   }
 }
 
-// Steps 10 to 12: the page after the figures.
+// The page after the figures: the decade labels under the plot, the plot
+// mode back to the Bode plot, and the prompt line over its three boxes.
 void DrawLabelsAndPrompt(Program& program) {
   Video& video = program.video;
   GraphicsScreen& g = video.Graphics();
   for (int line = 1; line <= 5; ++line) {
-    PrintAt(video, kLabelRow, 7 + 15 * (line - 1), 11, 0,
+    PrintAt(video, kLabelRow, 7 + 15 * (line - 1), ega::kLightCyan, ega::kBlack,
             DecadeLabel(line - 4 + program.plot.decade_exponent));
   }
-  program.plot.plot_mode = 0;
+  program.plot.plot_mode = PlotMode::Bode;
   g.SetViewport(80, 308, 220, 321, 0, 3);
   g.SetViewport(244, 308, 400, 321, 0, 3);
   g.SetViewport(424, 308, 564, 321, 0, 3);
@@ -98,7 +103,8 @@ DrawingOutcome DrawBodePlot(Program& program, const SweepSample& also) {
   // The drawing starts with the analysis of the components.
   program.analysed_since_entry = true;
   const DrawingOutcome outcome = RunBodeDrawing(
-      program.record, program.flags, program.plot.decade_exponent, program.config[3],
+      program.record, program.flags, program.plot.decade_exponent,
+      program.config.closed_loop_scaling,
       [&program](int code) { return ShowDesignWarning(program, code); },
       // Two references, which the sample function holds without an
       // allocation of its own.
@@ -116,7 +122,7 @@ DrawingOutcome DrawBodePlot(Program& program, const SweepSample& also) {
 DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
   Video& video = program.video;
   video.SetTextMode();
-  video.Text().SetColor(0, 0);
+  video.Text().SetColor(ega::kBlack, ega::kBlack);
   video.Text().Clear();
   program.plot.decade_exponent = DecadeExponentOf(program.record.BW);
   return DrawBodePlot(program, also);
@@ -142,7 +148,7 @@ Screen BodePlot(Program& program) {
       plot.vertical_offset += 126;
       redraw = true;
     } else if (k == key::kTab) {
-      if (plot.plot_mode == 0) {
+      if (plot.plot_mode == PlotMode::Bode) {
         StepResponse(program);
       } else {
         redraw = true;
@@ -154,7 +160,7 @@ Screen BodePlot(Program& program) {
       ++plot.decade_exponent;
       redraw = true;
     } else if (k == key::kShiftF1) {
-      PrintScreenDump(program, PlotColour(program.config[1]));
+      PrintScreenDump(program, PlotColour(program.config.plot_background));
       Beep(program);
     } else if (k == key::kEnter) {
       return Screen::Results;

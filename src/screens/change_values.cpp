@@ -96,19 +96,22 @@ void Recalculate(Program& program, KeyCode last) {
 
 void DrawPage(Program& program) {
   static constexpr ScreenText kKeys[] = {
-      {16, 15, 14, 0, " Esc "}, {16, 20, 15, 0, "Previous "}, {16, 55, 15, 0, " Bode "},
-      {16, 61, 14, 0, "P"},     {16, 62, 15, 0, "lot "},
+      {16, 15, ega::kYellow, ega::kBlack, " Esc "},
+      {16, 20, ega::kBrightWhite, ega::kBlack, "Previous "},
+      {16, 55, ega::kBrightWhite, ega::kBlack, " Bode "},
+      {16, 61, ega::kYellow, ega::kBlack, "P"},
+      {16, 62, ega::kBrightWhite, ega::kBlack, "lot "},
   };
   static constexpr ScreenText kNote[] = {
-      {21, 7, 7, 1, "Note:  Using"},
-      {21, 20, 14, 1, "P"},
-      {21, 21, 7, 1, "lot after altering R1,C1,R2 will provide a Bode"},
-      {22, 14, 7, 1, "Plot of the new response.  Altering any other value will"},
-      {23, 14, 7, 1, "recalculate R1,C1,R2 prior to running new plot."},
+      {21, 7, ega::kWhite, ega::kBlue, "Note:  Using"},
+      {21, 20, ega::kYellow, ega::kBlue, "P"},
+      {21, 21, ega::kWhite, ega::kBlue, "lot after altering R1,C1,R2 will provide a Bode"},
+      {22, 14, ega::kWhite, ega::kBlue, "Plot of the new response.  Altering any other value will"},
+      {23, 14, ega::kWhite, ega::kBlue, "recalculate R1,C1,R2 prior to running new plot."},
   };
   Video& video = program.video;
   const DesignRecord& r = program.record;
-  PrintAt(video, 6, 23, 10, 0, " Enter Parameter you want changed ");
+  PrintAt(video, 6, 23, ega::kLightGreen, ega::kBlack, " Enter Parameter you want changed ");
   const struct {
     int row;
     int column;
@@ -116,23 +119,25 @@ void DrawPage(Program& program) {
     const char* label;
     std::string value;
   } lines[] = {
-      {8, 15, 1, "(A) R1 ", Field(ScaleResistance(r.R1, false), words::kComponentResistance, 8)},
-      {9, 15, 1, "(B) C1 ", Field(ScaleCapacitance(r.C1), words::kCapacitance, 8)},
-      {10, 15, 1, "(C) R2 ", Field(ScaleResistance(r.R2, false), words::kComponentResistance, 8)},
-      {11, 15, 15, "(D) KA ", Field(ScaleRatio(r.KA), words::kRatio, 5)},
-      {12, 15, 15, "(E) KV ", Field(ScaleKV(r.KV), words::kKV, 8)},
-      {8, 43, 15, "(F) KD ", Plain(r.KD, PaddedWord(words::kVoltsPerRadian, 9))},
-      {9, 43, 15, "(G) N ", Field(ScaleRatio(r.N), words::kRatio, 4)},
-      {10, 43, 15, "(H) FR ", Field(ScaleFrequency(r.FR), words::kFrequency, 7)},
-      {11, 43, 15, "(I) KO ", Field(ScaleRatio(r.KO), words::kRatio, 5)},
-      {12, 43, 15, "(J) DF ", Plain(r.DF, "   ")},
-      {13, 43, 15, "(K) BW ", Field(ScaleFrequency(r.F3), words::kFrequency, 7)},
+      {8, 15, ega::kBlue, "(A) R1 ",
+       Field(ScaleResistance(r.R1, false), words::kComponentResistance, 8)},
+      {9, 15, ega::kBlue, "(B) C1 ", Field(ScaleCapacitance(r.C1), words::kCapacitance, 8)},
+      {10, 15, ega::kBlue, "(C) R2 ",
+       Field(ScaleResistance(r.R2, false), words::kComponentResistance, 8)},
+      {11, 15, ega::kBrightWhite, "(D) KA ", Field(ScaleRatio(r.KA), words::kRatio, 5)},
+      {12, 15, ega::kBrightWhite, "(E) KV ", Field(ScaleKV(r.KV), words::kKV, 8)},
+      {8, 43, ega::kBrightWhite, "(F) KD ", Plain(r.KD, PaddedWord(words::kVoltsPerRadian, 9))},
+      {9, 43, ega::kBrightWhite, "(G) N ", Field(ScaleRatio(r.N), words::kRatio, 4)},
+      {10, 43, ega::kBrightWhite, "(H) FR ", Field(ScaleFrequency(r.FR), words::kFrequency, 7)},
+      {11, 43, ega::kBrightWhite, "(I) KO ", Field(ScaleRatio(r.KO), words::kRatio, 5)},
+      {12, 43, ega::kBrightWhite, "(J) DF ", Plain(r.DF, "   ")},
+      {13, 43, ega::kBrightWhite, "(K) BW ", Field(ScaleFrequency(r.F3), words::kFrequency, 7)},
   };
   for (const auto& line : lines) {
     // A passive loop has no op-amp: no KO line.
     if (line.label[4] == 'K' && line.label[5] == 'O' && r.loop_type != kActiveLoop) continue;
-    PrintAt(video, line.row, line.column, 0, 11, line.label);
-    PrintAt(video, line.row, line.column + 10, line.colour, 11, line.value);
+    PrintAt(video, line.row, line.column, ega::kBlack, ega::kLightCyan, line.label);
+    PrintAt(video, line.row, line.column + 10, line.colour, ega::kLightCyan, line.value);
   }
   PrintTexts(video, kKeys);
   PrintTexts(video, kNote);
@@ -144,26 +149,27 @@ Screen ChangeValues(Program& program) {
   Video& video = program.video;
   DesignRecord& r = program.record;
   program.flags.loaded_from_file = 0;
-  program.flags.warning_answer = 0;
+  program.flags.last_answer = kAnswerEnter;
+  program.flags.plot_margins_tested = false;
   TextScreen& t = video.Text();
   video.SetTextMode();
-  t.SetColor(1, 1);
+  t.SetColor(ega::kBlue, ega::kBlue);
   t.Clear();
-  FrameBox(t, 11, 40, 8, 60, 0, 15, 11);
+  FrameBox(t, {11, 40, 8, 60}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
   Recalculate(program, program.last_change_key);
   DrawPage(program);
 
   for (;;) {
     const std::string blanks(35, ' ');
-    PrintAt(video, 18, 20, 1, 1, blanks);
-    PrintAt(video, 20, 20, 1, 1, blanks);
+    PrintAt(video, 18, 20, ega::kBlue, ega::kBlue, blanks);
+    PrintAt(video, 20, 20, ega::kBlue, ega::kBlue, blanks);
     KeyCode k = key::kNone;
     while (k == key::kNone) k = UpperKey(ReadKey(program));
     program.last_change_key = k;
     if (const Letter* letter = LetterOf(k)) {
       const float old = r.*letter->value;
-      PrintAt(video, 18, letter->prompt_column, 11, 1, letter->prompt);
-      SetColour(video, 15, 1);
+      PrintAt(video, 18, letter->prompt_column, ega::kLightCyan, ega::kBlue, letter->prompt);
+      SetColor(video, ega::kBrightWhite, ega::kBlue);
       const float typed = NumberFieldOrLeave(program, {20, 36, 1}, FieldOf(*letter));
       float& value = r.*letter->value;
       value = letter->key == 'E' ? KVFromTyped(typed) : typed;

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "design/program_title.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -55,17 +56,17 @@ constexpr Chain kActiveLines[] = {
 // clang-format on
 
 constexpr ScreenText kActiveTexts[] = {
-    {3, 25, 14, 1, "MORVA Version 2.00"},
-    {11, 6, 11, 1, "FROM DETECTOR"},
-    {10, 29, 11, 1, "R1"},
-    {7, 40, 11, 1, "R2"},
-    {7, 52, 11, 1, "C1"},
-    {12, 64, 11, 1, "TO VCO"},
-    {19, 30, 7, 1, "2ND ORDER ACTIVE PLL"},
-    {20, 30, 7, 1, "Component Assignment"},
-    {23, 10, 15, 1, "Esc to Return"},
-    {23, 50, 15, 1, "<CR> for Passive PLL"},
-    {24, 37, 15, 1, "Page 1"},
+    {3, 25, ega::kYellow, ega::kBlue, kProgramTitle},
+    {11, 6, ega::kLightCyan, ega::kBlue, "FROM DETECTOR"},
+    {10, 29, ega::kLightCyan, ega::kBlue, "R1"},
+    {7, 40, ega::kLightCyan, ega::kBlue, "R2"},
+    {7, 52, ega::kLightCyan, ega::kBlue, "C1"},
+    {12, 64, ega::kLightCyan, ega::kBlue, "TO VCO"},
+    {19, 30, ega::kWhite, ega::kBlue, "2ND ORDER ACTIVE PLL"},
+    {20, 30, ega::kWhite, ega::kBlue, "Component Assignment"},
+    {23, 10, ega::kBrightWhite, ega::kBlue, "Esc to Return"},
+    {23, 50, ega::kBrightWhite, ega::kBlue, "<CR> for Passive PLL"},
+    {24, 37, ega::kBrightWhite, ega::kBlue, "Page 1"},
 };
 
 // clang-format off
@@ -89,17 +90,17 @@ constexpr Chain kPassiveLines[] = {
 // clang-format on
 
 constexpr ScreenText kPassiveTexts[] = {
-    {3, 25, 14, 1, "MORVA Version 2.00"},
-    {7, 6, 11, 1, "FROM DETECTOR"},
-    {6, 29, 11, 1, "R1"},
-    {12, 42, 11, 1, "R2"},
-    {8, 42, 11, 1, "C1"},
-    {7, 48, 11, 1, "TO VCO"},
-    {19, 30, 7, 1, "2ND ORDER PASSIVE PLL"},
-    {20, 30, 7, 1, "Component  Assignment"},
-    {23, 10, 15, 1, "Esc to Return"},
-    {23, 50, 15, 1, "<CR> for Active PLL"},
-    {24, 37, 15, 1, "Page 2"},
+    {3, 25, ega::kYellow, ega::kBlue, kProgramTitle},
+    {7, 6, ega::kLightCyan, ega::kBlue, "FROM DETECTOR"},
+    {6, 29, ega::kLightCyan, ega::kBlue, "R1"},
+    {12, 42, ega::kLightCyan, ega::kBlue, "R2"},
+    {8, 42, ega::kLightCyan, ega::kBlue, "C1"},
+    {7, 48, ega::kLightCyan, ega::kBlue, "TO VCO"},
+    {19, 30, ega::kWhite, ega::kBlue, "2ND ORDER PASSIVE PLL"},
+    {20, 30, ega::kWhite, ega::kBlue, "Component  Assignment"},
+    {23, 10, ega::kBrightWhite, ega::kBlue, "Esc to Return"},
+    {23, 50, ega::kBrightWhite, ega::kBlue, "<CR> for Active PLL"},
+    {24, 37, ega::kBrightWhite, ega::kBlue, "Page 2"},
 };
 
 constexpr CircuitPage kActivePage{kActiveLines, kActiveTexts};
@@ -136,7 +137,7 @@ Screen CircuitDescription(Program& program) {
     }
   }
   video.SetTextMode();
-  SetColour(video, 14, 0);
+  SetColor(video, ega::kYellow, ega::kBlack);
   return Screen::Title;
 }
 

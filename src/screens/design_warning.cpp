@@ -16,41 +16,41 @@ struct WarningLine {
 
 // Every line on black, at column 29.
 constexpr WarningLine kLines[] = {
-    {kLowMarginWarning, 10, 14, "Gain Margin LO < 20dB"},
-    {kLowMarginWarning, 12, 3, "Press F10 to adjust KO"},
-    {kHighMarginWarning, 10, 14, "Gain Margin HI < 20dB"},
-    {kHighMarginWarning, 12, 3, "Press F10 to adjust KA"},
-    {kPullInWarning, 10, 14, "  4*DF*WN*K < 2*WN^2  "},
-    {kPullInWarning, 12, 10, "    Specify New DF    "},
-    {kPullInWarning, 13, 10, "    in next window    "},
-    {kPullInWarning, 14, 10, "to recalculate values "},
+    {kLowMarginWarning, 10, ega::kYellow, "Gain Margin LO < 20dB"},
+    {kLowMarginWarning, 12, ega::kCyan, "Press F10 to adjust KO"},
+    {kHighMarginWarning, 10, ega::kYellow, "Gain Margin HI < 20dB"},
+    {kHighMarginWarning, 12, ega::kCyan, "Press F10 to adjust KA"},
+    {kPullInWarning, 10, ega::kYellow, "  4*DF*WN*K < 2*WN^2  "},
+    {kPullInWarning, 12, ega::kLightGreen, "    Specify New DF    "},
+    {kPullInWarning, 13, ega::kLightGreen, "    in next window    "},
+    {kPullInWarning, 14, ega::kLightGreen, "to recalculate values "},
 };
 
 }  // namespace
 
 int DesignWarning(Program& program, int code) {
   Video& video = program.video;
-  program.flags.warning_answer = kAnswerEnter;
-  FrameBox(video, 12, 40, 6, 34, 0, 15, 0);
-  PrintAt(video, 8, 29, 12, 0, " ***** Warning ***** ");
+  NoteAnswer(program.flags, kAnswerEnter);
+  FrameBox(video, {12, 40, 6, 34}, ega::kBlack, ega::kBrightWhite, ega::kBlack);
+  PrintAt(video, 8, 29, ega::kLightRed, ega::kBlack, " ***** Warning ***** ");
   for (const WarningLine& line : kLines) {
-    if (line.code == code) PrintAt(video, line.row, 29, line.colour, 0, line.text);
+    if (line.code == code) PrintAt(video, line.row, 29, line.colour, ega::kBlack, line.text);
   }
-  PrintAt(video, 16, 29, 11, 0, "  <CR>  to Continue  ");
-  SetColour(video, 0, 0);
+  PrintAt(video, 16, 29, ega::kLightCyan, ega::kBlack, "  <CR>  to Continue  ");
+  SetColor(video, ega::kBlack, ega::kBlack);
   Locate(video, 1, 1);
 
   for (;;) {
     const KeyCode k = ReadKey(program);
     if (k == key::kEnter) break;
     if (k == key::kF10) {
-      program.flags.warning_answer = kAnswerF10;
+      NoteAnswer(program.flags, kAnswerF10);
       break;
     }
   }
   ClearScreen(video);
   RestoreScreen(program);
-  return program.flags.warning_answer;
+  return program.flags.last_answer;
 }
 
 int ShowDesignWarning(Program& program, int code) {

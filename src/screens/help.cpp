@@ -16,10 +16,7 @@ namespace {
 // on row 23, the bottom edge of every box.
 struct TopicPage {
   int blanks;
-  int row;
-  int column;
-  int height;
-  int width;
+  Box box;
   int interior;
   int legend_column;
   int input_column;
@@ -28,82 +25,84 @@ struct TopicPage {
 
 // Yellow on the interior colour unless a line says otherwise.
 constexpr ScreenText kBandwidthPage[] = {
-    {19, 12, 14, 10, "Enter desired 3dB Loop Bandwidth in Hz"},
-    {20, 12, 14, 10, "Note: 3dB BW is 2.08 * Natural Frequency"},
-    {21, 12, 14, 10, "for Damping Factor of .707"},
+    {19, 12, ega::kYellow, ega::kLightGreen, "Enter desired 3dB Loop Bandwidth in Hz"},
+    {20, 12, ega::kYellow, ega::kLightGreen, "Note: 3dB BW is 2.08 * Natural Frequency"},
+    {21, 12, ega::kYellow, ega::kLightGreen, "for Damping Factor of .707"},
 };
 
 constexpr ScreenText kDampingPage[] = {
-    {17, 12, 14, 10, "Use Damping Factors of .5 to 1.4"},
-    {18, 12, 14, 10, "Low Damping Factors are less    "},
-    {19, 12, 14, 10, "stable, but faster lock times."},
-    {20, 12, 14, 10, "A higher DF is more stable but"},
-    {21, 12, 14, 10, "has increased lockup times."},
+    {17, 12, ega::kYellow, ega::kLightGreen, "Use Damping Factors of .5 to 1.4"},
+    {18, 12, ega::kYellow, ega::kLightGreen, "Low Damping Factors are less    "},
+    {19, 12, ega::kYellow, ega::kLightGreen, "stable, but faster lock times."},
+    {20, 12, ega::kYellow, ega::kLightGreen, "A higher DF is more stable but"},
+    {21, 12, ega::kYellow, ega::kLightGreen, "has increased lockup times."},
 };
 
 constexpr ScreenText kVcoGainPage[] = {
-    {17, 12, 14, 10, "Determine the mean KV for the VCO in use."},
-    {18, 12, 14, 10, "Use the KV variations about the mean during"},
-    {19, 12, 14, 10, "the interactive mode with the F3 key to"},
-    {20, 12, 14, 10, "observe the effect on the Loop 3dB BW."},
-    {21, 12, 14, 10, "KV = VCO Tuning Range(Hz)/Volts to Tune"},
+    {17, 12, ega::kYellow, ega::kLightGreen, "Determine the mean KV for the VCO in use."},
+    {18, 12, ega::kYellow, ega::kLightGreen, "Use the KV variations about the mean during"},
+    {19, 12, ega::kYellow, ega::kLightGreen, "the interactive mode with the F3 key to"},
+    {20, 12, ega::kYellow, ega::kLightGreen, "observe the effect on the Loop 3dB BW."},
+    {21, 12, ega::kYellow, ega::kLightGreen, "KV = VCO Tuning Range(Hz)/Volts to Tune"},
 };
 
 constexpr ScreenText kDetectorGainPage[] = {
-    {5, 22, 12, 0, " Various Detector KD's "},
-    {7, 12, 11, 10, "This Program is designed around the popular"},
-    {8, 12, 11, 10, "P/F Detectors available in the market today."},
-    {10, 12, 14, 10, "Let KD = .100 for RS F-F P/F Detector"},
-    {11, 12, 14, 10, "Let KD = .120 for MC4344/4044 P/F Detector"},
-    {12, 12, 14, 10, "Let KD = .160 for MC12040 P/F Detector"},
-    {13, 12, 14, 10, "Let KD = .200 for Quad F-F P/F Detector"},
-    {14, 12, 14, 10, "Let KD = .796 for 54/74HC4046 P/F Detector"},
-    {16, 12, 14, 10, "Remember..KD must be multiplied by any"},
-    {17, 12, 14, 10, "DC Amplification following the Detector!"},
-    {18, 12, 14, 10, "This is just a sample of some detectors and"},
-    {19, 12, 14, 10, "should not be construed as all inclusive."},
-    {21, 12, 0, 10, "See MORVA.DOC File for list of references"},
+    {5, 22, ega::kLightRed, ega::kBlack, " Various Detector KD's "},
+    {7, 12, ega::kLightCyan, ega::kLightGreen, "This Program is designed around the popular"},
+    {8, 12, ega::kLightCyan, ega::kLightGreen, "P/F Detectors available in the market today."},
+    {10, 12, ega::kYellow, ega::kLightGreen, "Let KD = .100 for RS F-F P/F Detector"},
+    {11, 12, ega::kYellow, ega::kLightGreen, "Let KD = .120 for MC4344/4044 P/F Detector"},
+    {12, 12, ega::kYellow, ega::kLightGreen, "Let KD = .160 for MC12040 P/F Detector"},
+    {13, 12, ega::kYellow, ega::kLightGreen, "Let KD = .200 for Quad F-F P/F Detector"},
+    {14, 12, ega::kYellow, ega::kLightGreen, "Let KD = .796 for 54/74HC4046 P/F Detector"},
+    {16, 12, ega::kYellow, ega::kLightGreen, "Remember..KD must be multiplied by any"},
+    {17, 12, ega::kYellow, ega::kLightGreen, "DC Amplification following the Detector!"},
+    {18, 12, ega::kYellow, ega::kLightGreen, "This is just a sample of some detectors and"},
+    {19, 12, ega::kYellow, ega::kLightGreen, "should not be construed as all inclusive."},
+    {21, 12, ega::kBlack, ega::kLightGreen, "See MORVA.DOC File for list of references"},
 };
 
 constexpr ScreenText kDivisionPage[] = {
-    {17, 12, 14, 10, "     N = VCO Freq / Fref."},
-    {19, 12, 14, 10, "Increasing the value of N for"},
-    {20, 12, 14, 10, "a given design will decrease"},
-    {21, 12, 14, 10, "the 3dB Loop BW & Damping Factor."},
+    {17, 12, ega::kYellow, ega::kLightGreen, "     N = VCO Freq / Fref."},
+    {19, 12, ega::kYellow, ega::kLightGreen, "Increasing the value of N for"},
+    {20, 12, ega::kYellow, ega::kLightGreen, "a given design will decrease"},
+    {21, 12, ega::kYellow, ega::kLightGreen, "the 3dB Loop BW & Damping Factor."},
 };
 
 constexpr ScreenText kGainPage[] = {
-    {17, 12, 14, 10, "Add any required Gain between   "},
-    {18, 12, 14, 10, "the Det. & Loop Filter taking   "},
-    {19, 12, 14, 10, "care not to saturate the        "},
-    {20, 12, 14, 10, "Integrator, or between the Loop "},
-    {21, 12, 14, 10, "Filter & VCO.                   "},
+    {17, 12, ega::kYellow, ega::kLightGreen, "Add any required Gain between   "},
+    {18, 12, ega::kYellow, ega::kLightGreen, "the Det. & Loop Filter taking   "},
+    {19, 12, ega::kYellow, ega::kLightGreen, "care not to saturate the        "},
+    {20, 12, ega::kYellow, ega::kLightGreen, "Integrator, or between the Loop "},
+    {21, 12, ega::kYellow, ega::kLightGreen, "Filter & VCO.                   "},
 };
 
 constexpr ScreenText kReferencePage[] = {
-    {17, 12, 14, 10, "FR > 10 * F3 (3dB BW)"},
-    {18, 12, 14, 10, "for > 20dB FR attenuation. "},
-    {20, 12, 14, 10, "FR may be dictated by other"},
-    {21, 12, 14, 10, "design constraints."},
+    {17, 12, ega::kYellow, ega::kLightGreen, "FR > 10 * F3 (3dB BW)"},
+    {18, 12, ega::kYellow, ega::kLightGreen, "for > 20dB FR attenuation. "},
+    {20, 12, ega::kYellow, ega::kLightGreen, "FR may be dictated by other"},
+    {21, 12, ega::kYellow, ega::kLightGreen, "design constraints."},
 };
 
 constexpr ScreenText kOpAmpGainPage[] = {
-    {19, 12, 14, 10, "Enter Op-Amp Open Loop Gain"},
-    {20, 12, 14, 10, "as indicated by device data"},
-    {21, 12, 14, 10, "sheet or use [F1] default."},
+    {19, 12, ega::kYellow, ega::kLightGreen, "Enter Op-Amp Open Loop Gain"},
+    {20, 12, ega::kYellow, ega::kLightGreen, "as indicated by device data"},
+    {21, 12, ega::kYellow, ega::kLightGreen, "sheet or use [F1] default."},
 };
 
 constexpr ScreenText kStandardValuesPage[] = {
-    {17, 12, 14, 12, "Use Standard Resistor,"},   {18, 12, 14, 12, "Capacitor Values."},
-    {19, 12, 14, 12, "Remember to enter values"}, {20, 12, 14, 12, "as Farads and Ohms."},
-    {21, 12, 14, 12, "Use [F1] for Test value."},
+    {17, 12, ega::kYellow, ega::kLightRed, "Use Standard Resistor,"},
+    {18, 12, ega::kYellow, ega::kLightRed, "Capacitor Values."},
+    {19, 12, ega::kYellow, ega::kLightRed, "Remember to enter values"},
+    {20, 12, ega::kYellow, ega::kLightRed, "as Farads and Ohms."},
+    {21, 12, ega::kYellow, ega::kLightRed, "Use [F1] for Test value."},
 };
 
 constexpr ScreenText kR2Page[] = {
-    {17, 10, 14, 10, "Use [F1] test value as a starting"},
-    {18, 10, 14, 10, "point for R2."},
-    {20, 10, 14, 10, "Increasing R2 lowers R1, C1 values"},
-    {21, 10, 14, 10, "while decreasing R2 raises R1, C1."},
+    {17, 10, ega::kYellow, ega::kLightGreen, "Use [F1] test value as a starting"},
+    {18, 10, ega::kYellow, ega::kLightGreen, "point for R2."},
+    {20, 10, ega::kYellow, ega::kLightGreen, "Increasing R2 lowers R1, C1 values"},
+    {21, 10, ega::kYellow, ega::kLightGreen, "while decreasing R2 raises R1, C1."},
 };
 
 // Each topic with its page (blanks, box: centre row, centre column, height,
@@ -115,17 +114,25 @@ struct Topic {
 };
 
 constexpr Topic kTopics[] = {
-    {HelpTopic::Bandwidth, TopicPage{29, 20, 32, 4, 44, 10, 22, 70, kBandwidthPage}, 10000.0f},
-    {HelpTopic::Damping, TopicPage{29, 19, 27, 6, 34, 10, 16, 50, kDampingPage}, 0.707f},
-    {HelpTopic::VcoGain, TopicPage{29, 19, 34, 6, 48, 10, 24, 70, kVcoGainPage}, 5000000.0f},
-    {HelpTopic::DetectorGain, TopicPage{29, 14, 34, 16, 48, 10, 23, 70, kDetectorGainPage}, 0.796f},
-    {HelpTopic::Division, TopicPage{29, 19, 29, 6, 38, 10, 18, 70, kDivisionPage}, 400.0f},
-    {HelpTopic::Gain, TopicPage{31, 19, 26, 6, 36, 10, 15, 50, kGainPage}, 10.0f},
-    {HelpTopic::Reference, TopicPage{29, 19, 26, 6, 32, 10, 16, 50, kReferencePage}, 500000.0f},
-    {HelpTopic::OpAmpGain, TopicPage{29, 20, 26, 4, 32, 10, 16, 50, kOpAmpGainPage}, 100000.0f},
-    {HelpTopic::StandardValues, TopicPage{28, 19, 26, 6, 32, 12, 15, 50, kStandardValuesPage},
-     std::nullopt},
-    {HelpTopic::DefaultR2, TopicPage{26, 19, 26, 6, 40, 10, 15, 50, kR2Page}, 1000.0f},
+    {HelpTopic::Bandwidth, TopicPage{29, {20, 32, 4, 44}, ega::kLightGreen, 22, 70, kBandwidthPage},
+     10000.0f},
+    {HelpTopic::Damping, TopicPage{29, {19, 27, 6, 34}, ega::kLightGreen, 16, 50, kDampingPage},
+     0.707f},
+    {HelpTopic::VcoGain, TopicPage{29, {19, 34, 6, 48}, ega::kLightGreen, 24, 70, kVcoGainPage},
+     5000000.0f},
+    {HelpTopic::DetectorGain,
+     TopicPage{29, {14, 34, 16, 48}, ega::kLightGreen, 23, 70, kDetectorGainPage}, 0.796f},
+    {HelpTopic::Division, TopicPage{29, {19, 29, 6, 38}, ega::kLightGreen, 18, 70, kDivisionPage},
+     400.0f},
+    {HelpTopic::Gain, TopicPage{31, {19, 26, 6, 36}, ega::kLightGreen, 15, 50, kGainPage}, 10.0f},
+    {HelpTopic::Reference, TopicPage{29, {19, 26, 6, 32}, ega::kLightGreen, 16, 50, kReferencePage},
+     500000.0f},
+    {HelpTopic::OpAmpGain, TopicPage{29, {20, 26, 4, 32}, ega::kLightGreen, 16, 50, kOpAmpGainPage},
+     100000.0f},
+    {HelpTopic::StandardValues,
+     TopicPage{28, {19, 26, 6, 32}, ega::kLightRed, 15, 50, kStandardValuesPage}, std::nullopt},
+    {HelpTopic::DefaultR2, TopicPage{26, {19, 26, 6, 40}, ega::kLightGreen, 15, 50, kR2Page},
+     1000.0f},
     {HelpTopic::StandardR1, std::nullopt, 15000.0f},
     {HelpTopic::StandardC1, std::nullopt, 4.7e-8f},
     {HelpTopic::StandardR2, std::nullopt, 1000.0f},
@@ -141,10 +148,10 @@ const Topic& TopicOf(HelpTopic topic) {
 }
 
 void DrawTopicPage(Video& video, const TopicPage& page) {
-  PrintAt(video, 22, 45, 1, 1, std::string(page.blanks, ' '));
-  FrameBox(video, page.row, page.column, page.height, page.width, 0, 15, page.interior);
+  PrintAt(video, 22, 45, ega::kBlue, ega::kBlue, std::string(page.blanks, ' '));
+  FrameBox(video, page.box, ega::kBlack, ega::kBrightWhite, page.interior);
   PrintTexts(video, page.texts);
-  PrintAt(video, 23, page.legend_column, 11, 0, " <CR> TO ENTER DATA ");
+  PrintAt(video, 23, page.legend_column, ega::kLightCyan, ega::kBlack, " <CR> TO ENTER DATA ");
 }
 
 // The formula sheet's two pages, each drawn over a fresh box: the names of
@@ -152,86 +159,86 @@ void DrawTopicPage(Video& video, const TopicPage& page) {
 // explanations in black, all on green. Character 247 is code page 437's
 // approximately-equal sign, 227 its pi.
 constexpr ScreenText kFormulaPage1[] = {
-    {3, 39, 13, 0, " 2ND ORDER PLL "},
-    {5, 19, 14, 10, "Natural Freq.  FN"},
-    {5, 39, 0, 10, "SQR(K/T1)/(2*PI) (Hz)"},
-    {6, 19, 14, 10, "Damping Factor DF"},
-    {6, 39, 0, 10, "where K=KA*KD*KV/N  WN=2*PI*FN"},
-    {7, 19, 15, 10, "Active  [2]"},
-    {7, 39, 0, 10, ".5*T2*WN"},
-    {8, 19, 15, 10, "Passive [1]"},
-    {8, 39, 0, 10, ".5*WN*(T2+(1/K))"},
-    {9, 19, 14, 10, "0dB Gain Freq  FX"},
-    {9, 39, 0, 10, "FN*SQR(2*DF^2+SQR(4*DF^4+1)) (Hz)"},
-    {10, 19, 14, 10, "3dB Loop BW    F3 "},
-    {10, 39, 0, 10, "FN*SQR(DW+SQR(DW^2+1)) (Hz) where"},
-    {11, 39, 0, 10, "DW=1+2*DF^2"},
-    {12, 19, 14, 10, "Lockin Range   FL"},
-    {12, 39, 0, 10, "Range (Hz) where lockup occurs w/o"},
-    {13, 39, 0, 10, "slippage. \xF7 KL*2*DF*WN   where KL is"},
-    {14, 39, 0, 10, "determined by Detector in use."},
-    {15, 19, 14, 10, "Lockin Time    TL"},
-    {15, 39, 0, 10, "\xF7 1/WN (one time constant)"},
-    {16, 19, 14, 10, "PullIn Range   FP"},
-    {16, 39, 0, 10, "Range (Hz) where lockup will occur"},
-    {17, 39, 0, 10, "with slippage. "},
-    {18, 39, 0, 10, "\xF7 KL*SQR(4*DF*WN*K-2*WN^2)"},
-    {19, 19, 14, 10, "PullIn Time    TP"},
-    {19, 39, 0, 10, "Time required to lock @ delta FP"},
-    {20, 39, 0, 10, "\xF7 FP^2/(4*PI*DF*FN^3)"},
-    {21, 19, 14, 10, "Gain Margin      "},
-    {21, 39, 0, 10, "Margins of > 20dB Desired"},
-    {22, 39, 0, 10, "20*LOG(KO*T1)"},
-    {22, 54, 15, 10, "LO"},
-    {22, 59, 0, 10, "20*LOG(K*T2)"},
-    {22, 73, 15, 10, "HI"},
-    {23, 20, 11, 0, " <CR> To Exit Help "},
-    {23, 60, 14, 0, " PgDn  More "},
+    {3, 39, ega::kLightMagenta, ega::kBlack, " 2ND ORDER PLL "},
+    {5, 19, ega::kYellow, ega::kLightGreen, "Natural Freq.  FN"},
+    {5, 39, ega::kBlack, ega::kLightGreen, "SQR(K/T1)/(2*PI) (Hz)"},
+    {6, 19, ega::kYellow, ega::kLightGreen, "Damping Factor DF"},
+    {6, 39, ega::kBlack, ega::kLightGreen, "where K=KA*KD*KV/N  WN=2*PI*FN"},
+    {7, 19, ega::kBrightWhite, ega::kLightGreen, "Active  [2]"},
+    {7, 39, ega::kBlack, ega::kLightGreen, ".5*T2*WN"},
+    {8, 19, ega::kBrightWhite, ega::kLightGreen, "Passive [1]"},
+    {8, 39, ega::kBlack, ega::kLightGreen, ".5*WN*(T2+(1/K))"},
+    {9, 19, ega::kYellow, ega::kLightGreen, "0dB Gain Freq  FX"},
+    {9, 39, ega::kBlack, ega::kLightGreen, "FN*SQR(2*DF^2+SQR(4*DF^4+1)) (Hz)"},
+    {10, 19, ega::kYellow, ega::kLightGreen, "3dB Loop BW    F3 "},
+    {10, 39, ega::kBlack, ega::kLightGreen, "FN*SQR(DW+SQR(DW^2+1)) (Hz) where"},
+    {11, 39, ega::kBlack, ega::kLightGreen, "DW=1+2*DF^2"},
+    {12, 19, ega::kYellow, ega::kLightGreen, "Lockin Range   FL"},
+    {12, 39, ega::kBlack, ega::kLightGreen, "Range (Hz) where lockup occurs w/o"},
+    {13, 39, ega::kBlack, ega::kLightGreen, "slippage. \xF7 KL*2*DF*WN   where KL is"},
+    {14, 39, ega::kBlack, ega::kLightGreen, "determined by Detector in use."},
+    {15, 19, ega::kYellow, ega::kLightGreen, "Lockin Time    TL"},
+    {15, 39, ega::kBlack, ega::kLightGreen, "\xF7 1/WN (one time constant)"},
+    {16, 19, ega::kYellow, ega::kLightGreen, "PullIn Range   FP"},
+    {16, 39, ega::kBlack, ega::kLightGreen, "Range (Hz) where lockup will occur"},
+    {17, 39, ega::kBlack, ega::kLightGreen, "with slippage. "},
+    {18, 39, ega::kBlack, ega::kLightGreen, "\xF7 KL*SQR(4*DF*WN*K-2*WN^2)"},
+    {19, 19, ega::kYellow, ega::kLightGreen, "PullIn Time    TP"},
+    {19, 39, ega::kBlack, ega::kLightGreen, "Time required to lock @ delta FP"},
+    {20, 39, ega::kBlack, ega::kLightGreen, "\xF7 FP^2/(4*PI*DF*FN^3)"},
+    {21, 19, ega::kYellow, ega::kLightGreen, "Gain Margin      "},
+    {21, 39, ega::kBlack, ega::kLightGreen, "Margins of > 20dB Desired"},
+    {22, 39, ega::kBlack, ega::kLightGreen, "20*LOG(KO*T1)"},
+    {22, 54, ega::kBrightWhite, ega::kLightGreen, "LO"},
+    {22, 59, ega::kBlack, ega::kLightGreen, "20*LOG(K*T2)"},
+    {22, 73, ega::kBrightWhite, ega::kLightGreen, "HI"},
+    {23, 20, ega::kLightCyan, ega::kBlack, " <CR> To Exit Help "},
+    {23, 60, ega::kYellow, ega::kBlack, " PgDn  More "},
 };
 
 constexpr ScreenText kFormulaPage2[] = {
-    {3, 39, 13, 0, " 2ND ORDER PLL "},
-    {4, 19, 14, 10, "Tracking Range FT"},
-    {4, 40, 0, 10, "Maximum Sweep Range (Hz)"},
-    {5, 19, 15, 10, "(Pullout)"},
-    {5, 40, 0, 10, "\xF7 KL*1.8*WN*(DF+1) Analog"},
-    {6, 40, 0, 10, "\xF7 PI*WN*EXP(K(DF)) Digital"},
-    {7, 40, 0, 10, "where K(DF) is a function of DF"},
-    {8, 19, 14, 10, "Noise (N,BW,FR)"},
-    {8, 40, 0, 10, "Added Noise due to N, Loop BW, FRef"},
-    {9, 40, 0, 10, "20*LOG(SQR(1+(N*FO/FR)^2))  (dB)"},
-    {10, 40, 0, 10, "Aids in selecting BW for given FR, N"},
-    {11, 19, 14, 10, "Loop Noise BW"},
-    {11, 40, 0, 10, "Noise BW (Hz) of the Loop"},
-    {12, 19, 15, 10, "Active  [2]"},
-    {12, 40, 0, 10, "\xF7 .25*KF*(1+A2/KF)/KF  KF=K*T2/T1"},
-    {13, 19, 15, 10, "Passive [1]"},
-    {13, 40, 0, 10, "\xF7 .25*KF*(KT+A2)/KF    KT=KF+(1/T1)"},
-    {14, 40, 0, 10, "A2=1/T2"},
-    {14, 48, 15, 10, "[2]"},
-    {14, 53, 0, 10, "A2=(1/T2)-(1/T1)"},
-    {14, 70, 15, 10, "[1]"},
-    {15, 19, 14, 10, "Loop Error Response"},
-    {15, 40, 0, 10, "E/En = 1 / (1 + G(s)H(s)) (dB)"},
-    {16, 40, 0, 10, "Loop Response to VCO Noise @.1*F3"},
-    {17, 19, 14, 10, "Phase Margin"},
-    {17, 32, 15, 10, "[2]"},
-    {17, 40, 0, 10, "ATN(2*PI*FX*T2)-90 (Deg)"},
-    {18, 19, 14, 10, "Phase Margin"},
-    {18, 32, 15, 10, "[1]"},
-    {18, 40, 0, 10, "ATN(2*PI*FX*T2)-ATN(2*PI*FX*T1)(Deg)"},
-    {19, 19, 14, 10, "F1 = 1/(KO*2*\xE3*T1) "},
-    {19, 40, 0, 10, "Loop Filter Pole Frequency (Hz)"},
-    {20, 40, 0, 10, "Where KO = Op Amp O.L. Gain"},
-    {21, 40, 0, 10, "KO = 1 for Passive"},
-    {22, 19, 14, 10, "F2 = 1/(2*\xE3*T2) "},
-    {22, 40, 0, 10, "Loop Filter Zero Frequency (Hz)"},
-    {23, 20, 11, 0, " <CR> To Exit Help "},
-    {23, 60, 12, 0, " PgUp "},
+    {3, 39, ega::kLightMagenta, ega::kBlack, " 2ND ORDER PLL "},
+    {4, 19, ega::kYellow, ega::kLightGreen, "Tracking Range FT"},
+    {4, 40, ega::kBlack, ega::kLightGreen, "Maximum Sweep Range (Hz)"},
+    {5, 19, ega::kBrightWhite, ega::kLightGreen, "(Pullout)"},
+    {5, 40, ega::kBlack, ega::kLightGreen, "\xF7 KL*1.8*WN*(DF+1) Analog"},
+    {6, 40, ega::kBlack, ega::kLightGreen, "\xF7 PI*WN*EXP(K(DF)) Digital"},
+    {7, 40, ega::kBlack, ega::kLightGreen, "where K(DF) is a function of DF"},
+    {8, 19, ega::kYellow, ega::kLightGreen, "Noise (N,BW,FR)"},
+    {8, 40, ega::kBlack, ega::kLightGreen, "Added Noise due to N, Loop BW, FRef"},
+    {9, 40, ega::kBlack, ega::kLightGreen, "20*LOG(SQR(1+(N*FO/FR)^2))  (dB)"},
+    {10, 40, ega::kBlack, ega::kLightGreen, "Aids in selecting BW for given FR, N"},
+    {11, 19, ega::kYellow, ega::kLightGreen, "Loop Noise BW"},
+    {11, 40, ega::kBlack, ega::kLightGreen, "Noise BW (Hz) of the Loop"},
+    {12, 19, ega::kBrightWhite, ega::kLightGreen, "Active  [2]"},
+    {12, 40, ega::kBlack, ega::kLightGreen, "\xF7 .25*KF*(1+A2/KF)/KF  KF=K*T2/T1"},
+    {13, 19, ega::kBrightWhite, ega::kLightGreen, "Passive [1]"},
+    {13, 40, ega::kBlack, ega::kLightGreen, "\xF7 .25*KF*(KT+A2)/KF    KT=KF+(1/T1)"},
+    {14, 40, ega::kBlack, ega::kLightGreen, "A2=1/T2"},
+    {14, 48, ega::kBrightWhite, ega::kLightGreen, "[2]"},
+    {14, 53, ega::kBlack, ega::kLightGreen, "A2=(1/T2)-(1/T1)"},
+    {14, 70, ega::kBrightWhite, ega::kLightGreen, "[1]"},
+    {15, 19, ega::kYellow, ega::kLightGreen, "Loop Error Response"},
+    {15, 40, ega::kBlack, ega::kLightGreen, "E/En = 1 / (1 + G(s)H(s)) (dB)"},
+    {16, 40, ega::kBlack, ega::kLightGreen, "Loop Response to VCO Noise @.1*F3"},
+    {17, 19, ega::kYellow, ega::kLightGreen, "Phase Margin"},
+    {17, 32, ega::kBrightWhite, ega::kLightGreen, "[2]"},
+    {17, 40, ega::kBlack, ega::kLightGreen, "ATN(2*PI*FX*T2)-90 (Deg)"},
+    {18, 19, ega::kYellow, ega::kLightGreen, "Phase Margin"},
+    {18, 32, ega::kBrightWhite, ega::kLightGreen, "[1]"},
+    {18, 40, ega::kBlack, ega::kLightGreen, "ATN(2*PI*FX*T2)-ATN(2*PI*FX*T1)(Deg)"},
+    {19, 19, ega::kYellow, ega::kLightGreen, "F1 = 1/(KO*2*\xE3*T1) "},
+    {19, 40, ega::kBlack, ega::kLightGreen, "Loop Filter Pole Frequency (Hz)"},
+    {20, 40, ega::kBlack, ega::kLightGreen, "Where KO = Op Amp O.L. Gain"},
+    {21, 40, ega::kBlack, ega::kLightGreen, "KO = 1 for Passive"},
+    {22, 19, ega::kYellow, ega::kLightGreen, "F2 = 1/(2*\xE3*T2) "},
+    {22, 40, ega::kBlack, ega::kLightGreen, "Loop Filter Zero Frequency (Hz)"},
+    {23, 20, ega::kLightCyan, ega::kBlack, " <CR> To Exit Help "},
+    {23, 60, ega::kLightRed, ega::kBlack, " PgUp "},
 };
 
 void DrawFormulaPage(Video& video, std::span<const ScreenText> page) {
-  FrameBox(video, 13, 46, 18, 60, 0, 15, 10);
+  FrameBox(video, {13, 46, 18, 60}, ega::kBlack, ega::kBrightWhite, ega::kLightGreen);
   PrintTexts(video, page);
 }
 
@@ -250,12 +257,12 @@ void ShowHelp(Program& program, HelpTopic topic) {
   if (const std::optional<TopicPage>& page = TopicOf(topic).page) {
     SaveScreen(program);
     DrawTopicPage(video, *page);
-    SetColour(video, 1, 1);
+    SetColor(video, ega::kBlue, ega::kBlue);
     Locate(video, 23, page->input_column);
     HiddenLineInput(program);
     RestoreScreen(program);
   }
-  SetColour(video, 15, 3);
+  SetColor(video, ega::kBrightWhite, ega::kCyan);
 }
 
 void FormulaSheet(Program& program) {
@@ -273,7 +280,7 @@ void FormulaSheet(Program& program) {
       DrawFormulaPage(video, kFormulaPage1);
     }
   }
-  SetColour(video, 1, 1);
+  SetColor(video, ega::kBlue, ega::kBlue);
 }
 
 }  // namespace morva

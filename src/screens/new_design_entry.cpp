@@ -21,20 +21,20 @@ float Ask(Program& program, int row, HelpTopic topic, std::string_view text) {
 
 Screen NewDesignEntry(Program& program) {
   static constexpr ScreenText kTexts[] = {
-      {6, 27, 14, 0, " INPUT DESIGN PARAMETERS "},
-      {18, 9, 14, 0, " R"},
-      {18, 11, 10, 0, "estart Data Entry "},
-      {18, 35, 14, 0, " F1 "},
-      {18, 39, 9, 0, "Test Values"},
-      {18, 58, 14, 0, " H"},
-      {18, 60, 10, 0, "ELP Screen "},
+      {6, 27, ega::kYellow, ega::kBlack, " INPUT DESIGN PARAMETERS "},
+      {18, 9, ega::kYellow, ega::kBlack, " R"},
+      {18, 11, ega::kLightGreen, ega::kBlack, "estart Data Entry "},
+      {18, 35, ega::kYellow, ega::kBlack, " F1 "},
+      {18, 39, ega::kLightBlue, ega::kBlack, "Test Values"},
+      {18, 58, ega::kYellow, ega::kBlack, " H"},
+      {18, 60, ega::kLightGreen, ega::kBlack, "ELP Screen "},
   };
   Video& video = program.video;
   DesignRecord& r = program.record;
   TextScreen& t = video.Text();
-  t.SetColor(1, 1);
+  t.SetColor(ega::kBlue, ega::kBlue);
   t.Clear();
-  FrameBox(t, 12, 40, 10, 66, 0, 15, 11);
+  FrameBox(t, {12, 40, 10, 66}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
   program.analysed_since_entry = false;
   PrintTexts(video, kTexts);
 

@@ -15,7 +15,7 @@ constexpr int kFieldCells = 14;
 void PaintBlank(TextScreen& screen, const FieldPlace& place, int cells) {
   screen.SetColor(place.blank_colour, place.blank_colour);
   for (int i = 0; i < cells; ++i) screen.PutChar(place.row, place.column + i, ' ');
-  screen.SetColor(15, place.blank_colour);
+  screen.SetColor(ega::kBrightWhite, place.blank_colour);
   screen.Locate(place.row, place.column);
 }
 
@@ -59,7 +59,7 @@ FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDe
       return FieldResult{FieldOutcome::Restart, 0};
     } else if (k == key::kF1 && field.test_value) {
       value = *field.test_value;
-      screen.SetColor(15, 11);
+      screen.SetColor(ega::kBrightWhite, ega::kLightCyan);
       screen.Locate(place.row, place.column);
       screen.Print(GeneralNumber(value));
     } else if (k == 'H' && HasHelpPage(field.help)) {
@@ -95,8 +95,9 @@ float NumberFieldOrLeave(Program& program, const FieldPlace& place, const FieldD
 }
 
 float AskNumber(Program& program, const AskPlace& place, const FieldDescription& field) {
-  PrintAt(program.video, place.row, place.prompt_column, 0, 11, field.prompt);
-  SetColour(program.video, 15, 11);
+  PrintAt(program.video, place.row, place.prompt_column, ega::kBlack, ega::kLightCyan,
+          field.prompt);
+  SetColor(program.video, ega::kBrightWhite, ega::kLightCyan);
   return NumberFieldOrLeave(program, {place.row, place.field_column, 3}, field);
 }
 

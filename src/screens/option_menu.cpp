@@ -17,24 +17,24 @@ namespace {
 void DrawMenu(Video& video) {
   static constexpr char kShiftF1[] = {24, 'F', '1', 0};
   static constexpr ScreenText kTexts[] = {
-      {17, 57, 14, 0, " Select Option "},
+      {17, 57, ega::kYellow, ega::kBlack, " Select Option "},
       {18, 56, 11, 6, kShiftF1},
-      {18, 60, 15, 6, "Print"},
-      {19, 56, 11, 6, " F2"},
-      {19, 60, 15, 6, "Main Menu"},
-      {20, 56, 11, 6, " F3"},
-      {20, 60, 15, 6, "Change Values"},
-      {21, 56, 11, 6, " F4"},
-      {21, 60, 15, 6, "Bode Plot"},
-      {22, 56, 11, 6, " F5"},
-      {22, 60, 15, 6, "Save to File"},
-      {23, 57, 15, 0, " Q"},
-      {23, 59, 10, 0, "uit"},
-      {23, 62, 7, 0, " [No Save] "},
-      {22, 32, 14, 0, " H"},
-      {22, 34, 10, 0, " FOR MORE HELP "},
+      {18, 60, ega::kBrightWhite, ega::kBrown, "Print"},
+      {19, 56, ega::kLightCyan, ega::kBrown, " F2"},
+      {19, 60, ega::kBrightWhite, ega::kBrown, "Main Menu"},
+      {20, 56, ega::kLightCyan, ega::kBrown, " F3"},
+      {20, 60, ega::kBrightWhite, ega::kBrown, "Change Values"},
+      {21, 56, ega::kLightCyan, ega::kBrown, " F4"},
+      {21, 60, ega::kBrightWhite, ega::kBrown, "Bode Plot"},
+      {22, 56, ega::kLightCyan, ega::kBrown, " F5"},
+      {22, 60, ega::kBrightWhite, ega::kBrown, "Save to File"},
+      {23, 57, ega::kBrightWhite, ega::kBlack, " Q"},
+      {23, 59, ega::kLightGreen, ega::kBlack, "uit"},
+      {23, 62, ega::kWhite, ega::kBlack, " [No Save] "},
+      {22, 32, ega::kYellow, ega::kBlack, " H"},
+      {22, 34, ega::kLightGreen, ega::kBlack, " FOR MORE HELP "},
   };
-  FrameBox(video, 20, 64, 4, 20, 0, 7, 6);
+  FrameBox(video, {20, 64, 4, 20}, ega::kBlack, ega::kWhite, ega::kBrown);
   PrintTexts(video, kTexts);
 }
 
@@ -72,7 +72,7 @@ Screen OptionMenu(Program& program) {
         break;
       case 'Q':
       case 'q':
-        video.Text().SetColor(15, 0);
+        video.Text().SetColor(ega::kBrightWhite, ega::kBlack);
         video.Text().Clear();
         program.backend->Present(video);
         throw EndProgram{0};

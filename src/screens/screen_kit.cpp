@@ -21,10 +21,12 @@ namespace {
 
 // The box on either page: both draw single cells in a colour pair.
 template <class Page>
-void DrawFrameBox(Page& screen, int row, int column, int height, int width, int frame_background,
-                  int frame_foreground, int interior) {
-  const int h = height - height % 2;
-  const int w = width - width % 2;
+void DrawFrameBox(Page& screen, const Box& box, int frame_background, int frame_foreground,
+                  int interior) {
+  const int row = box.row;
+  const int column = box.column;
+  const int h = box.height - box.height % 2;
+  const int w = box.width - box.width % 2;
   const int top = row - h / 2 - 1;
   const int bottom = row + h / 2 + 1;
   const int left = column - w / 2 - 2;
@@ -54,23 +56,21 @@ void DrawFrameBox(Page& screen, int row, int column, int height, int width, int 
 
 }  // namespace
 
-void FrameBox(TextScreen& screen, int row, int column, int height, int width, int frame_background,
-              int frame_foreground, int interior) {
-  DrawFrameBox(screen, row, column, height, width, frame_background, frame_foreground, interior);
+void FrameBox(TextScreen& screen, const Box& box, int frame_background, int frame_foreground,
+              int interior) {
+  DrawFrameBox(screen, box, frame_background, frame_foreground, interior);
 }
 
-void FrameBox(Video& video, int row, int column, int height, int width, int frame_background,
-              int frame_foreground, int interior) {
+void FrameBox(Video& video, const Box& box, int frame_background, int frame_foreground,
+              int interior) {
   if (video.InGraphicsMode()) {
-    DrawFrameBox(video.Graphics(), row, column, height, width, frame_background, frame_foreground,
-                 interior);
+    DrawFrameBox(video.Graphics(), box, frame_background, frame_foreground, interior);
   } else {
-    DrawFrameBox(video.Text(), row, column, height, width, frame_background, frame_foreground,
-                 interior);
+    DrawFrameBox(video.Text(), box, frame_background, frame_foreground, interior);
   }
 }
 
-void SetColour(Video& video, int fg, int bg) {
+void SetColor(Video& video, int fg, int bg) {
   if (video.InGraphicsMode()) {
     video.Graphics().SetColor(fg, bg);
   } else {

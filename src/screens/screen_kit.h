@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/key_codes.h"
+#include "platform/palette.h"
 #include "program/program.h"
 
 // The pieces every screen is built from: key reading, the bell, the framed
@@ -26,18 +27,26 @@ KeyCode WaitKey(Program& program);
 // Sounds the bell once.
 void Beep(Program& program);
 
-// A framed, filled box around (row, column): a double-line frame in the frame
-// colours, a one-cell margin in the frame background just inside its left and
-// right edges, and an interior of width + 1 columns by height + 1 rows. Odd
-// sizes are first reduced by one. Afterwards the current colour is the
-// interior colour on itself.
-void FrameBox(Video& video, int row, int column, int height, int width, int frame_background,
-              int frame_foreground, int interior);
-void FrameBox(TextScreen& screen, int row, int column, int height, int width, int frame_background,
-              int frame_foreground, int interior);
+// Where a framed box stands: its centre cell and the size of its interior.
+struct Box {
+  int row;
+  int column;
+  int height;
+  int width;
+};
+
+// A framed, filled box around (box.row, box.column): a double-line frame in
+// the frame colours, a one-cell margin in the frame background just inside its
+// left and right edges, and an interior of width + 1 columns by height + 1
+// rows. Odd sizes are first reduced by one. Afterwards the current colour is
+// the interior colour on itself.
+void FrameBox(Video& video, const Box& box, int frame_background, int frame_foreground,
+              int interior);
+void FrameBox(TextScreen& screen, const Box& box, int frame_background, int frame_foreground,
+              int interior);
 
 // Sets the colour pair of later writes on the current page.
-void SetColour(Video& video, int fg, int bg);
+void SetColor(Video& video, int fg, int bg);
 
 // Writes text at (row, column) in the colour pair, which stays the current
 // colour afterwards; the write position follows the text.

@@ -6,23 +6,23 @@ namespace morva {
 
 void SelectDetector(Program& program) {
   static constexpr ScreenText kTexts[] = {
-      {8, 29, 14, 0, " Select Detector Type "},
-      {9, 25, 15, 2, "1"},
-      {9, 27, 0, 2, "Analog (Sinewave)"},
-      {10, 25, 15, 2, "2"},
-      {10, 27, 0, 2, "Analog (Triangular)"},
-      {11, 25, 15, 2, "3"},
-      {11, 27, 0, 2, "Analog (Sawtooth)"},
-      {12, 25, 15, 2, "4"},
-      {12, 27, 0, 2, "EX-OR (Equiv Analog Sinewave)"},
-      {13, 25, 15, 2, "5"},
-      {13, 27, 0, 2, "JK Master/Slave Flip Flop P/F"},
-      {14, 25, 15, 2, "6"},
-      {14, 27, 0, 2, "Tri-State  Flip Flop P/F"},
-      {16, 31, 14, 0, " <CR> "},
-      {16, 37, 10, 0, "for Default "},
+      {8, 29, ega::kYellow, ega::kBlack, " Select Detector Type "},
+      {9, 25, ega::kBrightWhite, ega::kGreen, "1"},
+      {9, 27, ega::kBlack, ega::kGreen, "Analog (Sinewave)"},
+      {10, 25, ega::kBrightWhite, ega::kGreen, "2"},
+      {10, 27, ega::kBlack, ega::kGreen, "Analog (Triangular)"},
+      {11, 25, ega::kBrightWhite, ega::kGreen, "3"},
+      {11, 27, ega::kBlack, ega::kGreen, "Analog (Sawtooth)"},
+      {12, 25, ega::kBrightWhite, ega::kGreen, "4"},
+      {12, 27, ega::kBlack, ega::kGreen, "EX-OR (Equiv Analog Sinewave)"},
+      {13, 25, ega::kBrightWhite, ega::kGreen, "5"},
+      {13, 27, ega::kBlack, ega::kGreen, "JK Master/Slave Flip Flop P/F"},
+      {14, 25, ega::kBrightWhite, ega::kGreen, "6"},
+      {14, 27, ega::kBlack, ega::kGreen, "Tri-State  Flip Flop P/F"},
+      {16, 31, ega::kYellow, ega::kBlack, " <CR> "},
+      {16, 37, ega::kLightGreen, ega::kBlack, "for Default "},
   };
-  FrameBox(program.video, 12, 40, 6, 36, 0, 15, 2);
+  FrameBox(program.video, {12, 40, 6, 36}, ega::kBlack, ega::kBrightWhite, ega::kGreen);
   PrintTexts(program.video, kTexts);
   for (;;) {
     const KeyCode k = ReadKey(program);

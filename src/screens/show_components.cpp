@@ -24,9 +24,9 @@ std::string CapacitanceText(float farads) {
 bool EnterStandardValues(Program& program) {
   Video& video = program.video;
   DesignRecord& r = program.record;
-  PrintAt(video, 12, 34, 3, 11, std::string(25, ' '));
-  PrintAt(video, 14, 34, 3, 11, std::string(25, ' '));
-  PrintAt(video, 13, 20, 3, 11, std::string(38, ' '));
+  PrintAt(video, 12, 34, ega::kCyan, ega::kLightCyan, std::string(25, ' '));
+  PrintAt(video, 14, 34, ega::kCyan, ega::kLightCyan, std::string(25, ' '));
+  PrintAt(video, 13, 20, ega::kCyan, ega::kLightCyan, std::string(38, ' '));
   const auto ask = [&program](int row, HelpTopic topic, std::string_view prompt) {
     return AskNumber(program, {row, 20, 54}, TopicField(topic, prompt, EscMode::EscReturnsNothing));
   };
@@ -45,23 +45,27 @@ bool EnterStandardValues(Program& program) {
 
 void DrawComponents(Program& program) {
   static constexpr ScreenText kKeys[] = {
-      {12, 34, 14, 11, "R"},   {12, 35, 0, 11, "eSelect R2      "},
-      {14, 34, 14, 11, "S"},   {14, 35, 0, 11, "tandard Values  "},
-      {18, 53, 14, 0, " H"},   {18, 55, 10, 0, "ELP Screen "},
-      {18, 15, 14, 0, " CR "}, {18, 19, 10, 0, "to use Calculated "},
+      {12, 34, ega::kYellow, ega::kLightCyan, "R"},
+      {12, 35, ega::kBlack, ega::kLightCyan, "eSelect R2      "},
+      {14, 34, ega::kYellow, ega::kLightCyan, "S"},
+      {14, 35, ega::kBlack, ega::kLightCyan, "tandard Values  "},
+      {18, 53, ega::kYellow, ega::kBlack, " H"},
+      {18, 55, ega::kLightGreen, ega::kBlack, "ELP Screen "},
+      {18, 15, ega::kYellow, ega::kBlack, " CR "},
+      {18, 19, ega::kLightGreen, ega::kBlack, "to use Calculated "},
   };
   Video& video = program.video;
   const DesignRecord& r = program.record;
   TextScreen& t = video.Text();
-  t.SetColor(1, 1);
+  t.SetColor(ega::kBlue, ega::kBlue);
   t.Clear();
-  FrameBox(t, 11, 40, 12, 56, 0, 15, 11);
-  PrintAt(video, 6, 20, 0, 11, "R1 =");
-  PrintAt(video, 6, 25, 15, 11, ResistanceText(r.R1));
-  PrintAt(video, 7, 20, 0, 11, "C1 =");
-  PrintAt(video, 7, 25, 15, 11, CapacitanceText(r.C1));
-  PrintAt(video, 8, 20, 0, 11, "R2 =");
-  PrintAt(video, 8, 25, 15, 11, ResistanceText(r.R2));
+  FrameBox(t, {11, 40, 12, 56}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
+  PrintAt(video, 6, 20, ega::kBlack, ega::kLightCyan, "R1 =");
+  PrintAt(video, 6, 25, ega::kBrightWhite, ega::kLightCyan, ResistanceText(r.R1));
+  PrintAt(video, 7, 20, ega::kBlack, ega::kLightCyan, "C1 =");
+  PrintAt(video, 7, 25, ega::kBrightWhite, ega::kLightCyan, CapacitanceText(r.C1));
+  PrintAt(video, 8, 20, ega::kBlack, ega::kLightCyan, "R2 =");
+  PrintAt(video, 8, 25, ega::kBrightWhite, ega::kLightCyan, ResistanceText(r.R2));
   PrintTexts(video, kKeys);
 }
 

@@ -4,23 +4,22 @@
 
 namespace morva {
 
-namespace {
-
 void DrawSmallMenu(Program& program, std::span<const ScreenText> texts) {
   TextScreen& t = program.video.Text();
-  t.SetColor(1, 1);
+  t.SetColor(ega::kBlue, ega::kBlue);
   t.Clear();
-  FrameBox(t, 12, 40, 6, 40, 0, 15, 11);
+  FrameBox(t, {12, 40, 6, 40}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
   PrintTexts(program.video, texts);
 }
 
-}  // namespace
-
 void ChooseLoopType(Program& program) {
   static constexpr ScreenText kTexts[] = {
-      {8, 29, 14, 0, " Enter 2nd Order Type "}, {11, 32, 15, 11, "1"},
-      {11, 34, 0, 11, "Type II Active"},        {13, 32, 15, 11, "2"},
-      {13, 34, 0, 11, "Type  I Passive"},       {16, 32, 14, 0, " ESC  Main Menu "},
+      {8, 29, ega::kYellow, ega::kBlack, " Enter 2nd Order Type "},
+      {11, 32, ega::kBrightWhite, ega::kLightCyan, "1"},
+      {11, 34, ega::kBlack, ega::kLightCyan, "Type II Active"},
+      {13, 32, ega::kBrightWhite, ega::kLightCyan, "2"},
+      {13, 34, ega::kBlack, ega::kLightCyan, "Type  I Passive"},
+      {16, 32, ega::kYellow, ega::kBlack, " ESC  Main Menu "},
   };
   DrawSmallMenu(program, kTexts);
 }
@@ -41,16 +40,6 @@ bool AskLoopType(Program& program) {
         break;
     }
   }
-}
-
-void ChooseSelectionMethod(Program& program) {
-  static constexpr ScreenText kTexts[] = {
-      {8, 31, 10, 0, " Selection Method "},    {11, 30, 15, 11, " M"},
-      {11, 32, 0, 11, "anual Entry of Data "}, {13, 30, 15, 11, " S"},
-      {13, 32, 0, 11, "elect PreviouS File "}, {16, 33, 14, 0, " ESC "},
-      {16, 38, 10, 0, "Main Menu "},
-  };
-  DrawSmallMenu(program, kTexts);
 }
 
 }  // namespace morva

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "program/program.h"
+#include <span>
 
-// The two small menus of the main menu's roads, drawn on a cleared blue text
-// screen; the keys that follow each drawing belong to the screen that shows
-// it.
+#include "program/program.h"
+#include "screens/screen_kit.h"
+
+// The loop type menu of the main menu's roads, and the frame that it and the
+// selection method menu share.
 namespace morva {
 
 // "Enter 2nd Order Type": 1 Type II Active, 2 Type I Passive.
@@ -15,7 +17,8 @@ void ChooseLoopType(Program& program);
 // answers false. Other keys are ignored.
 bool AskLoopType(Program& program);
 
-// "Selection Method": M manual entry of data, S a previous design file.
-void ChooseSelectionMethod(Program& program);
+// The frame of both small menus on a cleared blue text screen, with the
+// menu's texts in it.
+void DrawSmallMenu(Program& program, std::span<const ScreenText> texts);
 
 }  // namespace morva

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "design/analysis.h"
+#include "design/program_title.h"
 #include "plots/bode_drawing.h"
 #include "plots/step_drawing.h"
 #include "screens/screen_kit.h"
@@ -16,49 +17,49 @@ constexpr std::uint16_t kGridStyle = 0x1111;
 constexpr int kZeroLineColour = 12;
 
 constexpr ScreenText kTexts[] = {
-    {2, 14, 11, 0, "MORVA Version 2.00"},
-    {2, 52, 11, 0, "STEP RESPONSE"},
-    {3, 8, 14, 0, ".8"},
-    {6, 8, 14, 0, ".6"},
-    {9, 8, 14, 0, ".4"},
-    {12, 8, 14, 0, ".2"},
-    {15, 7, 14, 0, "0.0"},
-    {18, 7, 14, 0, "-.2"},
-    {21, 7, 14, 0, "-.4"},
-    {3, 73, 10, 0, "1.6"},
-    {6, 73, 10, 0, "1.2"},
-    {9, 73, 10, 0, " .8"},
-    {12, 73, 10, 0, " .4"},
-    {15, 73, 10, 0, "0.0"},
-    {18, 73, 10, 0, "-.4"},
-    {21, 73, 10, 0, "-.8"},
-    {22, 11, 15, 0, "0"},
-    {22, 23, 15, 0, "2"},
-    {22, 35, 15, 0, "4"},
-    {22, 47, 15, 0, "6"},
-    {22, 59, 15, 0, "8"},
-    {22, 71, 15, 0, "10"},
+    {2, 14, ega::kLightCyan, ega::kBlack, kProgramTitle},
+    {2, 52, ega::kLightCyan, ega::kBlack, "STEP RESPONSE"},
+    {3, 8, ega::kYellow, ega::kBlack, ".8"},
+    {6, 8, ega::kYellow, ega::kBlack, ".6"},
+    {9, 8, ega::kYellow, ega::kBlack, ".4"},
+    {12, 8, ega::kYellow, ega::kBlack, ".2"},
+    {15, 7, ega::kYellow, ega::kBlack, "0.0"},
+    {18, 7, ega::kYellow, ega::kBlack, "-.2"},
+    {21, 7, ega::kYellow, ega::kBlack, "-.4"},
+    {3, 73, ega::kLightGreen, ega::kBlack, "1.6"},
+    {6, 73, ega::kLightGreen, ega::kBlack, "1.2"},
+    {9, 73, ega::kLightGreen, ega::kBlack, " .8"},
+    {12, 73, ega::kLightGreen, ega::kBlack, " .4"},
+    {15, 73, ega::kLightGreen, ega::kBlack, "0.0"},
+    {18, 73, ega::kLightGreen, ega::kBlack, "-.4"},
+    {21, 73, ega::kLightGreen, ega::kBlack, "-.8"},
+    {22, 11, ega::kBrightWhite, ega::kBlack, "0"},
+    {22, 23, ega::kBrightWhite, ega::kBlack, "2"},
+    {22, 35, ega::kBrightWhite, ega::kBlack, "4"},
+    {22, 47, ega::kBrightWhite, ega::kBlack, "6"},
+    {22, 59, ega::kBrightWhite, ega::kBlack, "8"},
+    {22, 71, ega::kBrightWhite, ega::kBlack, "10"},
     {13, 1, 7, 0,
      "\xe9"
      "e(T)/"},
     {14, 1, 7, 0,
      "\x7f"
      "W/Wn"},
-    {11, 2, 15, 0, "Freq."},
-    {11, 73, 15, 0, "Phase"},
+    {11, 2, ega::kBrightWhite, ega::kBlack, "Freq."},
+    {11, 73, ega::kBrightWhite, ega::kBlack, "Phase"},
     {22, 1, 13, 0,
      "\x18"
      "F1"},
-    {23, 1, 7, 0, "SCRN DUMP"},
+    {23, 1, ega::kWhite, ega::kBlack, "SCRN DUMP"},
     {13, 73, 7, 0,
      "\xe9"
      "e(T)/\x7f\xe9"},
-    {23, 32, 7, 0, "TL  (Time Constants)"},
+    {23, 32, ega::kWhite, ega::kBlack, "TL  (Time Constants)"},
 };
 
 constexpr ScreenText kPrompt[] = {
-    {23, 12, 6, 0, "TAB Toggle Plots"},
-    {23, 55, 6, 0, "<CR> FOR RESULTS"},
+    {23, 12, ega::kBrown, ega::kBlack, "TAB Toggle Plots"},
+    {23, 55, ega::kBrown, ega::kBlack, "<CR> FOR RESULTS"},
 };
 
 }  // namespace
@@ -67,9 +68,9 @@ void StepResponse(Program& program) {
   Video& video = program.video;
   video.SetGraphicsMode();
   GraphicsScreen& g = video.Graphics();
-  g.SetViewport(kStepLeft, kStepTop, kStepRight, kStepBottom, PlotColour(program.config[1]),
-                kFrameColour);
-  const int grid = PlotColour(program.config[2]);
+  g.SetViewport(kStepLeft, kStepTop, kStepRight, kStepBottom,
+                PlotColour(program.config.plot_background), kFrameColour);
+  const int grid = PlotColour(program.config.grid_colour);
   for (int j = 1; j <= 9; ++j) {
     const int x = kStepLeft + 48 * j;
     g.Line(x, kStepTop, x, kStepBottom, grid, kGridStyle);
@@ -83,14 +84,15 @@ void StepResponse(Program& program) {
 
   const DesignRecord& r = program.record;
   DrawStepCurves(g, r.DF);
-  program.plot.plot_mode = 1;
+  program.plot.plot_mode = PlotMode::StepResponse;
 
   g.SetViewport(360, 68, 540, 98, 0, 3);
-  PrintAt(video, 6, 47, 15, 0, DampingText(r.DF));
+  PrintAt(video, 6, 47, ega::kBrightWhite, ega::kBlack, DampingText(r.DF));
   // A detector type outside 1 to 6 computes no lock-in time: TL then holds
   // an earlier design's, which is not shown.
   const bool has_lockin_time = DetectorGain(r.detector_type) != 0;
-  PrintAt(video, 7, 47, 15, 0, has_lockin_time ? LockinTimeText(r.TL) : NoLockinTimeText());
+  PrintAt(video, 7, 47, ega::kBrightWhite, ega::kBlack,
+          has_lockin_time ? LockinTimeText(r.TL) : NoLockinTimeText());
   g.SetViewport(84, 308, 224, 321, 0, 3);
   g.SetViewport(428, 308, 568, 321, 0, 3);
   PrintTexts(video, kPrompt);

@@ -142,14 +142,14 @@ TEST_F(InTempDir, StartUpReadsBothFilesAndRestartReadsThemAgain) {
   StartUp(f.program);
   EXPECT_EQ(f.program.dump.PrinterPort, 1);
   EXPECT_EQ(f.program.dump.XScale, 1.5f);
-  EXPECT_EQ(f.program.config[2], 7);
+  EXPECT_EQ(f.program.config.grid_colour, 7);
 
   Write("MORVA.CFG", "2, 14, 1\n");
   f.program.record.R1 = 15000;
   EXPECT_EQ(RunScreen(f.program, Screen::Restart), Screen::Title);
-  EXPECT_EQ(f.program.config[1], 2);
-  EXPECT_EQ(f.program.config[2], 14);
-  EXPECT_EQ(f.program.config[3], 1);
+  EXPECT_EQ(f.program.config.plot_background, 2);
+  EXPECT_EQ(f.program.config.grid_colour, 14);
+  EXPECT_EQ(f.program.config.closed_loop_scaling, 1);
   EXPECT_EQ(f.program.record.R1, 0);
 }
 
@@ -165,7 +165,6 @@ TEST_F(InTempDir, MissingOrShortFilesLeaveDefaultsAndTheConstants) {
   EXPECT_EQ(f.program.dump.ScreenMaxX, defaults.program.dump.ScreenMaxX);
   EXPECT_EQ(f.program.plot.magnitude_range, 120);
   EXPECT_EQ(f.program.plot.vertical_offset, 161);
-  EXPECT_EQ(f.program.design_extension, ".MRV");
   EXPECT_EQ(f.program.directory_mask, "*.MRV");
 }
 

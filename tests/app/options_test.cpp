@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "cli/commands.h"
 
 namespace morva {
 namespace {
@@ -23,11 +25,10 @@ std::string Describe(const CommandLine& line) {
                   line.now->second);
     now = text;
   }
-  return std::string(line.help ? "help " : "") + (line.headless ? "headless " : "") +
-         "script=" + line.script + " out=" + line.out_dir + " now=" + now +
-         " lpt1=" + line.options.printers.lpt1 + " lpt2=" + line.options.printers.lpt2 +
-         " scale=" + std::to_string(line.window.scale) + (line.window.aspect_4_3 ? " aspect" : "") +
-         (line.window.fullscreen ? " fullscreen" : "");
+  return std::string(line.headless ? "headless " : "") + "script=" + line.script +
+         " out=" + line.out_dir + " now=" + now + " lpt1=" + line.options.printers.lpt1 +
+         " lpt2=" + line.options.printers.lpt2 + " scale=" + std::to_string(line.window.scale) +
+         (line.window.aspect_4_3 ? " aspect" : "") + (line.window.fullscreen ? " fullscreen" : "");
 }
 
 constexpr const char* kDefaults = " now=- lpt1=LPT1.PRN lpt2=LPT2.PRN scale=2";
@@ -39,8 +40,8 @@ TEST(CommandLine, SettingsOrTheProblem) {
     std::string want;  // the settings, or "problem: " and the line
   } cases[] = {
       {{}, defaults},
-      {{"--help"}, "help " + defaults},
-      {{"-h", "--scale", "3"}, "help script= out=. now=- lpt1=LPT1.PRN lpt2=LPT2.PRN scale=3"},
+      {{"--help"}, "help"},
+      {{"-h", "--scale", "3"}, "help"},
       {{"--scale", "1", "--aspect", "--fullscreen"},
        "script= out=. now=- lpt1=LPT1.PRN lpt2=LPT2.PRN scale=1 aspect fullscreen"},
       {{"--scale", "8"}, "script= out=. now=- lpt1=LPT1.PRN lpt2=LPT2.PRN scale=8"},
@@ -81,14 +82,27 @@ TEST(CommandLine, SettingsOrTheProblem) {
     std::string args;
     for (const std::string& a : c.args) args += " [" + a + "]";
     SCOPED_TRACE("arguments" + args);
-    std::string problem;
-    const std::optional<CommandLine> line = ParseCommandLine(c.args, problem);
-    const std::string got = line ? Describe(*line) : "problem: " + problem;
-    EXPECT_EQ(got, c.want);
+    std::optional<CommandLine> line;
+    std::ostringstream out, err;
+    const int status = RunCommandLine(c.args, out, err, [&](const CommandLine& given) {
+      line = given;
+      return 0;
+    });
+    std::string got;
     if (line) {
-      EXPECT_EQ(problem, "");
+      got = Describe(*line);
+      EXPECT_EQ(err.str(), "");
+    } else if (status == 0) {
+      // --help prints the help and starts nothing.
+      got = out.str().empty() ? "nothing" : "help";
+    } else {
+      EXPECT_EQ(status, 2);
+      const std::string said = err.str();
+      ASSERT_TRUE(said.starts_with("morva: ") && said.ends_with("\n")) << said;
+      got = "problem: " + said.substr(7, said.size() - 8);
+      EXPECT_EQ(got.find('\n'), std::string::npos);
     }
-    EXPECT_EQ(got.find('\n'), std::string::npos);
+    EXPECT_EQ(got, c.want);
   }
 }
 

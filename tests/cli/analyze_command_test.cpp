@@ -27,11 +27,11 @@ using testing::WantedLoop;
 using testing::With;
 
 Result Analyze(const Args& args) {
-  return Call(RunAnalyzeCommand, args);
+  return Call("analyze", args);
 }
 
 Result Synthesize(const Args& args) {
-  return Call(RunSynthesizeCommand, args);
+  return Call("synthesize", args);
 }
 
 // Without the first `front` and the last `back` words.

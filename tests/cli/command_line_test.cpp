@@ -110,7 +110,7 @@ TEST(CommandLineHelp, VersionNamesTheBuildsCommit) {
   const Outcome o = Parse({"--version"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_TRUE(std::regex_match(o.out, std::regex("morva 2\\.0 \\(commit [0-9a-z-]+\\)\n")))
+  EXPECT_TRUE(std::regex_match(o.out, std::regex("morva 2\\.00 \\(commit [0-9a-z-]+\\)\n")))
       << o.out;
 }
 
@@ -278,7 +278,7 @@ TEST(CommandLineProgram, StatusesAndLines) {
     const char* out_starts;
     const char* err;
   } cases[] = {
-      {{"--version"}, 0, "morva 2.0 (commit ", ""},
+      {{"--version"}, 0, "morva 2.00 (commit ", ""},
       {{"plot", "--help"}, 0, "Draw the Bode plot", ""},
       {Concat({"analyze"}, Concat(kDesign, {"--loop", "act\nive"})), 2, "",
        "morva analyze: option --loop wants active or passive, not \"act\\x0Aive\"\n"},

@@ -53,28 +53,26 @@ TEST(StandardValues, TheStandardDesignIsTheAnalysisOfItsParts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.loop) + " " + c.detector + " " + c.series + "/" + c.c_series);
-    const json j = Parsed(Call(RunSynthesizeCommand,
-                               With(Wanted(c.loop, c.detector),
-                                    {"--series", c.series, "--c-series", c.c_series, "--json"})));
+    const json j = Parsed(
+        Call("synthesize", With(Wanted(c.loop, c.detector),
+                                {"--series", c.series, "--c-series", c.c_series, "--json"})));
     const json& standard = j.at("standard");
     EXPECT_EQ(standard.at("series"), json({{"resistors", c.series}, {"capacitor", c.c_series}}));
-    const json analysed =
-        Parsed(Call(RunAnalyzeCommand,
-                    {"--loop", c.loop,   "--detector", c.detector, "--r1", c.R1,     "--c1",  c.C1,
-                     "--r2",   "1000",   "--kv",       "5000000",  "--kd", "0.796",  "--ka",  "10",
-                     "--ko",   "100000", "--n",        "400",      "--fr", "500000", "--json"}));
+    const json analysed = Parsed(Call(
+        "analyze", {"--loop", c.loop,   "--detector", c.detector, "--r1", c.R1,     "--c1",  c.C1,
+                    "--r2",   "1000",   "--kv",       "5000000",  "--kd", "0.796",  "--ka",  "10",
+                    "--ko",   "100000", "--n",        "400",      "--fr", "500000", "--json"}));
     EXPECT_EQ(AsAnalysed(standard), analysed);
     // The ideal design is the synthesis, as without --series.
     json ideal = j;
     ideal.erase("standard");
-    EXPECT_EQ(ideal,
-              Parsed(Call(RunSynthesizeCommand, With(Wanted(c.loop, c.detector), {"--json"}))));
+    EXPECT_EQ(ideal, Parsed(Call("synthesize", With(Wanted(c.loop, c.detector), {"--json"}))));
   }
 }
 
 TEST(StandardValues, ChangesAreInPercentOfTheIdealFigures) {
-  const json j = Parsed(
-      Call(RunSynthesizeCommand, With(Wanted("active", "1"), {"--series", "E24", "--json"})));
+  const json j =
+      Parsed(Call("synthesize", With(Wanted("active", "1"), {"--series", "E24", "--json"})));
   const json& change = j.at("standard").at("change_percent");
   for (const char* figure : {"F3", "DF", "PhaseMargin", "FL", "FP", "FT"}) {
     const double ideal = j.at(figure).get<double>();
@@ -92,9 +90,9 @@ TEST(StandardValues, ChangesAreInPercentOfTheIdealFigures) {
 TEST(StandardValues, NoChangeWhereAFigureWasNotComputed) {
   // At KA = 0.35 the ideal loop passes (K*T2 = 1.01); in E6 R2 = 1200
   // becomes 1000 and C1 = 0.0386 uF 0.033 uF, and K*T2 = 0.72 fails.
-  const json j = Parsed(Call(
-      RunSynthesizeCommand, With(Wanted("active", "1"), {"--ka", "0.35", "--r2", "1200", "--series",
-                                                         "E6", "--c-series", "E6", "--json"})));
+  const json j = Parsed(
+      Call("synthesize", With(Wanted("active", "1"), {"--ka", "0.35", "--r2", "1200", "--series",
+                                                      "E6", "--c-series", "E6", "--json"})));
   EXPECT_TRUE(j.at("FL").is_number());
   const json& standard = j.at("standard");
   EXPECT_TRUE(standard.at("FL").is_null()) << standard.dump();
@@ -105,7 +103,7 @@ TEST(StandardValues, NoChangeWhereAFigureWasNotComputed) {
 }
 
 TEST(StandardValues, TheTableShowsBothDesignsSideBySide) {
-  const Result r = Call(RunSynthesizeCommand, With(Wanted("active", "1"), {"--series", "E24"}));
+  const Result r = Call("synthesize", With(Wanted("active", "1"), {"--series", "E24"}));
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line : {
            "Components  Ideal            Standard E24/E12\n",
@@ -129,10 +127,9 @@ TEST(StandardValues, SaveKeepsTheStandardDesign) {
   const testing::TempDir dir;
   const testing::InDirectory here(dir.path());
   ASSERT_EQ(
-      Call(RunSynthesizeCommand, With(Wanted("active", "1"), {"--series", "E24", "--save", "std"}))
-          .status,
+      Call("synthesize", With(Wanted("active", "1"), {"--series", "E24", "--save", "std"})).status,
       0);
-  ASSERT_EQ(Call(RunSynthesizeCommand, With(Wanted("active", "1"), {"--save", "ideal"})).status, 0);
+  ASSERT_EQ(Call("synthesize", With(Wanted("active", "1"), {"--save", "ideal"})).status, 0);
   const std::string saved = dir.Read("STD.MRV");
   EXPECT_EQ(saved.substr(0, saved.find("\r\n1000\r\n")), "15000\r\n4.70000003360838D-08") << saved;
   EXPECT_NE(dir.Read("IDEAL.MRV").substr(0, 8), "15000\r\n4") << dir.Read("IDEAL.MRV");

@@ -23,11 +23,11 @@ using testing::StandardDesign;
 using testing::With;
 
 Result Tolerance(const Args& args) {
-  return Call(RunToleranceCommand, args);
+  return Call("tolerance", args);
 }
 
 Result Analyze(const Args& args) {
-  return Call(RunAnalyzeCommand, args);
+  return Call("analyze", args);
 }
 
 Args Design(const std::string& loop, const std::string& detector) {

@@ -78,8 +78,8 @@ std::string Pinned(const std::string& name) {
 }
 
 std::string Printed(const Args& args) {
-  const Result table = Call(RunToleranceCommand, args);
-  const Result json = Call(RunToleranceCommand, With(args, {"--json"}));
+  const Result table = Call("tolerance", args);
+  const Result json = Call("tolerance", With(args, {"--json"}));
   EXPECT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(json.status, 0) << json.err;
   return table.out + json.out;

@@ -125,7 +125,7 @@ TEST(Synthesis, WarningsLeadWhereTheAnswerSays) {
     });
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(flags.warning_answer, c.flag_answer);
+    EXPECT_EQ(flags.last_answer, c.flag_answer);
   }
 }
 

@@ -111,7 +111,7 @@ TEST(PlotMarginWarnings, AnswersAreStoredAndF10AdjustsTheGain) {
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(adjusted, c.adjusted);
     if (!asked.empty()) {
-      EXPECT_EQ(flags.warning_answer, c.answer);
+      EXPECT_EQ(flags.last_answer, c.answer);
     }
     if (adjusted) {
       AnalyzeComponents(r);

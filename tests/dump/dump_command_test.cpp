@@ -17,6 +17,7 @@
 #include "files/config_files.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
+#include "support/cli_support.h"
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
 
@@ -48,7 +49,7 @@ class DumpCommandTest : public ::testing::Test {
     err_.str("");
     std::vector<std::string> words = {"dump"};
     words.insert(words.end(), args.begin(), args.end());
-    return RunBatchCommand(words, out_, err_);
+    return testing::RunBatchWords(words, out_, err_);
   }
 
   const testing::TempDir dir_{"morva-dump-cmd"};

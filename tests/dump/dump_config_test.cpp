@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "dump_support.h"
 #include "platform/png_writer.h"
+#include "support/cli_support.h"
 #include "support/temp_dir.h"
 
 namespace morva {
@@ -31,8 +32,8 @@ class DumpConfigTest : public ::testing::Test {
     fs::remove("out.prn");
     err_.str("");
     std::ostringstream out;
-    return RunBatchCommand({"dump", "picture.png", "--config", "named.cfg", "-o", "out.prn"}, out,
-                           err_);
+    return testing::RunBatchWords({"dump", "picture.png", "--config", "named.cfg", "-o", "out.prn"},
+                                  out, err_);
   }
 
   const testing::TempDir dir_{"morva-dump-config"};
@@ -70,8 +71,8 @@ TEST_F(DumpConfigTest, NamedFileThatCannotGiveTenSettings) {
 TEST_F(DumpConfigTest, NamedFolderIsRefused) {
   fs::create_directory("folder.cfg");
   std::ostringstream out;
-  EXPECT_EQ(RunBatchCommand({"dump", "picture.png", "--config", "folder.cfg", "-o", "out.prn"}, out,
-                            err_),
+  EXPECT_EQ(testing::RunBatchWords(
+                {"dump", "picture.png", "--config", "folder.cfg", "-o", "out.prn"}, out, err_),
             3);
   EXPECT_NE(err_.str().find("error 75"), std::string::npos) << err_.str();
   EXPECT_FALSE(fs::exists("out.prn"));

@@ -22,9 +22,9 @@ std::string Spell(const DumpSettings& s) {
   return out.str();
 }
 
-std::string Spell(const std::array<float, 4>& c) {
+std::string Spell(const ProgramConfig& c) {
   std::ostringstream out;
-  out << c[1] << "," << c[2] << "," << c[3];
+  out << c.plot_background << "," << c.grid_colour << "," << c.closed_loop_scaling;
   return out.str();
 }
 
@@ -94,7 +94,7 @@ TEST(ReadProgramConfig, ReadsThreeItemsOrFallsBack) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("MORVA.CFG", c.text);
-    std::array<float, 4> config{9, 9, 9, 9};
+    ProgramConfig config{9, 9, 9};
     ReadProgramConfig(config, dir / "MORVA.CFG");
     EXPECT_EQ(Spell(config), c.items) << "file: \"" << c.text << "\"";
   }
@@ -103,7 +103,7 @@ TEST(ReadProgramConfig, ReadsThreeItemsOrFallsBack) {
 TEST(ConfigFiles, ReadingAgainTakesAChangedFile) {
   // What a program restart does: the same call finds the new contents.
   TempDir dir;
-  std::array<float, 4> config{};
+  ProgramConfig config;
   dir.Write("MORVA.CFG", "1,7,0");
   ReadProgramConfig(config, dir / "MORVA.CFG");
   EXPECT_EQ(Spell(config), "1,7,0");
@@ -120,7 +120,7 @@ TEST(ConfigFiles, NameMatchesIgnoringCase) {
   dir.Write("display.cfg", "1,0,7,2,2,1,1,1,100,100");
   dir.Write("Morva.Cfg", "3,4,1");
   DumpSettings settings;
-  std::array<float, 4> config{};
+  ProgramConfig config;
   ReadDisplayConfig(settings, dir / "DISPLAY.CFG");
   ReadProgramConfig(config, dir / "MORVA.CFG");
   EXPECT_EQ(Spell(settings), "1,0,7,2,2,1,1,1,100,100");
@@ -139,7 +139,7 @@ TEST(ConfigFiles, ShippedCopiesHoldTheBuiltInDefaults) {
     }
   }
   DumpSettings settings;
-  std::array<float, 4> config{};
+  ProgramConfig config;
   ReadDisplayConfig(settings, data / "DISPLAY.CFG");
   ReadProgramConfig(config, data / "MORVA.CFG");
   EXPECT_EQ(Spell(settings), Spell(DefaultDumpSettings()));

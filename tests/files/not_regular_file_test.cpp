@@ -45,7 +45,7 @@ TEST(NotARegularFile, ConfigurationFilesThatAreFifosLeaveTheDefaults) {
   ReadDisplayConfig(default_dump, (dir / "NO SUCH FILE").string());
   EXPECT_EQ(dump.PrinterKind, default_dump.PrinterKind);
   EXPECT_EQ(dump.ScreenMaxX, default_dump.ScreenMaxX);
-  std::array<float, 4> config{}, default_config{};
+  ProgramConfig config, default_config;
   ReadProgramConfig(config, (dir / "MORVA.CFG").string());
   ReadProgramConfig(default_config, (dir / "NO SUCH FILE").string());
   EXPECT_EQ(config, default_config);

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "cli/commands.h"
 #include "files/documentation.h"
+#include "support/cli_support.h"
 #include "support/temp_dir.h"
 
 namespace morva {
@@ -12,18 +12,8 @@ namespace {
 using testing::InDirectory;
 using testing::TempDir;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-template <typename Command>
-Outcome Call(Command command, const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = command(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Call;
+using Outcome = testing::Result;
 
 const std::vector<std::string> kWorkedExample = {
     "--loop", "active", "--detector", "1",   "--r1", "15000", "--c1", "4.7e-8",
@@ -79,17 +69,17 @@ constexpr const char* kWorkedExampleText =
 TEST(ReportCommand, SavedWorkedExampleReportsItsFigures) {
   TempDir dir;
   InDirectory here(dir.path());
-  const Outcome saved = Call(RunAnalyzeCommand, With(kWorkedExample, {"--save", "test"}));
+  const Outcome saved = Call("analyze", With(kWorkedExample, {"--save", "test"}));
   ASSERT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(dir.Read("TEST.MRV"),
             "15000\r\n4.70000003360838D-08\r\n1000\r\n10\r\n.796000003814697\r\n100000\r\n"
             "4999999.9147092\r\n500000\r\n400\r\n0\r\n1\r\n");
 
-  const Outcome text = Call(RunReportCommand, {"TEST", "--now", "2026-12-24 02:41:22"});
+  const Outcome text = Call("report", {"TEST", "--now", "2026-12-24 02:41:22"});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, kWorkedExampleText);
 
-  const Outcome raw = Call(RunReportCommand, {"--raw", "test", "--now", "2026-12-24 02:41:22"});
+  const Outcome raw = Call("report", {"--raw", "test", "--now", "2026-12-24 02:41:22"});
   ASSERT_EQ(raw.status, 0) << raw.err;
   EXPECT_EQ(raw.out.substr(0, 4),
             "\x1b"
@@ -101,10 +91,10 @@ TEST(ReportCommand, SavedWorkedExampleReportsItsFigures) {
 TEST(ReportCommand, SavedPassiveSynthesis) {
   TempDir dir;
   InDirectory here(dir.path());
-  const Outcome saved = Call(
-      RunSynthesizeCommand, {"--loop", "passive", "--detector", "5",      "--bw",   "10000", "--df",
-                             "0.707",  "--kv",    "5e6",        "--kd",   "0.796",  "--ka",  "10",
-                             "--n",    "400",     "--fr",       "500000", "--save", "Lag"});
+  const Outcome saved =
+      Call("synthesize", {"--loop", "passive", "--detector", "5",      "--bw",   "10000", "--df",
+                          "0.707",  "--kv",    "5e6",        "--kd",   "0.796",  "--ka",  "10",
+                          "--n",    "400",     "--fr",       "500000", "--save", "Lag"});
   ASSERT_EQ(saved.status, 0) << saved.err;
   std::istringstream file(dir.Read("LAG.MRV"));
   std::vector<std::string> lines;
@@ -114,7 +104,7 @@ TEST(ReportCommand, SavedPassiveSynthesis) {
   EXPECT_EQ(lines[9], "1\r");
   EXPECT_EQ(lines[10], "5\r");
 
-  const Outcome report = Call(RunReportCommand, {"lag", "--now", "2026-01-02 03:04:05"});
+  const Outcome report = Call("report", {"lag", "--now", "2026-01-02 03:04:05"});
   ASSERT_EQ(report.status, 0) << report.err;
   EXPECT_NE(report.out.find("\n                             TYPE I 2ND ORDER\n"),
             std::string::npos);
@@ -162,7 +152,7 @@ TEST(ReportCommand, Failures) {
     TempDir dir;
     InDirectory here(dir.path());
     if (c.file) dir.Write("BAD.MRV", c.file);
-    const Outcome outcome = Call(RunReportCommand, c.args);
+    const Outcome outcome = Call("report", c.args);
     EXPECT_EQ(outcome.status, c.status) << c.what;
     if (c.err) {
       EXPECT_EQ(outcome.err, c.err) << c.what;
@@ -176,7 +166,7 @@ TEST(ReportCommand, Failures) {
 TEST(ReportCommand, NowTakesOnlyRealDatesInItsLayout) {
   TempDir dir;
   InDirectory here(dir.path());
-  ASSERT_EQ(Call(RunAnalyzeCommand, With(kWorkedExample, {"--save", "test"})).status, 0);
+  ASSERT_EQ(Call("analyze", With(kWorkedExample, {"--save", "test"})).status, 0);
   struct Case {
     const char* now;
     const char* header;  // nullptr: refused as bad input
@@ -201,7 +191,7 @@ TEST(ReportCommand, NowTakesOnlyRealDatesInItsLayout) {
       {"", nullptr},
   };
   for (const Case& c : cases) {
-    const Outcome report = Call(RunReportCommand, {"test", "--now", c.now});
+    const Outcome report = Call("report", {"test", "--now", c.now});
     if (c.header == nullptr) {
       EXPECT_EQ(report.status, 2) << "--now \"" << c.now << "\"";
       EXPECT_EQ(report.out, "") << "--now \"" << c.now << "\"";
@@ -216,7 +206,7 @@ TEST(ReportCommand, NowTakesOnlyRealDatesInItsLayout) {
 TEST(ReportCommand, SaveIntoAMissingDirectory) {
   TempDir dir;
   InDirectory here(dir.path());
-  const Outcome saved = Call(RunAnalyzeCommand, With(kWorkedExample, {"--save", "nodir/test"}));
+  const Outcome saved = Call("analyze", With(kWorkedExample, {"--save", "nodir/test"}));
   EXPECT_EQ(saved.status, 3);
   EXPECT_EQ(saved.err, "morva: error 76: Path not Found\n");
   EXPECT_EQ(dir.Listing(), "");

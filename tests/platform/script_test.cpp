@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ TEST(ScriptGrammar, EveryKeyNameGivesItsCode) {
     const ParsedScript parsed = ParseScript(c.name);
     ASSERT_FALSE(parsed.error) << parsed.error->message;
     EXPECT_EQ(KeysOf(parsed.script), std::vector<KeyCode>{c.code});
+    // The same table names the key again, as the soak and the fuzzer write it.
+    EXPECT_EQ(KeyNameOf(c.code), std::optional<std::string>(c.name));
+  }
+  for (const KeyCode typed : {KeyCode{'a'}, KeyCode{'"'}, KeyCode{0}, KeyCode{94 * 256}}) {
+    EXPECT_EQ(KeyNameOf(typed), std::nullopt) << typed;
   }
 }
 

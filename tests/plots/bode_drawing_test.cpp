@@ -126,7 +126,7 @@ TEST(BodeDrawing, SequenceOrderAndTheAdjustedGainInTheSweep) {
           trace.samples.push_back(sample);
           trace.KO_in_sweep = r.KO;
           trace.F1_in_sweep = r.F1;
-          trace.answer_in_sweep = flags.warning_answer;
+          trace.answer_in_sweep = flags.plot_margins_tested;
           trace.vco_noise_in_sweep = r.vco_noise;
         });
     EXPECT_EQ(outcome, DrawingOutcome::FiguresComputed);
@@ -156,7 +156,7 @@ TEST(BodeDrawing, WarningsFollowTheFlags) {
     std::vector<int> warnings;
   } cases[] = {
       {"fresh design", {0, 0}, {kLowMarginWarning, kHighMarginWarning}},
-      {"warnings already shown", {0, 1}, {}},
+      {"warnings already shown", {0, kAnswerEnter, true}, {}},
       {"loaded from a file", {1, 0}, {}},
   };
   for (const auto& c : cases) {
@@ -172,7 +172,7 @@ TEST(BodeDrawing, WarningsFollowTheFlags) {
     });
     EXPECT_EQ(outcome, DrawingOutcome::FiguresComputed);
     EXPECT_EQ(shown, c.warnings);
-    EXPECT_EQ(flags.warning_answer, 1);
+    EXPECT_EQ(flags.plot_margins_tested, true);
   }
 }
 
@@ -194,7 +194,7 @@ TEST(BodeDrawing, FailedPullInShowsWarningFourAfterTheWholeSweep) {
   EXPECT_EQ(outcome, DrawingOutcome::PullInWarning);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), kPullInWarning);
-  EXPECT_EQ(flags.warning_answer, kAnswerF10) << "the answer is kept";
+  EXPECT_EQ(flags.last_answer, kAnswerF10) << "the answer is kept";
   EXPECT_EQ(r.phase_margin, -1) << "nothing after the pull-in test";
 }
 
@@ -202,7 +202,7 @@ TEST(BodeDrawing, FaultsInTheSweepRaiseTheirCodes) {
   // The common denominator, about w^2, is beyond 32 bits from about 3E18 Hz:
   // the decade exponent 18 sweeps into it.
   DesignRecord r = StandardTestComponents(kActiveLoop, 1);
-  DesignFlags flags{0, 1};
+  DesignFlags flags{0, kAnswerEnter, true};
   int samples = 0;
   EXPECT_EQ(ErrorCode([&] {
               (void)RunBodeDrawing(

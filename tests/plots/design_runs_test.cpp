@@ -22,7 +22,7 @@ TEST(DesignRuns, PlotTimeTestsFollowTheFlags) {
   };
   const Case cases[] = {
       {"fresh design", {0, 0}, {kLowMarginWarning, kHighMarginWarning}},
-      {"warnings already shown", {0, 1}, {}},
+      {"warnings already shown", {0, kAnswerEnter, true}, {}},
       {"loaded from a file", {1, 0}, {}},
   };
   for (const Case& c : cases) {
@@ -34,7 +34,7 @@ TEST(DesignRuns, PlotTimeTestsFollowTheFlags) {
     const DesignRun run = RunOldDesign(r, flags);
     EXPECT_EQ(run.warnings, c.warnings);
     EXPECT_TRUE(run.figures_computed);
-    EXPECT_EQ(flags.warning_answer, 1) << "set after each drawing";
+    EXPECT_EQ(flags.plot_margins_tested, true) << "set after each drawing";
     EXPECT_LT(r.gain_margin_lo, 20) << "the low margins are shown as computed";
     EXPECT_LT(r.gain_margin_hi, 20);
   }
@@ -45,7 +45,7 @@ TEST(DesignRuns, LoadedDesignWithFailedPullInFailsInsteadOfWarning) {
   r.KA = 0.001f;
   DesignFlags fresh;
   EXPECT_EQ(RunOldDesign(r, fresh).warnings.back(), kPullInWarning);
-  EXPECT_EQ(fresh.warning_answer, kAnswerEnter) << "the pull-in warning was answered";
+  EXPECT_EQ(fresh.last_answer, kAnswerEnter) << "the pull-in warning was answered";
 
   DesignFlags loaded{1, 0};
   try {

@@ -20,6 +20,7 @@
 #include "platform/snapshot.h"
 #include "plots/response_model.h"
 #include "screens/step_response.h"
+#include "support/cli_support.h"
 #include "support/design_fixture.h"
 #include "support/fake_backend.h"
 #include "support/live_heap.h"
@@ -122,7 +123,7 @@ TEST(BodePlotPixels, EachCurveAtTheRowTheModelComputes) {
     DesignRecord design = StandardTestComponents(c.loop_type, c.detector_type);
     if (c.change) c.change(design);
     PlotFixture<> f(design);
-    f.program.config[3] = c.scaling;
+    f.program.config.closed_loop_scaling = c.scaling;
     f.program.plot.vertical_offset = c.Y0;
     f.program.plot.magnitude_range = c.R;
     RunBodePlot(f);
@@ -213,8 +214,8 @@ TEST(BodePlotPixels, FrameGridAndConfiguredColours) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.background);
     PlotFixture<> f(StandardTestComponents(kActiveLoop, 1));
-    f.program.config[1] = c.background;
-    f.program.config[2] = c.grid;
+    f.program.config.plot_background = c.background;
+    f.program.config.grid_colour = c.grid;
     RunBodePlot(f);
     const GraphicsScreen& g = f.program.video.Graphics();
     EXPECT_EQ(g.GetPixel(79, 34), 7);
@@ -234,7 +235,7 @@ TEST(BodePlotPixels, FrameGridAndConfiguredColours) {
 TEST(BodePlotPixels, OnlyAScalingOfOneMultipliesTheClosedLoopByN) {
   auto picture = [](float scaling) {
     PlotFixture<> f(StandardTestComponents(kActiveLoop, 1));
-    f.program.config[3] = scaling;
+    f.program.config.closed_loop_scaling = scaling;
     RunBodePlot(f);
     return f.program.video.Graphics().Pixels();
   };
@@ -246,37 +247,45 @@ TEST(BodePlotPixels, OnlyAScalingOfOneMultipliesTheClosedLoopByN) {
 struct KeyCase {
   const char* name;
   std::vector<KeyCode> keys;
-  int R, Y0, D, mode;
+  int R, Y0, D;
+  PlotMode mode;
 };
 
 // The scale keys within their limits, TAB, and keys the loop ignores; each
 // case also reads the scale labels the last drawing printed.
 TEST(BodePlotKeys, ScalesStayWithinTheirLimits) {
   using namespace key;
+  constexpr PlotMode kBode = PlotMode::Bode;
+  constexpr PlotMode kStep = PlotMode::StepResponse;
   const KeyCase cases[] = {
-      {"start", {}, 120, 161, 4, 0},
-      {"up three times", {kUp, kUp, kUp}, 30, 161, 4, 0},
-      {"up four times", {kUp, kUp, kUp, kUp}, 30, 161, 4, 0},
-      {"down six times", {kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, 0},
-      {"down seven times", {kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, 0},
-      {"up then down", {kUp, kDown}, 120, 161, 4, 0},
-      {"page down", {kPgDn}, 120, 35, 4, 0},
-      {"page down twice", {kPgDn, kPgDn}, 120, 35, 4, 0},
-      {"page up twice", {kPgUp, kPgUp}, 120, 287, 4, 0},
-      {"page up three times", {kPgUp, kPgUp, kPgUp}, 120, 287, 4, 0},
-      {"page down, page up", {kPgDn, kPgUp}, 120, 161, 4, 0},
-      {"left to -1", {kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, 0},
-      {"left past -1", {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, 0},
-      {"right to 9", {kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, 0},
-      {"right past 9", {kRight, kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, 0},
-      {"tab", {kTab}, 120, 161, 4, 1},
-      {"tab twice", {kTab, kTab}, 120, 161, 4, 0},
-      {"tab three times", {kTab, kTab, kTab}, 120, 161, 4, 1},
-      {"a scale key on the step response", {kTab, kDown}, 150, 161, 4, 0},
-      {"page key on the step response", {kTab, kPgUp}, 120, 287, 4, 0},
-      {"decade key on the step response", {kTab, kRight}, 120, 161, 5, 0},
-      {"a failing scale key stays on the step response", {kUp, kUp, kUp, kTab, kUp}, 30, 161, 4, 1},
-      {"keys the loop does not know", {kF1, 'x', kEsc, kHome, kF10}, 120, 161, 4, 0},
+      {"start", {}, 120, 161, 4, kBode},
+      {"up three times", {kUp, kUp, kUp}, 30, 161, 4, kBode},
+      {"up four times", {kUp, kUp, kUp, kUp}, 30, 161, 4, kBode},
+      {"down six times", {kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, kBode},
+      {"down seven times", {kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 300, 161, 4, kBode},
+      {"up then down", {kUp, kDown}, 120, 161, 4, kBode},
+      {"page down", {kPgDn}, 120, 35, 4, kBode},
+      {"page down twice", {kPgDn, kPgDn}, 120, 35, 4, kBode},
+      {"page up twice", {kPgUp, kPgUp}, 120, 287, 4, kBode},
+      {"page up three times", {kPgUp, kPgUp, kPgUp}, 120, 287, 4, kBode},
+      {"page down, page up", {kPgDn, kPgUp}, 120, 161, 4, kBode},
+      {"left to -1", {kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, kBode},
+      {"left past -1", {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, 120, 161, -1, kBode},
+      {"right to 9", {kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, kBode},
+      {"right past 9", {kRight, kRight, kRight, kRight, kRight, kRight}, 120, 161, 9, kBode},
+      {"tab", {kTab}, 120, 161, 4, kStep},
+      {"tab twice", {kTab, kTab}, 120, 161, 4, kBode},
+      {"tab three times", {kTab, kTab, kTab}, 120, 161, 4, kStep},
+      {"a scale key on the step response", {kTab, kDown}, 150, 161, 4, kBode},
+      {"page key on the step response", {kTab, kPgUp}, 120, 287, 4, kBode},
+      {"decade key on the step response", {kTab, kRight}, 120, 161, 5, kBode},
+      {"a failing scale key stays on the step response",
+       {kUp, kUp, kUp, kTab, kUp},
+       30,
+       161,
+       4,
+       kStep},
+      {"keys the loop does not know", {kF1, 'x', kEsc, kHome, kF10}, 120, 161, 4, kBode},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,7 +299,7 @@ TEST(BodePlotKeys, ScalesStayWithinTheirLimits) {
     EXPECT_EQ(p.plot_mode, c.mode);
     EXPECT_EQ(f.backend.bells, 0);
     const GraphicsScreen& g = f.program.video.Graphics();
-    if (c.mode == 1) {
+    if (c.mode == PlotMode::StepResponse) {
       EXPECT_EQ(CellText(g, 2, 52, 13), "STEP RESPONSE");
       continue;
     }
@@ -424,11 +433,11 @@ TEST(BodePlotWarnings, WindowOverThePartlyDrawnPage) {
     }
     DesignRecord adjusted = design;
     adjusted.KO = shown.KO;
-    PlotFixture<> quiet(adjusted, {0, 1});
+    PlotFixture<> quiet(adjusted, {0, kAnswerEnter, true});
     RunBodePlot(quiet);
     EXPECT_EQ(f.program.video.Graphics().Pixels(), quiet.program.video.Graphics().Pixels());
     EXPECT_EQ(f.program.video.Graphics().Cells(), quiet.program.video.Graphics().Cells());
-    EXPECT_EQ(f.program.flags.warning_answer, 1);
+    EXPECT_TRUE(f.program.flags.plot_margins_tested);
   }
 }
 
@@ -569,10 +578,11 @@ TEST(BodePlotDump, ShiftF1PrintsTheScreenAsShown) {
     for (std::size_t i = 0; i < backend.pictures.size(); ++i) {
       const std::string out = (dir / ("expected" + std::to_string(i))).string();
       std::ostringstream o, e;
-      ASSERT_EQ(RunBatchCommand({"dump", backend.pictures[i].string(), "--config",
-                                 (dir / "DISPLAY.CFG").string(), "--background",
-                                 std::to_string(PlotColour(program.config[1])), "-o", out},
-                                o, e),
+      ASSERT_EQ(testing::RunBatchWords(
+                    {"dump", backend.pictures[i].string(), "--config",
+                     (dir / "DISPLAY.CFG").string(), "--background",
+                     std::to_string(PlotColour(program.config.plot_background)), "-o", out},
+                    o, e),
                 0)
           << e.str();
       expected += testing::ReadFile(out);

@@ -32,6 +32,7 @@
 #include "screens/design_file_listing.h"
 #include "screens/load_design_file.h"
 #include "screens/save_design_file.h"
+#include "support/cli_support.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
@@ -68,10 +69,7 @@ class PausingBackend : public testing::FakeBackend {
 
 // A program in a folder of its own, started as a run starts.
 struct Session {
-  Session() {
-    program.design_extension = ".MRV";
-    program.directory_mask = "*.MRV";
-  }
+  Session() { program.directory_mask = "*.MRV"; }
   TempDir dir{"morva-dialogue"};
   InDirectory here{dir.path()};
   PausingBackend backend;
@@ -437,13 +435,13 @@ TEST(LoadDesignFile, TypedNamesAndWhereTheyLead) {
     Session s;
     PutDesignFiles(s.dir);
     s.program.record = DesignInMemory();
-    s.program.flags.warning_answer = 1;
+    s.program.flags.plot_margins_tested = true;
     s.backend.Type(c.typed);
     s.backend.Keys({key::kEnter});
     const Outcome got = RunDialogue(s, Screen::LoadDesignFile);
     EXPECT_EQ(got.next, c.outcome.next);
     EXPECT_EQ(got.code, c.outcome.code);
-    EXPECT_EQ(s.program.flags.warning_answer, 1);
+    EXPECT_TRUE(s.program.flags.plot_margins_tested);
     if (got.next == Screen::BodePlot) {
       EXPECT_EQ(Spell(s.program.record), Spell(WorkedExample()));
       EXPECT_NEAR(s.program.record.FN, 4739.44, 0.01);  // analysed from the components
@@ -691,7 +689,7 @@ TEST(SaveDesignFile, WritesWhatTheBatchCommandWrites) {
                                      "batch"};
     if (c.active) args.insert(args.end(), {"--ko", "100000"});
     std::ostringstream out, err;
-    ASSERT_EQ(RunBatchCommand(args, out, err), 0) << err.str();
+    ASSERT_EQ(testing::RunBatchWords(args, out, err), 0) << err.str();
     s.Drive(OldDesignRoad(c.active, c.detector) + "F5 \"dialogue\" Enter");
     EXPECT_EQ(s.dir.Listing(), "BATCH.MRV DIALOGUE.MRV");
     EXPECT_EQ(s.dir.Read("DIALOGUE.MRV"), s.dir.Read("BATCH.MRV"));

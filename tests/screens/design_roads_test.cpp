@@ -14,6 +14,7 @@
 #include "design/display_units.h"
 #include "design/number_format.h"
 #include "platform/script/script.h"
+#include "support/cli_support.h"
 #include "support/fake_backend.h"
 
 namespace morva {
@@ -40,7 +41,7 @@ std::string ScreenRow(const Fixture& f, int row, int from, int to) {
 
 nlohmann::json Batch(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  EXPECT_EQ(RunBatchCommand(args, out, err), 0) << err.str();
+  EXPECT_EQ(testing::RunBatchWords(args, out, err), 0) << err.str();
   return nlohmann::json::parse(out.str());
 }
 
@@ -190,7 +191,7 @@ TEST(OldDesignRoad, RecordHoldsWhatTheAnalysisComputes) {
     EXPECT_EQ(r.detector_type, c.detector);
     EXPECT_EQ(r.KO, Float(batch, "KO"));
     // The plot's gain-margin tests were made.
-    EXPECT_EQ(f.program.flags.warning_answer, 1);
+    EXPECT_TRUE(f.program.flags.plot_margins_tested);
   }
 }
 

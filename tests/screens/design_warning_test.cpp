@@ -49,7 +49,7 @@ TEST(DesignWarning, OverAGraphicsPageTheWindowLeavesThePageAsItWas) {
     SaveScreen(f.program);
     f.backend.Keys({c.close});
     EXPECT_EQ(DesignWarning(f.program, c.code), c.answer);
-    EXPECT_EQ(f.program.flags.warning_answer, c.answer);
+    EXPECT_EQ(f.program.flags.last_answer, c.answer);
     EXPECT_EQ(f.backend.KeysLeft(), 0u);
     const GraphicsScreen& after = f.program.video.Graphics();
     EXPECT_EQ(after.Pixels(), before.Pixels());

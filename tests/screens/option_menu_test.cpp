@@ -9,6 +9,7 @@
 #include "app/dispatcher.h"
 #include "cli/commands.h"
 #include "platform/script/script.h"
+#include "support/cli_support.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
@@ -54,7 +55,7 @@ struct Session {
 
 std::string Batch(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  EXPECT_EQ(RunBatchCommand(args, out, err), 0) << err.str();
+  EXPECT_EQ(testing::RunBatchWords(args, out, err), 0) << err.str();
   return out.str();
 }
 

@@ -16,7 +16,7 @@ using testing::RowText;
 
 TEST(FrameBox, DrawsFrameMarginsAndInterior) {
   TextScreen t;
-  FrameBox(t, 12, 40, 10, 66, 0, 15, 11);
+  FrameBox(t, {12, 40, 10, 66}, 0, 15, 11);
   EXPECT_EQ(t.At(6, 5).ch, 201);
   EXPECT_EQ(t.At(6, 75).ch, 187);
   EXPECT_EQ(t.At(18, 5).ch, 200);
@@ -45,8 +45,8 @@ TEST(FrameBox, DrawsFrameMarginsAndInterior) {
 
 TEST(FrameBox, OddSizesAreReducedByOne) {
   TextScreen odd, even;
-  FrameBox(odd, 12, 40, 5, 41, 0, 15, 11);
-  FrameBox(even, 12, 40, 4, 40, 0, 15, 11);
+  FrameBox(odd, {12, 40, 5, 41}, 0, 15, 11);
+  FrameBox(even, {12, 40, 4, 40}, 0, 15, 11);
   EXPECT_EQ(odd.Visible(), even.Visible());
 }
 
@@ -263,7 +263,7 @@ TEST(NumberField, TakesNoMoreThanItsCellsAndBackspaceLeavesTheScreenAsItWas) {
   // column 74 and its frame at 75.
   Fixture f;
   TextScreen& t = f.program.video.Text();
-  FrameBox(t, 12, 40, 10, 66, 0, 15, 11);
+  FrameBox(t, {12, 40, 10, 66}, 0, 15, 11);
   t.SetColor(15, 11);
   const std::string before = SeenRow(t, 10);
   for (int i = 0; i < 40; ++i) f.backend.Keys({static_cast<KeyCode>('0' + i % 10)});
@@ -276,7 +276,7 @@ TEST(NumberField, TakesNoMoreThanItsCellsAndBackspaceLeavesTheScreenAsItWas) {
   // Backspace after the refused digits: the row as it was.
   Fixture g;
   TextScreen& u = g.program.video.Text();
-  FrameBox(u, 12, 40, 10, 66, 0, 15, 11);
+  FrameBox(u, {12, 40, 10, 66}, 0, 15, 11);
   u.SetColor(15, 11);
   for (int i = 0; i < 40; ++i) g.backend.Keys({'9'});
   g.backend.Keys({key::kBackspace, '5', key::kEnter});
@@ -286,7 +286,7 @@ TEST(NumberField, TakesNoMoreThanItsCellsAndBackspaceLeavesTheScreenAsItWas) {
   EXPECT_EQ(RowText(u, 10, 60, 73), "5             ");
   Fixture h;
   TextScreen& v = h.program.video.Text();
-  FrameBox(v, 12, 40, 10, 66, 0, 15, 11);
+  FrameBox(v, {12, 40, 10, 66}, 0, 15, 11);
   v.SetColor(15, 11);
   for (int i = 0; i < 40; ++i) h.backend.Keys({'9'});
   h.backend.Keys({key::kBackspace, key::kEsc});

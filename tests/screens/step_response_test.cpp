@@ -19,7 +19,7 @@ Fixture& Drawn(Fixture& f, float DF, float TL = 3.3581e-5f) {
   f.program.record.DF = DF;
   f.program.record.TL = TL;
   f.program.record.detector_type = 1;
-  f.program.plot.plot_mode = 0;
+  f.program.plot.plot_mode = PlotMode::Bode;
   StepResponse(f.program);
   return f;
 }
@@ -63,7 +63,7 @@ TEST(StepResponseScreen, FrequencyStepPeaksAtTheirRows) {
     // Both curves start at column 84: A = 0 on row 202, B = 1 on row 82.
     EXPECT_EQ(g.GetPixel(84, 202), 14);
     EXPECT_EQ(g.GetPixel(84, 82), 10);
-    EXPECT_EQ(f.program.plot.plot_mode, 1);
+    EXPECT_EQ(f.program.plot.plot_mode, PlotMode::StepResponse);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
+
 // What the batch command tests share: running a command in the process, and
 // the argument lists of the test designs.
 namespace morva::testing {
@@ -19,11 +21,22 @@ struct Result {
   std::string err;
 };
 
-// Runs a batch command (RunAnalyzeCommand, ...) on the arguments.
-template <typename Command>
-Result Call(Command command, const Args& args) {
+// Runs `morva WORDS...` through the program's own command line, where a
+// test expects a batch command: starting the interactive program instead
+// fails the test and gives -1.
+inline int RunBatchWords(const Args& words, std::ostream& out, std::ostream& err) {
+  return RunCommandLine(words, out, err, [](const CommandLine&) {
+    ADD_FAILURE() << "the command line started the interactive program";
+    return -1;
+  });
+}
+
+// Runs the batch command `command` ("analyze", ...) on the arguments.
+inline Result Call(const std::string& command, const Args& args) {
+  Args words = {command};
+  words.insert(words.end(), args.begin(), args.end());
   std::ostringstream out, err;
-  const int status = command(args, out, err);
+  const int status = RunBatchWords(words, out, err);
   return {status, out.str(), err.str()};
 }
 

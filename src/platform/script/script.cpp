@@ -208,25 +208,31 @@ bool Script::operator==(const Script& other) const {
   return std::equal(begin(), end(), other.begin(), other.end());
 }
 
+namespace {
+
+// The keys a script names, other than the function keys.
+constexpr std::array<std::pair<std::string_view, KeyCode>, 15> kKeyNames = {{
+    {"Enter", key::kEnter},
+    {"Esc", key::kEsc},
+    {"Tab", key::kTab},
+    {"Backspace", key::kBackspace},
+    {"Space", key::kSpace},
+    {"Up", key::kUp},
+    {"Down", key::kDown},
+    {"Left", key::kLeft},
+    {"Right", key::kRight},
+    {"PgUp", key::kPgUp},
+    {"PgDn", key::kPgDn},
+    {"Home", key::kHome},
+    {"End", key::kEnd},
+    {"Ins", key::kIns},
+    {"Del", key::kDel},
+}};
+
+}  // namespace
+
 std::optional<KeyCode> KeyCodeOfName(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, KeyCode>, 15> kNames = {{
-      {"Enter", key::kEnter},
-      {"Esc", key::kEsc},
-      {"Tab", key::kTab},
-      {"Backspace", key::kBackspace},
-      {"Space", key::kSpace},
-      {"Up", key::kUp},
-      {"Down", key::kDown},
-      {"Left", key::kLeft},
-      {"Right", key::kRight},
-      {"PgUp", key::kPgUp},
-      {"PgDn", key::kPgDn},
-      {"Home", key::kHome},
-      {"End", key::kEnd},
-      {"Ins", key::kIns},
-      {"Del", key::kDel},
-  }};
-  for (const auto& [n, code] : kNames) {
+  for (const auto& [n, code] : kKeyNames) {
     if (n == name) return code;
   }
   // F1..F10 and Shift+F1..Shift+F10.
@@ -243,6 +249,17 @@ std::optional<KeyCode> KeyCodeOfName(std::string_view name) {
   }
   if (n < 1 || n > 10 || name[1] == '0') return std::nullopt;
   return shift ? key::ShiftF(n) : key::F(n);
+}
+
+std::optional<std::string> KeyNameOf(KeyCode code) {
+  for (const auto& [name, named] : kKeyNames) {
+    if (named == code) return std::string(name);
+  }
+  for (int n = 1; n <= 10; ++n) {
+    if (code == key::F(n)) return "F" + std::to_string(n);
+    if (code == key::ShiftF(n)) return "Shift+F" + std::to_string(n);
+  }
+  return std::nullopt;
 }
 
 ParsedScript ParseScript(std::string_view text) {

@@ -126,4 +126,9 @@ std::string DescribeScriptError(const std::string& path, const ScriptError& erro
 // The key code of a key name, or none when the name is not one.
 std::optional<KeyCode> KeyCodeOfName(std::string_view name);
 
+// The name a script gives a key (the names KeyCodeOfName takes: Enter, Esc,
+// ..., F1..F10, Shift+F1..Shift+F10), or none for a key that a script types
+// as a character.
+std::optional<std::string> KeyNameOf(KeyCode code);
+
 }  // namespace morva
