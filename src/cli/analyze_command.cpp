@@ -52,8 +52,7 @@ CLI::Validator SeriesCheck() {
       "");
 }
 
-// The options of both commands, as the command line and ParseEngineOptions
-// take them.
+// The options of both commands as the command line takes them.
 void AddDesignOptions(CLI::App& app, DesignCommandOptions& o, EngineCommand command) {
   AddEngineOptions(app, o.engine, command);
   if (command == EngineCommand::Synthesize) {
@@ -169,27 +168,6 @@ BatchCommand AddAnalyzeCommand(CLI::App& root) {
 
 BatchCommand AddSynthesizeCommand(CLI::App& root) {
   return AddDesignCommand(root, EngineCommand::Synthesize);
-}
-
-std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
-                                                const std::vector<std::string>& args,
-                                                std::ostream& err) {
-  CLI::App app("", command == EngineCommand::Analyze ? "analyze" : "synthesize");
-  app.allow_extras();
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  DesignCommandOptions options;
-  AddDesignOptions(app, options, command);
-  try {
-    app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
-  } catch (const CLI::Error& error) {
-    BadInput(err, app, ParseProblem(error));
-    return std::nullopt;
-  }
-  if (const auto left_over = LeftOverProblem(app, "unexpected argument")) {
-    BadInput(err, app, *left_over);
-    return std::nullopt;
-  }
-  return options.engine;
 }
 
 }  // namespace morva

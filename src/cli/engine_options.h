@@ -51,13 +51,6 @@ struct EngineOptions {
 std::vector<CLI::Option*> AddEngineOptions(CLI::App& app, EngineOptions& options,
                                            EngineCommand command, bool required = true);
 
-// Parses the words after `morva analyze` or `morva synthesize`. On bad input
-// (an unknown option, a missing option or value, a text that is not a
-// number) writes one line naming the option to `err` and returns nothing.
-std::optional<EngineOptions> ParseEngineOptions(EngineCommand command,
-                                                const std::vector<std::string>& args,
-                                                std::ostream& err);
-
 // Puts the inputs into the record as new or old design entry stores them
 // (KV times 2*PI, W3 = 2*PI*BW for synthesize). A value too large for 32
 // bits raises error 6.

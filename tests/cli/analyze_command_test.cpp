@@ -14,6 +14,7 @@
 #include "cli/engine_output.h"
 #include "plots/design_runs.h"
 #include "support/cli_support.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -105,6 +106,21 @@ TEST(AnalyzeCommand, WorkedExampleToTheQuotedDigits) {
   EXPECT_EQ(columns[2].at("KO"), 1) << "the passive loop has no op-amp gain";
 }
 
+// The options StandardDesign("active", DETECTOR) gives the command line.
+EngineOptions StandardOptions(double detector) {
+  EngineOptions o;
+  o.detector_type = detector;
+  o.R1 = 15000;
+  o.C1 = 0.047E-6;
+  o.KV_hz_per_v = 5000000;
+  o.KD = 0.796;
+  o.KA = 10;
+  o.KO = 100000;
+  o.N = 400;
+  o.FR = 500000;
+  return o;
+}
+
 TEST(AnalyzeCommand, NumbersReadBackToTheStoredFloats) {
   const Args args = StandardDesign("active", "1");
   const Result result = Analyze(With(args, {"--json"}));
@@ -113,10 +129,9 @@ TEST(AnalyzeCommand, NumbersReadBackToTheStoredFloats) {
   EXPECT_NE(result.out.find("\"C1\":4.7e-08,"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("\"KV\":5000000,"), std::string::npos) << result.out;
 
-  std::ostringstream err;
   DesignRecord r;
   DesignFlags flags;
-  StoreInputs(*ParseEngineOptions(EngineCommand::Analyze, args, err), r);
+  StoreInputs(StandardOptions(1), r);
   RunOldDesign(r, flags);
   const json j = json::parse(result.out);
   const std::pair<const char*, float> stored[] = {
@@ -204,19 +219,9 @@ TEST(AnalyzeCommand, FailedPullInLeavesTheLaterFiguresNull) {
 // Only a design file can hold a detector number outside 1 to 6; its JSON
 // has no detector figures.
 TEST(AnalyzeCommand, DetectorOutsideTheSixHasNoDetectorFigures) {
-  EngineOptions o;
-  o.detector_type = 7;
-  o.R1 = 15000;
-  o.C1 = 0.047E-6;
-  o.KV_hz_per_v = 5000000;
-  o.KD = 0.796;
-  o.KA = 10;
-  o.KO = 100000;
-  o.N = 400;
-  o.FR = 500000;
   DesignRecord record;
   DesignFlags flags;
-  StoreInputs(o, record);
+  StoreInputs(StandardOptions(7), record);
   const DesignRun run = RunOldDesign(record, flags);
   std::ostringstream text;
   WriteDesignJson(text, record, run);
@@ -310,19 +315,17 @@ TEST(DesignCommands, RunTimeFailuresPrintTheErrorWithStatusThree) {
 }
 
 TEST(DesignCommands, AnyNumberIsAcceptedAndTheSaveNameKept) {
-  std::ostringstream err;
-  const auto options = ParseEngineOptions(
-      EngineCommand::Synthesize,
-      With(WantedLoop("passive"),
-           {"--ko", "-5", "--r2", "+2.2e3", "--save", "LOOP1", "--adjust-gains"}),
-      err);
-  ASSERT_TRUE(options.has_value()) << err.str();
-  EXPECT_EQ(options->KO, -5);
-  EXPECT_EQ(options->R2, 2200);
-  EXPECT_EQ(options->save_name, "LOOP1");
-  EXPECT_TRUE(options->adjust_gains);
-  EXPECT_FALSE(options->json);
-  EXPECT_EQ(options->loop_type, kPassiveLoop);
+  const testing::TempDir dir;
+  const testing::InDirectory here(dir.path());
+  const Result r =
+      Call("synthesize", With(WantedLoop("passive"), {"--ko", "-5", "--r2", "+2.2e3", "--save",
+                                                      "LOOP1", "--adjust-gains", "--json"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = json::parse(r.out);
+  EXPECT_EQ(j.at("loop"), "passive");
+  EXPECT_EQ(j.at("R2"), 2200);
+  EXPECT_EQ(j.at("KO"), 1) << "the passive loop has no op-amp gain";
+  EXPECT_EQ(dir.Read("LOOP1.MRV").substr(0, 2), "30") << "saved under the name as given";
 }
 
 // Through the built program.

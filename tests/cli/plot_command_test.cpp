@@ -56,6 +56,22 @@ struct Design {
     if (loop == "active") args.insert(args.end(), {"--ko", KO});
     return args;
   }
+  // The same design as those options give it to the analysis.
+  EngineOptions Engine() const {
+    EngineOptions o;
+    o.loop_type = loop == "active" ? kActiveLoop : kPassiveLoop;
+    o.detector_type = std::stod(detector);
+    o.R1 = std::stod(R1);
+    o.C1 = std::stod(C1);
+    o.R2 = std::stod(R2);
+    o.KV_hz_per_v = std::stod(KV);
+    o.KD = std::stod(KD);
+    o.KA = std::stod(KA);
+    if (loop == "active") o.KO = std::stod(KO);
+    o.N = std::stod(N);
+    o.FR = std::stod(FR);
+    return o;
+  }
   // F2, M, the loop type, the fields and the detector pop-up.
   std::string Keys() const {
     const auto typed = [](const std::string& v) { return "\"" + v + "\" Enter "; };
@@ -198,11 +214,8 @@ std::vector<std::vector<std::string>> Rows(const std::string& csv, std::string* 
 // The sweep a drawing of the screen makes: the record as old design entry
 // leaves it, the decade exponent of its BW, the closed-loop scaling given.
 std::vector<std::vector<std::string>> ScreenSweep(const Design& design, float scaling) {
-  std::ostringstream err;
-  const auto options = ParseEngineOptions(EngineCommand::Analyze, design.Options(), err);
-  EXPECT_TRUE(options) << err.str();
   DesignRecord r;
-  StoreInputs(*options, r);
+  StoreInputs(design.Engine(), r);
   AnalyzeComponents(r);
   DesignFlags flags;
   std::vector<std::vector<std::string>> rows;
