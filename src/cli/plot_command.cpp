@@ -162,15 +162,6 @@ std::vector<std::uint8_t> Scaled(const std::vector<std::uint8_t>& pixels, int sc
   return big;
 }
 
-// The table replaces the file only when it is written whole.
-bool WriteText(const std::string& path, const std::string& text, std::string& error) {
-  if (const std::optional<FileFault> fault = ReplaceFile(path, text)) {
-    error = fault->Describe();
-    return false;
-  }
-  return true;
-}
-
 // The warnings the first drawing of this design shows, from the same road
 // on a copy.
 DesignRun WarningsOf(const Program& program) {
@@ -237,7 +228,8 @@ int RunPlot(const PlotOptions& o, const CLI::App& app, std::ostream& err) {
         WritePalettePng(o.output, GraphicsScreen::kWidth * scale, GraphicsScreen::kHeight * scale,
                         Scaled(RenderIndices(program.video), scale), kEgaPalette, error);
   } else {
-    written = WriteText(
+    // The table replaces the file only when it is written whole.
+    written = ReplaceFile(
         o.output, o.kind == PlotKind::Bode ? BodeCsv(program, rows) : StepCsv(program), error);
   }
   if (!written) return BadInput(err, app, "cannot write " + error);

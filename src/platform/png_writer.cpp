@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "platform/replace_file.h"
 
@@ -197,14 +196,6 @@ bool SizeMatches(int width, int height, std::size_t pixels, std::string& error) 
   return true;
 }
 
-bool ReplaceWith(const std::string& path, const std::string& bytes, std::string& error) {
-  if (const std::optional<FileFault> fault = ReplaceFile(path, bytes)) {
-    error = fault->Describe();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels, std::string& bytes,
@@ -246,7 +237,7 @@ bool WritePalettePng(const std::string& path, int width, int height,
     error = path + ": " + error;
     return false;
   }
-  return ReplaceWith(path, bytes, error);
+  return ReplaceFile(path, bytes, error);
 }
 
 bool WritePng(const std::string& path, int width, int height,
@@ -256,7 +247,7 @@ bool WritePng(const std::string& path, int width, int height,
     error = path + ": " + error;
     return false;
   }
-  return ReplaceWith(path, bytes, error);
+  return ReplaceFile(path, bytes, error);
 }
 
 }  // namespace morva

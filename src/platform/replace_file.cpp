@@ -214,4 +214,10 @@ std::optional<FileFault> ReplaceFile(const std::string& path, std::string_view b
   return ReplaceFiles(std::span<const NewFile>(&file, 1));
 }
 
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
+  const std::optional<FileFault> fault = ReplaceFile(path, bytes);
+  if (fault) error = fault->Describe();
+  return !fault;
+}
+
 }  // namespace morva

@@ -44,4 +44,8 @@ struct FileFault {
 
 [[nodiscard]] std::optional<FileFault> ReplaceFile(const std::string& path, std::string_view bytes);
 
+// The same, for a caller that only reports the fault: false, with
+// "PATH: reason" in `error`, when the file could not be replaced.
+[[nodiscard]] bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error);
+
 }  // namespace morva
