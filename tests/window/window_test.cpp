@@ -78,6 +78,9 @@ TEST_F(WindowTest, ARefusedKeySoundsOneShortToneUnlessMuted) {
     // Enter on the empty bandwidth field is refused with the bell, three
     // times in a row: still one short tone.
     morva.Keys("F1 1 Return Return Return");
+    // Time for the tone to sound, and for any bell that would pile up after
+    // it to sound too.
+    if (c.sounds) testing::Eventually([&] { return SoundingSeconds(morva.Sound()) > 0; }, 10s);
     std::this_thread::sleep_for(1500ms);
     morva.Keys("Escape Escape");
     EXPECT_EQ(morva.ExitStatus(10s), 0);

@@ -231,13 +231,25 @@ class WindowedMorva {
       ::execv(exe.c_str(), argv.data());
       _exit(127);
     }
-    Eventually([this] {
-      const std::string found = x_.Run("xdotool search --name '^MORVA'");
-      if (found.empty()) return false;
-      window_ = std::stoul(found.substr(0, found.find('\n')));
+    // The window is named before it is mapped, and keys sent to a window
+    // that is not yet on the screen are lost: wait until it shows its first
+    // picture and has the keyboard's focus.
+    unsigned long found = 0;
+    Eventually([&] {
+      const std::string listed = x_.Run("xdotool search --onlyvisible --name '^MORVA'");
+      if (listed.empty()) return false;
+      found = std::stoul(listed.substr(0, listed.find('\n')));
       return true;
     });
-    if (window_ != 0) x_.Run("xdotool windowfocus --sync " + std::to_string(window_));
+    if (found == 0) return;
+    const std::string id = std::to_string(found);
+    const bool ready = Eventually([&] {
+      x_.Run("xdotool windowfocus --sync " + id);
+      if (x_.Run("xdotool getwindowfocus") != id) return false;
+      window_ = found;
+      return LitBox(x_.Shot(), Geometry()).w > 0;
+    });
+    if (!ready) window_ = 0;
   }
   ~WindowedMorva() {
     if (pid_ > 0 && !exited_) {
