@@ -84,9 +84,10 @@ TEST_F(WindowTest, ARefusedKeySoundsOneShortToneUnlessMuted) {
     std::this_thread::sleep_for(1500ms);
     morva.Keys("Escape Escape");
     EXPECT_EQ(morva.ExitStatus(10s), 0);
-    const double sounding = SoundingSeconds(morva.Sound());
+    const std::vector<std::int16_t> sound = morva.Sound();
+    const double sounding = SoundingSeconds(sound);
     if (c.sounds) {
-      EXPECT_GT(sounding, 0.1);
+      EXPECT_GT(sounding, 0.1) << sound.size() << " samples in the sound file";
       EXPECT_LE(sounding, 0.5);
     } else {
       EXPECT_EQ(sounding, 0);
