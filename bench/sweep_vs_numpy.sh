@@ -10,17 +10,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 REPETITIONS=${1:-20}
-source "$ROOT/scripts/common.sh"
-"$ROOT/scripts/deps.sh"
-source "$ROOT/bench/numpy_deps.sh"
-
-build_tree "$ROOT/build" -DCMAKE_BUILD_TYPE=Release >&2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-"$ROOT/build/morva" analyze --loop active --detector 1 --r1 15000 --c1 0.047e-6 --r2 1000 \
-  --kv 5000000 --kd 0.796 --ka 10 --ko 100000 --n 400 --fr 500000 --json >"$work/design.json"
+source "$ROOT/bench/numpy_common.sh"
 
 "$ROOT/build/bench_engine_bench" --benchmark_filter='^BM_BodeSweep$' \
   --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true \
