@@ -25,7 +25,7 @@ constexpr ScreenText kTexts[] = {
     {11, 75, ega::kLightBlue, ega::kBlack, "AV []"},
     {13, 75, ega::kLightGreen, ega::kBlack, "ERROR"},
     {14, 75, ega::kBrightWhite, ega::kBlack, "FILTER"},
-    {22, 1, 13, 0,
+    {22, 1, ega::kLightMagenta, ega::kBlack,
      "\x18"
      "F1"},
     {23, 1, ega::kWhite, ega::kBlack, "SCRN DUMP"},

@@ -18,7 +18,7 @@ void DrawMenu(Video& video) {
   static constexpr char kShiftF1[] = {24, 'F', '1', 0};
   static constexpr ScreenText kTexts[] = {
       {17, 57, ega::kYellow, ega::kBlack, " Select Option "},
-      {18, 56, 11, 6, kShiftF1},
+      {18, 56, ega::kLightCyan, ega::kBrown, kShiftF1},
       {18, 60, ega::kBrightWhite, ega::kBrown, "Print"},
       {19, 56, ega::kLightCyan, ega::kBrown, " F2"},
       {19, 60, ega::kBrightWhite, ega::kBrown, "Main Menu"},

@@ -39,19 +39,19 @@ constexpr ScreenText kTexts[] = {
     {22, 47, ega::kBrightWhite, ega::kBlack, "6"},
     {22, 59, ega::kBrightWhite, ega::kBlack, "8"},
     {22, 71, ega::kBrightWhite, ega::kBlack, "10"},
-    {13, 1, 7, 0,
+    {13, 1, ega::kWhite, ega::kBlack,
      "\xe9"
      "e(T)/"},
-    {14, 1, 7, 0,
+    {14, 1, ega::kWhite, ega::kBlack,
      "\x7f"
      "W/Wn"},
     {11, 2, ega::kBrightWhite, ega::kBlack, "Freq."},
     {11, 73, ega::kBrightWhite, ega::kBlack, "Phase"},
-    {22, 1, 13, 0,
+    {22, 1, ega::kLightMagenta, ega::kBlack,
      "\x18"
      "F1"},
     {23, 1, ega::kWhite, ega::kBlack, "SCRN DUMP"},
-    {13, 73, 7, 0,
+    {13, 73, ega::kWhite, ega::kBlack,
      "\xe9"
      "e(T)/\x7f\xe9"},
     {23, 32, ega::kWhite, ega::kBlack, "TL  (Time Constants)"},
