@@ -11,8 +11,7 @@ void StartUp(Program& program) {
   program.directory_mask = "*.MRV";
   // The constants and defaults come before the configuration files, so that
   // a missing or short file can never leave them unset.
-  program.flags.last_answer = kAnswerEnter;
-  program.flags.plot_margins_tested = false;
+  NoteAnswer(program.flags, kAnswerEnter);
   program.flags.loaded_from_file = 0;
   program.plot.magnitude_range = 120;
   program.plot.vertical_offset = 161;

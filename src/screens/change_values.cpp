@@ -8,6 +8,7 @@
 #include "design/number_format.h"
 #include "design/synthesis.h"
 #include "design/typed_values.h"
+#include "design/warnings.h"
 #include "screens/design_warning.h"
 #include "screens/number_field.h"
 #include "screens/screen_kit.h"
@@ -149,8 +150,7 @@ Screen ChangeValues(Program& program) {
   Video& video = program.video;
   DesignRecord& r = program.record;
   program.flags.loaded_from_file = 0;
-  program.flags.last_answer = kAnswerEnter;
-  program.flags.plot_margins_tested = false;
+  NoteAnswer(program.flags, kAnswerEnter);
   TextScreen& t = video.Text();
   video.SetTextMode();
   t.SetColor(ega::kBlue, ega::kBlue);
