@@ -61,6 +61,14 @@ constexpr Letter kLetters[] = {
      HelpTopic::Bandwidth},
 };
 
+}  // namespace
+
+bool RerunsSynthesis(KeyCode letter) {
+  return letter >= 'D' && letter <= 'K';
+}
+
+namespace {
+
 // Esc in the field keeps the old value on this screen, whatever road led
 // here; R restarts nothing.
 FieldDescription FieldOf(const Letter& letter) {
@@ -81,7 +89,7 @@ const Letter* LetterOf(KeyCode k) {
 void Recalculate(Program& program, KeyCode last) {
   DesignRecord& r = program.record;
   program.flags.loaded_from_file = 0;
-  if (last < 'D' || last > 'K') return;
+  if (!RerunsSynthesis(last)) return;
   r.W3 = AngularBandwidth(r.F3);
   const auto answer = [&program](int code) { return ShowDesignWarning(program, code); };
   switch (Synthesize(r, program.flags, answer)) {

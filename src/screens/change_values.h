@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/key_codes.h"
 #include "program/program.h"
 
 namespace morva {
@@ -12,5 +13,9 @@ namespace morva {
 // letter last pressed is kept between visits: a visit that a warning ended
 // inside a recalculation makes that recalculation again on the next entry.
 Screen ChangeValues(Program& program);
+
+// Whether a new value under this letter runs the synthesis again (D to K);
+// a new component (A to C) stands as typed, and any other key changes nothing.
+[[nodiscard]] bool RerunsSynthesis(KeyCode letter);
 
 }  // namespace morva

@@ -4,6 +4,7 @@
 #include "design/number_format.h"
 #include "design/synthesis.h"
 #include "program/delay.h"
+#include "screens/change_values.h"
 #include "screens/number_field.h"
 #include "screens/screen_kit.h"
 
@@ -67,7 +68,7 @@ bool ChooseR2(Program& program) {
 Screen ToChangeValues(Program& program) {
   DesignRecord& r = program.record;
   if (!program.analysed_since_entry) r.F3 = r.BW;
-  if (program.last_change_key >= 'D' && program.last_change_key <= 'K') {
+  if (RerunsSynthesis(program.last_change_key)) {
     ComputeComponents(r);
     program.last_change_key = 0;
   }
