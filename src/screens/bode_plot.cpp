@@ -160,7 +160,7 @@ Screen BodePlot(Program& program) {
       ++plot.decade_exponent;
       redraw = true;
     } else if (k == key::kShiftF1) {
-      PrintScreenDump(program, PlotColour(program.config.plot_background));
+      PrintScreenDump(program);
       Beep(program);
     } else if (k == key::kEnter) {
       return Screen::Results;

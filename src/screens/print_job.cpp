@@ -6,6 +6,7 @@
 #include "platform/control_bytes.h"
 #include "platform/printer.h"
 #include "platform/run_error.h"
+#include "plots/bode_drawing.h"
 
 namespace morva {
 
@@ -68,8 +69,9 @@ void RunPrintJob(Program& program, const std::string& setting,
   if (channel) backend.ShowStatus(PrintedStatus(channel->BytesPrinted(), setting));
 }
 
-void PrintScreenDump(Program& program, int paper) {
+void PrintScreenDump(Program& program) {
   if (!IsGraphicsMode(program.video)) return;
+  const int paper = PlotColour(program.config.plot_background);
   const std::string& setting = DumpPrinterSetting(program.dump, program.options.printers);
   RunPrintJob(program, setting, [&program, paper](const ChannelOpener& open) {
     ScreenDump(program.video, program.dump, open, paper);

@@ -20,7 +20,8 @@ void RunPrintJob(Program& program, const std::string& setting,
                  const std::function<void(const ChannelOpener&)>& job);
 
 // The screen dump of the plot screens, on the port DISPLAY.CFG names, as a
-// print job; pixels of colour `paper` (the plot background) print as paper.
-void PrintScreenDump(Program& program, int paper);
+// print job; pixels of the plot background that MORVA.CFG sets print as
+// paper.
+void PrintScreenDump(Program& program);
 
 }  // namespace morva
