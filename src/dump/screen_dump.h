@@ -78,7 +78,7 @@ std::uint64_t DumpStreamBytes(const DumpSettings& settings);
 // picture, reading pixels by absolute screen coordinates, flushing the
 // channel at the end of each band and of the dump; `paper` as for ScreenDump.
 void EncodeScreen(const GraphicsScreen& screen, const DumpSettings& settings,
-                  PrinterChannel& channel, int paper = 0);
+                  PrinterChannel& channel, int paper);
 
 // The dot rule of one dump. u runs across the printed image and v down it,
 // in screen pixels; a rotated image reads x = ScreenMaxX - v, y = u.
@@ -91,7 +91,7 @@ struct DotRule {
   float ystep = 1;
   int paper = 0;
 };
-DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& settings, int paper = 0);
+DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& settings, int paper);
 // Whether a dot is printed at (u, v): colours 1..15 print, colour 0, the
 // paper colour and positions outside the screen do not; InvertDots reverses
 // that.
