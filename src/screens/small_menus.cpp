@@ -12,6 +12,9 @@ void DrawSmallMenu(Program& program, std::span<const ScreenText> texts) {
   PrintTexts(program.video, texts);
 }
 
+namespace {
+
+// "Enter 2nd Order Type": 1 Type II Active, 2 Type I Passive.
 void ChooseLoopType(Program& program) {
   static constexpr ScreenText kTexts[] = {
       {8, 29, ega::kYellow, ega::kBlack, " Enter 2nd Order Type "},
@@ -23,6 +26,8 @@ void ChooseLoopType(Program& program) {
   };
   DrawSmallMenu(program, kTexts);
 }
+
+}  // namespace
 
 bool AskLoopType(Program& program) {
   ChooseLoopType(program);

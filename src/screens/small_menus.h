@@ -9,9 +9,6 @@
 // selection method menu share.
 namespace morva {
 
-// "Enter 2nd Order Type": 1 Type II Active, 2 Type I Passive.
-void ChooseLoopType(Program& program);
-
 // The loop type menu with its keys: 1 sets the active loop, 2 the passive
 // loop, and the answer is true; Esc leaves the loop type as it was and
 // answers false. Other keys are ignored.
