@@ -1,5 +1,6 @@
 #include "files/config_files.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
