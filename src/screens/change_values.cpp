@@ -72,7 +72,7 @@ namespace {
 // Esc in the field keeps the old value on this screen, whatever road led
 // here; R restarts nothing.
 FieldDescription FieldOf(const Letter& letter) {
-  return FieldDescription{letter.prompt, letter.help, TestValue(letter.test_value_of), false,
+  return FieldDescription{letter.help, TestValue(letter.test_value_of), false,
                           EscMode::EscReturnsNothing};
 }
 

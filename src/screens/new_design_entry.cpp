@@ -12,9 +12,9 @@ namespace {
 // Each prompt at column 12, its field at column 60. F1 gives the quantity's
 // test value, R starts the entry again, Esc goes to the title.
 float Ask(Program& program, int row, HelpTopic topic, std::string_view text) {
-  FieldDescription field = TopicField(topic, text);
+  FieldDescription field = TopicField(topic);
   field.restarts = true;
-  return AskNumber(program, {row, 12, 60}, field);
+  return AskNumber(program, {row, 12, 60}, text, field);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ bool IsNumberCharacter(KeyCode k) {
 
 }  // namespace
 
-FieldDescription TopicField(HelpTopic topic, std::string_view prompt, EscMode esc) {
-  return FieldDescription{prompt, topic, TestValue(topic), false, esc};
+FieldDescription TopicField(HelpTopic topic, EscMode esc) {
+  return FieldDescription{topic, TestValue(topic), false, esc};
 }
 
 FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDescription& field) {
@@ -94,9 +94,9 @@ float NumberFieldOrLeave(Program& program, const FieldPlace& place, const FieldD
   }
 }
 
-float AskNumber(Program& program, const AskPlace& place, const FieldDescription& field) {
-  PrintAt(program.video, place.row, place.prompt_column, ega::kBlack, ega::kLightCyan,
-          field.prompt);
+float AskNumber(Program& program, const AskPlace& place, std::string_view prompt,
+                const FieldDescription& field) {
+  PrintAt(program.video, place.row, place.prompt_column, ega::kBlack, ega::kLightCyan, prompt);
   SetColor(program.video, ega::kBrightWhite, ega::kLightCyan);
   return NumberFieldOrLeave(program, {place.row, place.field_column, 3}, field);
 }

@@ -7,9 +7,9 @@
 #include "screens/help.h"
 
 // The one-line numeric input field of every data-entry screen. A field is
-// told what it is each time it runs: its prompt, the help page of H, the
-// test value of F1, whether R starts the new design again and what Esc does.
-// Nothing of it is kept between fields.
+// told what it is each time it runs: the help page of H, the test value of
+// F1, whether R starts the new design again and what Esc does. Nothing of it
+// is kept between fields.
 namespace morva {
 
 // What Esc in a field does: back to the title screen, or an end without a
@@ -17,7 +17,6 @@ namespace morva {
 enum class EscMode { EscToMainMenu, EscReturnsNothing };
 
 struct FieldDescription {
-  std::string_view prompt;
   HelpTopic help;                   // H shows its page, when it has one
   std::optional<float> test_value;  // what F1 puts in; none: F1 does nothing
   bool restarts = false;            // R starts new design entry again
@@ -26,8 +25,7 @@ struct FieldDescription {
 
 // A field that asks for the topic's quantity, F1 giving the topic's test
 // value.
-[[nodiscard]] FieldDescription TopicField(HelpTopic topic, std::string_view prompt,
-                                          EscMode esc = EscMode::EscToMainMenu);
+[[nodiscard]] FieldDescription TopicField(HelpTopic topic, EscMode esc = EscMode::EscToMainMenu);
 
 enum class FieldOutcome { Accepted, NoValue, Restart, MainMenu };
 
@@ -67,7 +65,7 @@ struct AskPlace {
 
 // Writes the prompt in black on cyan and reads the field in bright white on
 // cyan, leaving the screen as NumberFieldOrLeave does.
-[[nodiscard]] float AskNumber(Program& program, const AskPlace& place,
+[[nodiscard]] float AskNumber(Program& program, const AskPlace& place, std::string_view prompt,
                               const FieldDescription& field);
 
 }  // namespace morva

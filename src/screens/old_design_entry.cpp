@@ -15,7 +15,7 @@ namespace {
 // design, and the standard values page for the components; F1 and R do
 // nothing, Esc goes to the title.
 float Ask(Program& program, int row, int field_column, HelpTopic topic, std::string_view text) {
-  return AskNumber(program, {row, 15, field_column}, FieldDescription{text, topic, std::nullopt});
+  return AskNumber(program, {row, 15, field_column}, text, FieldDescription{topic, std::nullopt});
 }
 
 }  // namespace

@@ -38,10 +38,8 @@ bool ChooseR2(Program& program) {
   PrintAt(video, 9, 37, ega::kBrightWhite, ega::kLightCyan,
           GeneralNumber(r.T2) + " " + std::string(unit_words::kSeconds));
   PrintTexts(video, kKeys);
-  const float value =
-      AskNumber(program, {14, 20, 58},
-                TopicField(HelpTopic::DefaultR2, "Select standard value for R2 (Ohms)",
-                           EscMode::EscReturnsNothing));
+  const float value = AskNumber(program, {14, 20, 58}, "Select standard value for R2 (Ohms)",
+                                TopicField(HelpTopic::DefaultR2, EscMode::EscReturnsNothing));
   if (value != 0) {
     r.R2 = value;
     return true;

@@ -28,7 +28,7 @@ bool EnterStandardValues(Program& program) {
   PrintAt(video, 14, 34, ega::kCyan, ega::kLightCyan, std::string(25, ' '));
   PrintAt(video, 13, 20, ega::kCyan, ega::kLightCyan, std::string(38, ' '));
   const auto ask = [&program](int row, HelpTopic topic, std::string_view prompt) {
-    return AskNumber(program, {row, 20, 54}, TopicField(topic, prompt, EscMode::EscReturnsNothing));
+    return AskNumber(program, {row, 20, 54}, prompt, TopicField(topic, EscMode::EscReturnsNothing));
   };
   const float r1 = ask(13, HelpTopic::StandardR1, "Enter Standard R1 Value (Ohms)");
   if (r1 == 0) return false;

@@ -132,7 +132,7 @@ TEST(Dispatcher, NumberFieldLeavesItsScreenThroughTheDispatcher) {
     p.backend.instead = [&c](Program& program, Screen screen) -> std::optional<Screen> {
       if (screen != Screen::ChangeValues) return std::nullopt;
       program.video.SetTextMode();
-      FieldDescription field = TopicField(HelpTopic::StandardR1, "", c.esc);
+      FieldDescription field = TopicField(HelpTopic::StandardR1, c.esc);
       field.restarts = true;
       program.record.R1 = NumberFieldOrLeave(program, {10, 40, 3}, field);
       return Screen::Quit;

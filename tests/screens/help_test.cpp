@@ -164,7 +164,7 @@ TEST(HelpPage, TopicsWithoutAPageShowNothingAndWaitForNothing) {
 TEST(HelpPage, TheFieldGoesOnWithItsTextAndTheScreenAsBefore) {
   for (const HelpTopic topic : kTopicsWithPages) {
     SCOPED_TRACE(Named(topic));
-    const FieldDescription described{"", topic, std::nullopt};
+    const FieldDescription described{topic, std::nullopt};
     const auto field = [&described](Program& p) { (void)NumberField(p, {14, 58, 3}, described); };
     const std::optional<TextScreen::Page> typed = StillShown({'1', '2'}, field);
     ASSERT_TRUE(typed);

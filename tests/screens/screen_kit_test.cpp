@@ -57,7 +57,7 @@ enum class Offers { TestValueAndRestart, TestValue, Nothing };
 FieldDescription Field(Offers offers = Offers::TestValueAndRestart,
                        HelpTopic topic = HelpTopic::Bandwidth,
                        EscMode esc = EscMode::EscToMainMenu) {
-  FieldDescription field = TopicField(topic, "", esc);
+  FieldDescription field = TopicField(topic, esc);
   field.restarts = offers == Offers::TestValueAndRestart;
   if (offers == Offers::Nothing) field.test_value.reset();
   return field;
