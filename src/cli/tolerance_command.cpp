@@ -45,7 +45,7 @@ struct ToleranceOptions {
 
 // The catalogue's entry of a figure whose spread is reported.
 const FigureInfo& SpreadEntry(int f) {
-  return *FigureOfMember(SpreadField(static_cast<SpreadFigure>(f)));
+  return FigureEntry(SpreadFigureId(static_cast<SpreadFigure>(f)));
 }
 
 CLI::Validator PercentCheck() {
