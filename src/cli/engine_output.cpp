@@ -200,10 +200,6 @@ nlohmann::ordered_json FloatJson(std::optional<float> value) {
   return std::strtod(FloatText(*value).c_str(), nullptr);
 }
 
-bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run) {
-  return IsComputed(FigureId::FL, run.figures_computed, DetectorGain(record.detector_type) != 0.0f);
-}
-
 std::string_view LoopWord(const DesignRecord& r) {
   return r.loop_type == kPassiveLoop ? "passive" : "active";
 }
