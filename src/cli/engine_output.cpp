@@ -245,7 +245,7 @@ std::vector<FigureChange> StandardChanges(const StandardComparison& c) {
   for (FigureId id : {F3, DF, PhaseMargin, FL, FP, FT}) {
     const double ideal = FigureValue(c.ideal, id);
     const double standard = FigureValue(c.standard, id);
-    FigureChange change{id, FigureEntry(id).name, std::nullopt};
+    FigureChange change{id, std::nullopt};
     if (Computed(id, c.ideal, c.ideal_run) && Computed(id, c.standard, c.standard_run) &&
         ideal != 0.0) {
       change.percent = checked::Store((standard - ideal) / ideal * 100.0);
@@ -262,7 +262,7 @@ void WriteStandardJson(std::ostream& out, const StandardComparison& c) {
   standard.update(DesignJson(c.standard, c.standard_run));
   Json changes;
   for (const FigureChange& change : StandardChanges(c)) {
-    changes[std::string(change.name)] = FloatJson(change.percent);
+    changes[std::string(FigureEntry(change.id).name)] = FloatJson(change.percent);
   }
   standard["change_percent"] = changes;
   j["standard"] = standard;

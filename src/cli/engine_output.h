@@ -46,7 +46,6 @@ struct StandardComparison {
 // none where either figure was not computed or the ideal one is 0.
 struct FigureChange {
   FigureId id;
-  std::string_view name;  // as the JSON names the figure
   std::optional<float> percent;
 };
 std::vector<FigureChange> StandardChanges(const StandardComparison& comparison);
