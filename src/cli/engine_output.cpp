@@ -109,7 +109,7 @@ struct FigureLine {
 };
 
 bool Computed(FigureId id, const DesignRecord& r, const DesignRun& run) {
-  return IsComputed(id, run.figures_computed, DetectorGain(r.detector_type) != 0.0f);
+  return IsComputed(id, run.figures_computed, KnownDetector(r.detector_type));
 }
 
 // Every value is formatted, computed or not, so that one too large to scale

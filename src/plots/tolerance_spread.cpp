@@ -469,7 +469,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   spread.nominal = inputs;
   DesignFlags nominal_flags;
   spread.nominal_run = RunOldDesign(spread.nominal, nominal_flags);
-  const bool detector = DetectorGain(inputs.detector_type) != 0.0f;
+  const bool detector = KnownDetector(inputs.detector_type);
 
   const long long designs = std::max(samples, 0LL);
   const long long blocks = (designs + kBlock - 1) / kBlock;
