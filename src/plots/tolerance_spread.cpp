@@ -256,6 +256,10 @@ long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt1
   std::array<Lane, kSpreadFigures> figures{};
   std::array<int, kLanes> doubtful{};
   DesignRecord r;
+  // Looked up once: a call in the loop below would cost every design, not
+  // only those analysed one by one.
+  std::array<float DesignRecord::*, kSpreadFigures> fields{};
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) fields[f] = FigureEntry(kFigures[f]).member;
   for (long long i = first; i < last; i += static_cast<long long>(kLanes)) {
     const auto lanes = static_cast<std::size_t>(std::min<long long>(last - i, kLanes));
     // All five draws are made for every design, so that one seed gives one
@@ -272,7 +276,7 @@ long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt1
         }
       } else if (AnalyseOne(inputs, t, u[lane], r, tally)) {
         for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-          values[f][at] = FigureValue(r, kFigures[f]);
+          values[f][at] = r.*fields[f];
         }
       } else {
         continue;
