@@ -16,6 +16,7 @@
 #include "dump/screen_dump.h"
 #include "dump/screen_picture.h"
 #include "files/config_files.h"
+#include "files/memory_channel.h"
 #include "platform/control_bytes.h"
 #include "platform/replace_file.h"
 #include "platform/run_error.h"
@@ -29,17 +30,6 @@ namespace {
 // would ask for hundreds of megabytes of raster data; a whole page at 300
 // dpi is about one megabyte.
 constexpr std::uint64_t kMostOutputBytes = 16 << 20;
-
-// Keeps the bytes of a dump that is to replace a file.
-class CollectingChannel : public PrinterChannel {
- public:
-  explicit CollectingChannel(std::string& into) : into_(into) {}
-  void Send(std::uint8_t byte) override { into_.push_back(static_cast<char>(byte)); }
-  using PrinterChannel::Send;
-
- private:
-  std::string& into_;
-};
 
 // The code of a file that cannot take the dump, as the printer channel
 // gives it: a full disk, an input/output error, else a printer that cannot
@@ -112,17 +102,10 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
       struct stat st {};
       const bool exists = Sys().stat(path.c_str(), &st) == 0;
       if (!exists || S_ISREG(st.st_mode)) {
-        std::optional<std::string> bytes;
-        ScreenDump(
-            video, settings,
-            [&bytes]() -> std::unique_ptr<PrinterChannel> {
-              return std::make_unique<CollectingChannel>(bytes.emplace());
-            },
-            paper);
-        if (bytes) {
-          if (const std::optional<FileFault> fault = ReplaceFile(path, *bytes)) {
-            Fail(PrinterFileFault(fault->errno_value));
-          }
+        MemoryPrinterChannel dump;
+        ScreenDump(video, settings, dump, paper);
+        if (const std::optional<FileFault> fault = ReplaceFile(path, dump.bytes)) {
+          Fail(PrinterFileFault(fault->errno_value));
         }
       } else {
         ScreenDump(

@@ -109,7 +109,7 @@ struct FigureLine {
 };
 
 bool Computed(FigureId id, const DesignRecord& r, const DesignRun& run) {
-  return IsComputed(id, run.figures_computed, DetectorGain(r.detector_type) != 0.0f);
+  return IsComputed(id, run.figures_computed, KnownDetector(r.detector_type));
 }
 
 // Every value is formatted, computed or not, so that one too large to scale
@@ -200,10 +200,6 @@ nlohmann::ordered_json FloatJson(std::optional<float> value) {
   return std::strtod(FloatText(*value).c_str(), nullptr);
 }
 
-bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run) {
-  return IsComputed(FigureId::FL, run.figures_computed, DetectorGain(record.detector_type) != 0.0f);
-}
-
 std::string_view LoopWord(const DesignRecord& r) {
   return r.loop_type == kPassiveLoop ? "passive" : "active";
 }
@@ -249,7 +245,7 @@ std::vector<FigureChange> StandardChanges(const StandardComparison& c) {
   for (FigureId id : {F3, DF, PhaseMargin, FL, FP, FT}) {
     const double ideal = FigureValue(c.ideal, id);
     const double standard = FigureValue(c.standard, id);
-    FigureChange change{id, FigureEntry(id).name, std::nullopt};
+    FigureChange change{id, std::nullopt};
     if (Computed(id, c.ideal, c.ideal_run) && Computed(id, c.standard, c.standard_run) &&
         ideal != 0.0) {
       change.percent = checked::Store((standard - ideal) / ideal * 100.0);
@@ -266,7 +262,7 @@ void WriteStandardJson(std::ostream& out, const StandardComparison& c) {
   standard.update(DesignJson(c.standard, c.standard_run));
   Json changes;
   for (const FigureChange& change : StandardChanges(c)) {
-    changes[std::string(change.name)] = FloatJson(change.percent);
+    changes[std::string(FigureEntry(change.id).name)] = FloatJson(change.percent);
   }
   standard["change_percent"] = changes;
   j["standard"] = standard;

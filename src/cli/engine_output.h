@@ -24,10 +24,6 @@ std::string FloatText(float value);
 // or null for none.
 nlohmann::ordered_json FloatJson(std::optional<float> value);
 
-// Whether the run computed the detector figures (FL, TL, FT, FP, TP): the
-// pull-in test passed and the detector type is one of the six.
-bool DetectorFiguresComputed(const DesignRecord& record, const DesignRun& run);
-
 // "active" or "passive".
 std::string_view LoopWord(const DesignRecord& record);
 
@@ -50,7 +46,6 @@ struct StandardComparison {
 // none where either figure was not computed or the ideal one is 0.
 struct FigureChange {
   FigureId id;
-  std::string_view name;  // as the JSON names the figure
   std::optional<float> percent;
 };
 std::vector<FigureChange> StandardChanges(const StandardComparison& comparison);

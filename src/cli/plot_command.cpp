@@ -112,9 +112,8 @@ std::string BodeCsv(const Program& program, const std::vector<BodeRow>& rows) {
   text += "# marker,frequency_hz\n";
   // The plot's markers, each named by its figure in lower case.
   for (const FigureId id : {FigureId::FN, FigureId::F1, FigureId::F2, FigureId::FX, FigureId::FR}) {
-    std::string name(FigureEntry(id).name);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    text += "# " + name + "," + FloatText(FigureValue(r, id)) + "\n";
+    text += "# " + Lower(std::string(FigureEntry(id).name)) + "," + FloatText(FigureValue(r, id)) +
+            "\n";
   }
   text +=
       "sample,frequency_hz,filter_db,closed_loop_db,error_db,phase_margin_deg,open_loop_db,"

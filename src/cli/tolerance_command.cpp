@@ -40,12 +40,12 @@ struct ToleranceOptions {
   Tolerances tolerances;
   long long samples = kDefaultSamples;
   long long seed = 1;
-  long long threads = AllCores();
+  long long threads = 0;  // 0: all the cores, asked for only when the command runs
 };
 
 // The catalogue's entry of a figure whose spread is reported.
 const FigureInfo& SpreadEntry(int f) {
-  return *FigureOfMember(SpreadField(static_cast<SpreadFigure>(f)));
+  return FigureEntry(SpreadFigureId(static_cast<SpreadFigure>(f)));
 }
 
 CLI::Validator PercentCheck() {
@@ -164,7 +164,7 @@ int RunTolerance(const ToleranceOptions& o, std::ostream& out, std::ostream& err
     StoreInputs(o.engine, inputs);
     const ToleranceSpread spread =
         RunToleranceSpread(inputs, o.tolerances, o.samples, static_cast<std::uint64_t>(o.seed),
-                           static_cast<int>(o.threads));
+                           static_cast<int>(o.threads > 0 ? o.threads : AllCores()));
     std::ostringstream text;
     if (o.engine.json) {
       WriteJson(text, o, spread);

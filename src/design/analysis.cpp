@@ -91,6 +91,10 @@ float DetectorGain(float detector_type) {
   return 0.0f;
 }
 
+bool KnownDetector(float detector_type) {
+  return DetectorGain(detector_type) != 0.0f;
+}
+
 float TrackingExponent(float DF) {
   const double d = DF;
   float x = 0;

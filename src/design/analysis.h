@@ -24,6 +24,9 @@ void VcoNoise(DesignRecord& record);
 // The detector's gain factor KL for detector types 1 to 6, as the 32-bit
 // value the lock-in, pull-in and tracking figures use; 0 for any other.
 float DetectorGain(float detector_type);
+// Whether the detector type is one of the six, whose designs have the
+// detector figures.
+bool KnownDetector(float detector_type);
 
 // The tracking exponent K(DF); 0 inside the band 0.9999..1.00001.
 float TrackingExponent(float DF);

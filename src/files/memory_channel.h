@@ -7,8 +7,8 @@
 
 namespace morva {
 
-// A printer channel that keeps every byte it is sent, for the batch report
-// and for looking at print jobs in tests.
+// A printer channel that keeps every byte it is sent, for the batch report,
+// the batch dump that replaces a file and for looking at print jobs in tests.
 class MemoryPrinterChannel : public PrinterChannel {
  public:
   void Send(std::uint8_t byte) override { bytes.push_back(static_cast<char>(byte)); }

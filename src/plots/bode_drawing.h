@@ -44,15 +44,17 @@ enum class DrawingOutcome {
 };
 
 // The computations of one drawing, in the order the Bode plot makes them:
-// the analysis of the components; the plot-time gain-margin tests while the
-// warning answer is not 1, each warning shown through `answer` (after an F10
-// adjustment the analysis runs again, so the sweep and the figures use the
-// adjusted gain); the warning answer set to 1; the sweep of the 481 samples
-// of decade exponent D, each handed to `sample` when one is given; the VCO
-// noise; the figures. A failed pull-in test shows warning 4 through
-// `answer`, stores its answer and gives PullInWarning: the caller then
-// leaves for the change-values screen. A run-time failure is raised as
-// RunError and leaves the record as far as it was written.
+// the analysis of the components; the plot-time gain-margin tests unless the
+// plot has tested them since the last warning was answered or that answer
+// was F10, each warning shown through `answer` (after an F10 adjustment the
+// analysis runs again, so the sweep and the figures use the adjusted gain);
+// the margins noted as tested by the plot (flags.plot_margins_tested); the
+// sweep of the 481 samples of decade exponent D, each handed to `sample`
+// when one is given; the VCO noise; the figures. A failed pull-in test
+// shows warning 4 through `answer`, stores its answer and gives
+// PullInWarning: the caller then leaves for the change-values screen. A
+// run-time failure is raised as RunError and leaves the record as far as it
+// was written.
 [[nodiscard]] DrawingOutcome RunBodeDrawing(DesignRecord& record, DesignFlags& flags,
                                             int decade_exponent, float closed_loop_scaling,
                                             const WarningAnswer& answer,

@@ -35,9 +35,10 @@ struct DesignRun {
 // The first drawing of the Bode plot, as plots/bode_drawing.h runs it, with
 // the decade exponent that the record's BW gives on entering the plot and
 // the closed-loop curve unscaled: the analysis of the components, the
-// plot-time gain-margin tests (while the warning answer is not 1; F10 when
-// `adjust_gains`, then the analysis again), the warning answer set to 1, the
-// sweep, the VCO noise and the figures.
+// plot-time gain-margin tests (unless the plot has tested them since the
+// last warning was answered or that answer was F10; F10 when `adjust_gains`,
+// then the analysis again), the margins noted as tested by the plot
+// (flags.plot_margins_tested), the sweep, the VCO noise and the figures.
 DesignRun RunPlotAnalysis(DesignRecord& record, DesignFlags& flags, bool adjust_gains);
 
 // Old design entry: the record holds the loop type, detector type, R1, C1,

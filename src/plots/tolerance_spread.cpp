@@ -18,30 +18,27 @@
 #include "design/analysis.h"
 #include "design/checked_math.h"
 #include "design/constants.h"
+#include "design/figures.h"
 #include "platform/run_error.h"
 
 namespace morva {
 
 namespace {
 
-struct FigureInfo {
-  float DesignRecord::*field;
-  bool detector;
+// The catalogue's figures, in the order of SpreadFigure.
+constexpr FigureId kFigures[kSpreadFigures] = {
+    FigureId::F3,
+    FigureId::DF,
+    FigureId::FN,
+    FigureId::FX,
+    FigureId::PhaseMargin,
+    FigureId::GainMarginLO,
+    FigureId::GainMarginHI,
+    FigureId::FL,
+    FigureId::FP,
+    FigureId::FT,
+    FigureId::RefSuppression,
 };
-
-constexpr std::array<FigureInfo, kSpreadFigures> kFigures = {{
-    {&DesignRecord::F3, false},
-    {&DesignRecord::DF, false},
-    {&DesignRecord::FN, false},
-    {&DesignRecord::FX, false},
-    {&DesignRecord::phase_margin, false},
-    {&DesignRecord::gain_margin_lo, false},
-    {&DesignRecord::gain_margin_hi, false},
-    {&DesignRecord::FL, true},
-    {&DesignRecord::FP, true},
-    {&DesignRecord::FT, true},
-    {&DesignRecord::ref_suppression, false},
-}};
 
 // A draw in [0, 1) from the top 53 bits of the source.
 double Uniform(std::mt19937_64& source) {
@@ -259,6 +256,10 @@ long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt1
   std::array<Lane, kSpreadFigures> figures{};
   std::array<int, kLanes> doubtful{};
   DesignRecord r;
+  // Looked up once: a call in the loop below would cost every design, not
+  // only those analysed one by one.
+  std::array<float DesignRecord::*, kSpreadFigures> fields{};
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) fields[f] = FigureEntry(kFigures[f]).member;
   for (long long i = first; i < last; i += static_cast<long long>(kLanes)) {
     const auto lanes = static_cast<std::size_t>(std::min<long long>(last - i, kLanes));
     // All five draws are made for every design, so that one seed gives one
@@ -274,7 +275,9 @@ long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt1
           values[f][at] = static_cast<float>(figures[f][lane]);
         }
       } else if (AnalyseOne(inputs, t, u[lane], r, tally)) {
-        for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f][at] = r.*kFigures[f].field;
+        for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+          values[f][at] = r.*fields[f];
+        }
       } else {
         continue;
       }
@@ -442,12 +445,16 @@ void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
 
 }  // namespace
 
+FigureId SpreadFigureId(SpreadFigure figure) {
+  return kFigures[static_cast<std::size_t>(figure)];
+}
+
 float DesignRecord::*SpreadField(SpreadFigure figure) {
-  return kFigures[static_cast<std::size_t>(figure)].field;
+  return FigureEntry(SpreadFigureId(figure)).member;
 }
 
 bool IsDetectorFigure(SpreadFigure figure) {
-  return kFigures[static_cast<std::size_t>(figure)].detector;
+  return FigureEntry(SpreadFigureId(figure)).computed == WhenComputed::WithDetectorFigures;
 }
 
 FigureSpread SpreadOfValues(std::span<const float> values) {
@@ -466,7 +473,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   spread.nominal = inputs;
   DesignFlags nominal_flags;
   spread.nominal_run = RunOldDesign(spread.nominal, nominal_flags);
-  const bool detector = DetectorGain(inputs.detector_type) != 0.0f;
+  const bool detector = KnownDetector(inputs.detector_type);
 
   const long long designs = std::max(samples, 0LL);
   const long long blocks = (designs + kBlock - 1) / kBlock;
@@ -529,8 +536,10 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   OnThreads(std::min(threads, kSpreadFigures), [&](int) {
     for (std::size_t f = next_figure++; f < kSpreadFigures; f = next_figure++) {
       FigureSpread& out = spread.figures[f];
-      if (kFigures[f].detector && !detector) continue;
-      if (spread.nominal_run.figures_computed) out.nominal = spread.nominal.*kFigures[f].field;
+      if (!IsComputed(kFigures[f], true, detector)) continue;
+      if (spread.nominal_run.figures_computed) {
+        out.nominal = FigureValue(spread.nominal, kFigures[f]);
+      }
       const float* v = values[f].get();
       const auto each = [&](const auto& visit) {
         for (long long b = 0; b < blocks; ++b) {

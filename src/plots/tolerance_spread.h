@@ -7,6 +7,7 @@
 #include <span>
 
 #include "design/design_record.h"
+#include "design/figures.h"
 #include "plots/design_runs.h"
 
 // How far a loop's figures move when its parts are drawn within their
@@ -39,8 +40,10 @@ enum class SpreadFigure {
 };
 inline constexpr int kSpreadFigures = 11;
 
-// The record field of a figure, and whether it is a detector figure (FL, FP
-// and FT: computed for detector types 1 to 6 only).
+// The catalogue's id of a figure (design/figures.h), its record field, and
+// whether it is a detector figure (FL, FP and FT: computed for detector
+// types 1 to 6 only).
+FigureId SpreadFigureId(SpreadFigure figure);
 float DesignRecord::*SpreadField(SpreadFigure figure);
 bool IsDetectorFigure(SpreadFigure figure);
 

@@ -90,7 +90,7 @@ void StepResponse(Program& program) {
   PrintAt(video, 6, 47, ega::kBrightWhite, ega::kBlack, DampingText(r.DF));
   // A detector type outside 1 to 6 computes no lock-in time: TL then holds
   // an earlier design's, which is not shown.
-  const bool has_lockin_time = DetectorGain(r.detector_type) != 0;
+  const bool has_lockin_time = KnownDetector(r.detector_type);
   PrintAt(video, 7, 47, ega::kBrightWhite, ega::kBlack,
           has_lockin_time ? LockinTimeText(r.TL) : NoLockinTimeText());
   g.SetViewport(84, 308, 224, 321, 0, 3);
