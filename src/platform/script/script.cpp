@@ -171,13 +171,6 @@ void Script::reserve(std::size_t steps, std::size_t lines) {
   line_starts_.reserve(lines);
 }
 
-void Script::clear() {
-  codes_.clear();
-  line_starts_.clear();
-  snap_steps_.clear();
-  snap_names_.clear();
-}
-
 const std::string& Script::SnapName(std::size_t i) const {
   const auto found = std::lower_bound(snap_steps_.begin(), snap_steps_.end(), i);
   return snap_names_[static_cast<std::size_t>(found - snap_steps_.begin())];
