@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 
@@ -31,7 +32,7 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem:
   namespace fs = std::filesystem;
   struct stat st {};
   if (Sys().stat(path.c_str(), &st) == 0) return path;
-  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::path dir = DirectoryOf(path);
   const std::string wanted = path.filename().string();
   std::vector<std::string> matches;
   std::error_code ec;

@@ -74,10 +74,6 @@ void RemoveLeftoverTempFiles(const fs::path& dir) {
   }
 }
 
-fs::path DirectoryOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 FileFault Fault(const fs::path& path, int errno_value, bool refused = false) {
   return FileFault{path.string(), errno_value, refused};
 }
@@ -170,6 +166,10 @@ std::optional<FileFault> WriteTemp(const fs::path& path, Replacement& r) {
 }
 
 }  // namespace
+
+fs::path DirectoryOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
 
 std::string FileFault::Describe() const {
   return path + ": " + std::strerror(errno_value);
