@@ -153,13 +153,7 @@ std::optional<FileFault> WriteTemp(const fs::path& path, Replacement& r) {
   }
   std::optional<FileFault> fault;
   if (r.replacing) fault = TakeOwnerAndPermissions(fd, path, r);
-  std::size_t done = 0;
-  while (!fault && done < r.bytes.size()) {
-    const ssize_t n = Sys().write(fd, r.bytes.data() + done, r.bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fault = Fault(path, n < 0 ? errno : ENOSPC);
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  if (!fault && !WriteAll(fd, r.bytes)) fault = Fault(path, errno);
   if (!fault && Sys().fsync(fd) != 0) fault = Fault(path, errno);
   if (Sys().close(fd) != 0 && !fault) fault = Fault(path, errno);
   return fault;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 namespace morva {
 
@@ -39,6 +40,11 @@ struct SystemCalls {
 
 // The calls in use now.
 [[nodiscard]] const SystemCalls& Sys() noexcept;
+
+// Writes all of `bytes` to `fd` through the calls in use, again where a
+// signal cut a write short. False when a write fails, with errno as it left
+// it, or ENOSPC when a write takes nothing.
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 
 // Puts other calls in place while it lives, and the ones before back when
 // it goes. Calls left empty in the replacement stay as they were.
