@@ -60,23 +60,9 @@ std::istringstream OpenToRead(const std::filesystem::path& path) {
     Fail(err::kPathFileAccess);
   }
   std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > static_cast<std::size_t>(kMostBytes)) break;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Sys().close(fd);
-      Fail(err::kPathFileAccess);
-    }
-    break;
-  }
+  const bool read = ReadToEnd(fd, bytes, kMostBytes);
   Sys().close(fd);
-  if (bytes.size() > static_cast<std::size_t>(kMostBytes)) Fail(err::kPathFileAccess);
+  if (!read || bytes.size() > static_cast<std::size_t>(kMostBytes)) Fail(err::kPathFileAccess);
   return std::istringstream(std::move(bytes));
 }
 

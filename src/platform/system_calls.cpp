@@ -63,6 +63,18 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool ReadToEnd(int fd, std::string& into, std::size_t most_bytes) {
+  char buffer[65536];
+  while (into.size() <= most_bytes) {
+    const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) : before_(CallsInUse()) {
   SystemCalls& calls = CallsInUse();
   const auto take = [](auto& call, const auto& other) {

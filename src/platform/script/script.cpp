@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <iterator>
 #include <new>
 #include <sstream>
@@ -289,16 +288,7 @@ ParsedScript LoadScript(const std::string& path) {
     bool readable = Sys().fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     // A file is read into a string of its own size; a pipe as it comes.
     if (readable && S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    while (readable) {
-      const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        readable = n == 0;
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
+    readable = readable && ReadToEnd(fd, text);
     Sys().close(fd);
     if (!readable) return refused("cannot read the script file");
     return ParseScript(text);
