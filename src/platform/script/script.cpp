@@ -233,14 +233,9 @@ std::optional<KeyCode> KeyCodeOfName(std::string_view name) {
     shift = true;
     name.remove_prefix(6);
   }
-  if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return std::nullopt;
-  int n = 0;
-  for (char c : name.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n < 1 || n > 10 || name[1] == '0') return std::nullopt;
-  return shift ? key::ShiftF(n) : key::F(n);
+  const std::optional<int> n = key::FunctionKeyNumber(name);
+  if (!n) return std::nullopt;
+  return shift ? key::ShiftF(*n) : key::F(*n);
 }
 
 std::optional<std::string> KeyNameOf(KeyCode code) {
