@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/control_bytes.h"
+#include "platform/program_folder.h"
 #include "platform/system_calls.h"
 
 namespace morva {
@@ -49,11 +50,11 @@ fs::path DocumentsFromUserDirs(const fs::path& home) {
 // Where the defaults are: installed in share/morva/ of the prefix, or in
 // data/ beside a build's program.
 fs::path DefaultFile(const char* name) {
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  for (const fs::path& place : {program.parent_path().parent_path() / "share" / "morva" / name,
-                                program.parent_path() / "data" / name}) {
+  const fs::path folder = ProgramFolder();
+  if (folder.empty()) return {};
+  for (const fs::path& place :
+       {folder.parent_path() / "share" / "morva" / name, folder / "data" / name}) {
+    std::error_code error;
     if (fs::is_regular_file(place, error)) return place;
   }
   return {};
