@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/dispatcher.h"
@@ -34,7 +35,7 @@ namespace {
 using namespace morva;
 
 int RunHeadless(const CommandLine& line) {
-  const ParsedScript parsed = LoadScript(line.script);
+  ParsedScript parsed = LoadScript(line.script);
   if (parsed.error) {
     std::cerr << DescribeScriptError(line.script, *parsed.error) << "\n";
     return 2;
@@ -48,7 +49,7 @@ int RunHeadless(const CommandLine& line) {
               << (ec ? ec.message() : "a file of that name is in the way") << "\n";
     return 2;
   }
-  ScriptBackend backend(parsed.script, line.out_dir, line.now);
+  ScriptBackend backend(std::move(parsed.script), line.out_dir, line.now);
   return backend.Finish(RunProgram(backend, line.options));
 }
 

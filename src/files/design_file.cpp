@@ -53,10 +53,6 @@ bool IsRefusedName(int errno_value) {
   return errno_value == ENAMETOOLONG || errno_value == EILSEQ || errno_value == EINVAL;
 }
 
-fs::path DirectoryOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 }  // namespace
 
 fs::path DesignFileName(const std::string& typed_name) {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 
@@ -31,7 +32,7 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem:
   namespace fs = std::filesystem;
   struct stat st {};
   if (Sys().stat(path.c_str(), &st) == 0) return path;
-  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::path dir = DirectoryOf(path);
   const std::string wanted = path.filename().string();
   std::vector<std::string> matches;
   std::error_code ec;
@@ -59,23 +60,9 @@ std::istringstream OpenToRead(const std::filesystem::path& path) {
     Fail(err::kPathFileAccess);
   }
   std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > static_cast<std::size_t>(kMostBytes)) break;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Sys().close(fd);
-      Fail(err::kPathFileAccess);
-    }
-    break;
-  }
+  const bool read = ReadToEnd(fd, bytes, kMostBytes);
   Sys().close(fd);
-  if (bytes.size() > static_cast<std::size_t>(kMostBytes)) Fail(err::kPathFileAccess);
+  if (!read || bytes.size() > static_cast<std::size_t>(kMostBytes)) Fail(err::kPathFileAccess);
   return std::istringstream(std::move(bytes));
 }
 

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "gtext/raster_font.h"
+#include "platform/program_folder.h"
 
 namespace morva {
 
@@ -206,11 +207,10 @@ std::shared_ptr<const FontFile> OpenFontFile(const std::string& name, FontFilePr
 std::string FindFontFile(const std::string& name) {
   std::error_code error;
   if (std::filesystem::exists(name, error)) return name;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const auto beside = program.parent_path() / name;
+  if (const std::filesystem::path folder = ProgramFolder(); !folder.empty()) {
+    const auto beside = folder / name;
     if (std::filesystem::exists(beside, error)) return beside.string();
-    const auto installed = program.parent_path().parent_path() / "share" / "morva" / name;
+    const auto installed = folder.parent_path() / "share" / "morva" / name;
     if (std::filesystem::exists(installed, error)) return installed.string();
   }
   return name;

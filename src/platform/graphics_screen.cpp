@@ -189,8 +189,7 @@ void GraphicsScreen::RestorePage() {
 }
 
 std::uint32_t GraphicsScreen::DisplayRgb(int x, int y) const {
-  const int colour = pixels_[y * kWidth + x];
-  return kEgaPalette[colour == 0 ? bg_ : colour];
+  return kEgaPalette[DisplayIndex(pixels_[y * kWidth + x], static_cast<std::uint8_t>(bg_))];
 }
 
 }  // namespace morva

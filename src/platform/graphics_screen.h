@@ -81,6 +81,11 @@ class GraphicsScreen {
   void RestorePage();
 
   const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+  // The colour a pixel of colour `colour` shows on a screen whose
+  // background colour is `background`: colour 0 shows the background.
+  static constexpr std::uint8_t DisplayIndex(std::uint8_t colour, std::uint8_t background) {
+    return colour == 0 ? background : colour;
+  }
   // The display colour (0xRRGGBB) of a pixel, after the background rule.
   std::uint32_t DisplayRgb(int x, int y) const;
 

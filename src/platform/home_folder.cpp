@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "platform/control_bytes.h"
+#include "platform/program_folder.h"
+#include "platform/system_calls.h"
 
 namespace morva {
 
@@ -48,11 +50,11 @@ fs::path DocumentsFromUserDirs(const fs::path& home) {
 // Where the defaults are: installed in share/morva/ of the prefix, or in
 // data/ beside a build's program.
 fs::path DefaultFile(const char* name) {
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  for (const fs::path& place : {program.parent_path().parent_path() / "share" / "morva" / name,
-                                program.parent_path() / "data" / name}) {
+  const fs::path folder = ProgramFolder();
+  if (folder.empty()) return {};
+  for (const fs::path& place :
+       {folder.parent_path() / "share" / "morva" / name, folder / "data" / name}) {
+    std::error_code error;
     if (fs::is_regular_file(place, error)) return place;
   }
   return {};
@@ -64,17 +66,12 @@ void CopyWhenMissing(const fs::path& from, const fs::path& to) {
   std::ifstream in(from, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) return;
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = Sys().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  const bool whole = WriteAll(fd, bytes);
+  Sys().close(fd);
   // A copy cut short would be read as a broken settings file.
-  if (done < bytes.size()) ::unlink(to.c_str());
+  if (!whole) Sys().unlink(to.c_str());
 }
 
 }  // namespace

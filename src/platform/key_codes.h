@@ -3,6 +3,10 @@
 // Key codes as the program reads them: an ordinary key gives its character
 // code (1..255), an extended key its keyboard scan code times 256, and no key
 // waiting gives 0.
+
+#include <optional>
+#include <string_view>
+
 namespace morva {
 
 using KeyCode = int;
@@ -25,6 +29,19 @@ constexpr KeyCode F(int n) {
 }
 constexpr KeyCode ShiftF(int n) {
   return Extended(83 + n);
+}
+
+// The number of the function key of that name, "F1" to "F10"; none for any
+// other name, "F0", "F01" and "F11" among them.
+constexpr std::optional<int> FunctionKeyNumber(std::string_view name) {
+  if (name.size() < 2 || name.size() > 3 || name[0] != 'F' || name[1] == '0') return std::nullopt;
+  int n = 0;
+  for (char c : name.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 10) return std::nullopt;
+  return n;
 }
 
 constexpr KeyCode kF1 = F(1);            // 15104

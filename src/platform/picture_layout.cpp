@@ -6,11 +6,8 @@ namespace morva {
 
 namespace {
 
-constexpr long kWidth = 640;
-constexpr long kHeight = 350;
-// The original monitor showed the 350 lines on a 4:3 tube, as tall as 480
-// square pixels would be.
-constexpr long kMonitorHeight = 480;
+constexpr long kWidth = GraphicsScreen::kWidth;
+constexpr long kHeight = GraphicsScreen::kHeight;
 
 }  // namespace
 

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/graphics_screen.h"
+
 namespace morva {
+
+// The original monitor showed the 350 lines on a 4:3 tube, as tall as 480
+// square pixels would be.
+inline constexpr int kMonitorHeight = 480;
 
 // Where the 640x350 picture goes in a window of a given size, in pixels: the
 // largest picture of the screen's shape (or of the 4:3 shape of the original
@@ -12,10 +18,10 @@ namespace morva {
 struct PictureLayout {
   int x = 0;
   int y = 0;
-  int width = 640;
-  int height = 350;
-  int stage_width = 640;
-  int stage_height = 350;
+  int width = GraphicsScreen::kWidth;
+  int height = GraphicsScreen::kHeight;
+  int stage_width = GraphicsScreen::kWidth;
+  int stage_height = GraphicsScreen::kHeight;
 
   [[nodiscard]] bool Smoothed() const noexcept {
     return stage_width != width || stage_height != height;

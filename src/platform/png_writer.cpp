@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "platform/replace_file.h"
 
@@ -72,40 +74,56 @@ class Indexer {
   png_byte last_index_ = 0;
 };
 
-// Rows of palette indices of `bits` (4 or 8) a pixel, the first pixel of a
-// byte in its high bits; false when the picture has too many colours.
-bool IndexRows(int width, int height, const std::vector<std::uint32_t>& pixels, int bits,
-               PngRows& rows) {
-  const auto w = static_cast<std::size_t>(width);
-  const auto h = static_cast<std::size_t>(height);
-  Indexer indexer(std::size_t{1} << bits);
-  rows.row_bytes = bits == 4 ? (w + 1) / 2 : w;
-  rows.bytes.assign(rows.row_bytes * h, 0);
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint32_t* from = &pixels[y * w];
-    png_byte* to = &rows.bytes[y * rows.row_bytes];
-    for (std::size_t x = 0; x < w; ++x) {
-      png_byte index = 0;
-      if (!indexer.Index(from[x], index)) return false;
-      if (bits == 8) {
-        to[x] = index;
-      } else {
-        to[x / 2] = static_cast<png_byte>(to[x / 2] | (x % 2 == 0 ? index << 4 : index));
-      }
-    }
-  }
-  rows.bit_depth = bits;
-  rows.colour_type = PNG_COLOR_TYPE_PALETTE;
-  for (const std::uint32_t c : indexer.palette) {
-    rows.palette.push_back(
+// A palette of 0xRRGGBB colours as libpng takes it.
+std::vector<png_color> PngPalette(std::span<const std::uint32_t> colours) {
+  std::vector<png_color> palette;
+  palette.reserve(colours.size());
+  for (const std::uint32_t c : colours) {
+    palette.push_back(
         {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
   }
-  return true;
+  return palette;
 }
 
+// Rows of width x height indices 0..15, one to a byte, packed two to a byte
+// into a 4-bit palette picture; the first pixel of a byte goes in its high
+// half, and an odd row's last pixel alone in the high half of its byte.
+void PackNibbles(int width, int height, const std::uint8_t* indices, PngRows& rows) {
+  const auto w = static_cast<std::size_t>(width);
+  rows.bit_depth = 4;
+  rows.colour_type = PNG_COLOR_TYPE_PALETTE;
+  rows.row_bytes = (w + 1) / 2;
+  rows.bytes.assign(rows.row_bytes * static_cast<std::size_t>(height), 0);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const std::uint8_t* from = &indices[y * w];
+    png_byte* to = &rows.bytes[y * rows.row_bytes];
+    for (std::size_t x = 0; x + 1 < w; x += 2) {
+      to[x / 2] = static_cast<png_byte>((from[x] & 15) << 4 | (from[x + 1] & 15));
+    }
+    if (w % 2 == 1) to[w / 2] = static_cast<png_byte>((from[w - 1] & 15) << 4);
+  }
+}
+
+// A palette picture of 4 bits a pixel when the colours fit in 16, of 8
+// when they fit in 256; else an RGB one.
 PngRows RowsOf(int width, int height, const std::vector<std::uint32_t>& pixels) {
   PngRows rows;
-  if (IndexRows(width, height, pixels, 4, rows) || IndexRows(width, height, pixels, 8, rows)) {
+  Indexer indexer(256);
+  std::vector<png_byte> indices(pixels.size());
+  bool indexed = true;
+  for (std::size_t i = 0; indexed && i < pixels.size(); ++i) {
+    indexed = indexer.Index(pixels[i], indices[i]);
+  }
+  if (indexed) {
+    rows.palette = PngPalette(indexer.palette);
+    if (indexer.palette.size() <= 16) {
+      PackNibbles(width, height, indices.data(), rows);
+    } else {
+      rows.bit_depth = 8;
+      rows.colour_type = PNG_COLOR_TYPE_PALETTE;
+      rows.row_bytes = static_cast<std::size_t>(width);
+      rows.bytes = std::move(indices);
+    }
     return rows;
   }
   rows.row_bytes = static_cast<std::size_t>(width) * 3;
@@ -209,23 +227,8 @@ bool EncodePalettePng(int width, int height, const std::vector<std::uint8_t>& in
                       std::string& error) {
   if (!SizeMatches(width, height, indices.size(), error)) return false;
   PngRows rows;
-  rows.bit_depth = 4;
-  rows.colour_type = PNG_COLOR_TYPE_PALETTE;
-  for (const std::uint32_t c : palette) {
-    rows.palette.push_back(
-        {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
-  }
-  const auto w = static_cast<std::size_t>(width);
-  rows.row_bytes = (w + 1) / 2;
-  rows.bytes.assign(rows.row_bytes * static_cast<std::size_t>(height), 0);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-    const std::uint8_t* from = &indices[y * w];
-    png_byte* to = &rows.bytes[y * rows.row_bytes];
-    for (std::size_t x = 0; x + 1 < w; x += 2) {
-      to[x / 2] = static_cast<png_byte>((from[x] & 15) << 4 | (from[x + 1] & 15));
-    }
-    if (w % 2 == 1) to[w / 2] = static_cast<png_byte>((from[w - 1] & 15) << 4);
-  }
+  rows.palette = PngPalette(palette);
+  PackNibbles(width, height, indices.data(), rows);
   return EncodeRows(width, height, rows, bytes, error);
 }
 

@@ -104,9 +104,13 @@ StreamPrinterChannel::~StreamPrinterChannel() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-void StreamPrinterChannel::FailWith(int code) {
+void StreamPrinterChannel::GiveUp() noexcept {
   failed_ = true;
   pending_.clear();
+}
+
+void StreamPrinterChannel::FailWith(int code) {
+  GiveUp();
   Fail(code);
 }
 
@@ -119,8 +123,7 @@ void StreamPrinterChannel::AnswerWhileWaiting(Clock::time_point since) {
     }
     backend_->WhileWaiting();
   } catch (...) {
-    failed_ = true;
-    pending_.clear();
+    GiveUp();
     throw;
   }
 }
@@ -153,7 +156,7 @@ void StreamPrinterChannel::Flush() {
       printed_ += static_cast<std::uint64_t>(n);
       last_progress = Clock::now();
       said_ready = false;
-      if (said_waiting_) {
+      if (backend_ && said_waiting_) {
         said_waiting_ = false;
         backend_->ShowStatus("printing to " + ShowControlBytes(name_));
       }
@@ -288,7 +291,6 @@ void CommandPrinterChannel::Close() {
 }
 
 CommandPrinterChannel::~CommandPrinterChannel() {
-  backend_ = nullptr;
   // What a job left unflushed is dropped: a command that stalls would hold
   // the program here.
   if (fd_ >= 0) {

@@ -102,6 +102,9 @@ class StreamPrinterChannel : public PrinterChannel {
   bool failed_ = false;
 
  private:
+  // The job is left: nothing more is sent, and what waits is dropped.
+  void GiveUp() noexcept;
+
   std::string pending_;
   std::uint64_t printed_ = 0;
   bool said_waiting_ = false;

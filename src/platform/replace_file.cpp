@@ -74,10 +74,6 @@ void RemoveLeftoverTempFiles(const fs::path& dir) {
   }
 }
 
-fs::path DirectoryOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 FileFault Fault(const fs::path& path, int errno_value, bool refused = false) {
   return FileFault{path.string(), errno_value, refused};
 }
@@ -157,19 +153,17 @@ std::optional<FileFault> WriteTemp(const fs::path& path, Replacement& r) {
   }
   std::optional<FileFault> fault;
   if (r.replacing) fault = TakeOwnerAndPermissions(fd, path, r);
-  std::size_t done = 0;
-  while (!fault && done < r.bytes.size()) {
-    const ssize_t n = Sys().write(fd, r.bytes.data() + done, r.bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fault = Fault(path, n < 0 ? errno : ENOSPC);
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  if (!fault && !WriteAll(fd, r.bytes)) fault = Fault(path, errno);
   if (!fault && Sys().fsync(fd) != 0) fault = Fault(path, errno);
   if (Sys().close(fd) != 0 && !fault) fault = Fault(path, errno);
   return fault;
 }
 
 }  // namespace
+
+fs::path DirectoryOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
 
 std::string FileFault::Describe() const {
   return path + ": " + std::strerror(errno_value);

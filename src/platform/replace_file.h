@@ -1,11 +1,15 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace morva {
+
+// The folder a file of that name is in: "." for a bare name.
+[[nodiscard]] std::filesystem::path DirectoryOf(const std::filesystem::path& path);
 
 // One file to be replaced: its name and its whole new contents.
 struct NewFile {

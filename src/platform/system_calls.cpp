@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace morva {
@@ -47,6 +48,31 @@ SystemCalls MachineSystemCalls() {
 
 const SystemCalls& Sys() noexcept {
   return CallsInUse();
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = Sys().write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool ReadToEnd(int fd, std::string& into, std::size_t most_bytes) {
+  char buffer[65536];
+  while (into.size() <= most_bytes) {
+    const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) : before_(CallsInUse()) {

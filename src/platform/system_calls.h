@@ -5,7 +5,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace morva {
 
@@ -39,6 +42,17 @@ struct SystemCalls {
 
 // The calls in use now.
 [[nodiscard]] const SystemCalls& Sys() noexcept;
+
+// Writes all of `bytes` to `fd` through the calls in use, again where a
+// signal cut a write short. False when a write fails, with errno as it left
+// it, or ENOSPC when a write takes nothing.
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
+
+// Reads `fd` to its end through the calls in use and adds what it read to
+// `into`, again where a signal cut a read short; it stops early once `into`
+// holds more than `most_bytes`. False when a read fails, with errno as it
+// left it.
+[[nodiscard]] bool ReadToEnd(int fd, std::string& into, std::size_t most_bytes = SIZE_MAX);
 
 // Puts other calls in place while it lives, and the ones before back when
 // it goes. Calls left empty in the replacement stay as they were.

@@ -21,12 +21,11 @@ std::vector<std::uint8_t> RenderIndices(const Video& video) {
   constexpr int kH = GraphicsScreen::kHeight;
   std::vector<std::uint8_t> out(kW * kH);
   if (video.InGraphicsMode()) {
-    // Colour 0 shows the background colour, as DisplayRgb says.
     const GraphicsScreen& g = video.Graphics();
     const auto background = static_cast<std::uint8_t>(g.DisplayBackground());
     const std::vector<std::uint8_t>& pixels = g.Pixels();
     for (std::size_t i = 0; i < out.size(); ++i) {
-      out[i] = pixels[i] == 0 ? background : pixels[i];
+      out[i] = GraphicsScreen::DisplayIndex(pixels[i], background);
     }
     return out;
   }

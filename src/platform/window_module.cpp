@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/control_bytes.h"
+#include "platform/program_folder.h"
 #include "platform/window.h"
 
 // The module's folder below the installed prefix, as the install rules put it.
@@ -26,10 +27,8 @@ namespace fs = std::filesystem;
 // and the current folder are never searched: the module is code that runs
 // inside the program.
 std::vector<fs::path> ModulePlaces() {
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  const fs::path folder = program.parent_path();
+  const fs::path folder = ProgramFolder();
+  if (folder.empty()) return {};
   return {folder / kWindowModuleFile, folder.parent_path() / MORVA_MODULE_DIR / kWindowModuleFile};
 }
 

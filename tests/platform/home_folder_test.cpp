@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/system_calls.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
 
@@ -109,6 +112,47 @@ TEST(HomeFolder, MadeWithTheDefaultsNeverReplacingTheUsers) {
   EXPECT_FALSE(PrepareHomeFolder(dir / "file", error));
   EXPECT_NE(error.find("file"), std::string::npos) << error;
   EXPECT_NE(error.find("in the way"), std::string::npos) << error;
+}
+
+// A default copied while signals cut the writes short is copied whole; one
+// that a full disk cuts short is not left behind half written, where it
+// would be read as a broken settings file.
+TEST(HomeFolder, DefaultsAreCopiedWholeOrNotAtAll) {
+  const struct {
+    const char* what;
+    int errno_value;  // what every second write fails with
+    bool copied;
+  } cases[] = {
+      {"interrupted writes", EINTR, true},
+      {"a full disk", ENOSPC, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::TempDir dir("morva-home-copy");
+    const fs::path folder = dir / "MORVA";
+    int writes = 0;
+    SystemCalls trickle;
+    trickle.write = [&](int fd, const void* bytes, std::size_t) -> ssize_t {
+      if (++writes % 2 == 0) {
+        errno = c.errno_value;
+        return -1;
+      }
+      return ::write(fd, bytes, 1);
+    };
+    std::string error;
+    {
+      const ScopedSystemCalls in_place(trickle);
+      ASSERT_TRUE(PrepareHomeFolder(folder, error)) << error;
+    }
+    for (const char* name : {"DISPLAY.CFG", "MORVA.CFG"}) {
+      SCOPED_TRACE(name);
+      if (c.copied) {
+        EXPECT_EQ(testing::ReadFile(folder / name), DefaultFile(name));
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name)));
+      }
+    }
+  }
 }
 
 // The program with --home works in that folder: its settings and design

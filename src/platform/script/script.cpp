@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <iterator>
 #include <new>
 #include <sstream>
@@ -171,13 +170,6 @@ void Script::reserve(std::size_t steps, std::size_t lines) {
   line_starts_.reserve(lines);
 }
 
-void Script::clear() {
-  codes_.clear();
-  line_starts_.clear();
-  snap_steps_.clear();
-  snap_names_.clear();
-}
-
 const std::string& Script::SnapName(std::size_t i) const {
   const auto found = std::lower_bound(snap_steps_.begin(), snap_steps_.end(), i);
   return snap_names_[static_cast<std::size_t>(found - snap_steps_.begin())];
@@ -241,14 +233,9 @@ std::optional<KeyCode> KeyCodeOfName(std::string_view name) {
     shift = true;
     name.remove_prefix(6);
   }
-  if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return std::nullopt;
-  int n = 0;
-  for (char c : name.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n < 1 || n > 10 || name[1] == '0') return std::nullopt;
-  return shift ? key::ShiftF(n) : key::F(n);
+  const std::optional<int> n = key::FunctionKeyNumber(name);
+  if (!n) return std::nullopt;
+  return shift ? key::ShiftF(*n) : key::F(*n);
 }
 
 std::optional<std::string> KeyNameOf(KeyCode code) {
@@ -296,16 +283,7 @@ ParsedScript LoadScript(const std::string& path) {
     bool readable = Sys().fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     // A file is read into a string of its own size; a pipe as it comes.
     if (readable && S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    while (readable) {
-      const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        readable = n == 0;
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
+    readable = readable && ReadToEnd(fd, text);
     Sys().close(fd);
     if (!readable) return refused("cannot read the script file");
     return ParseScript(text);

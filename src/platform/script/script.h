@@ -64,7 +64,6 @@ class Script {
   // Makes room for `steps` steps on `lines` lines, so that a script read in
   // full takes no more than it needs.
   void reserve(std::size_t steps, std::size_t lines);
-  void clear();
 
   [[nodiscard]] std::size_t size() const { return codes_.size(); }
   [[nodiscard]] bool empty() const { return codes_.empty(); }

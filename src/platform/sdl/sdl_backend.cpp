@@ -184,7 +184,7 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   SDL_EnableScreenSaver();
   aspect_4_3_ = options.aspect_4_3;
   mute_ = options.mute;
-  const int logical_height = options.aspect_4_3 ? 480 : kHeight;
+  const int logical_height = options.aspect_4_3 ? kMonitorHeight : kHeight;
   // A window larger than the desktop would hide its lower rows: take the
   // largest whole number up to the one asked for that fits.
   int scale = std::clamp(options.scale, 1, 8);

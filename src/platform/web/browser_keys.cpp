@@ -26,14 +26,8 @@ constexpr NamedKey kNamedKeys[] = {
 }  // namespace
 
 std::optional<KeyCode> KeyOfBrowserKey(std::string_view key, bool shift) {
-  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
-    int n = 0;
-    for (char c : key.substr(1)) {
-      if (c < '0' || c > '9') return std::nullopt;
-      n = n * 10 + (c - '0');
-    }
-    if (n < 1 || n > 10 || (key.size() == 3 && key[1] == '0')) return std::nullopt;
-    return shift ? key::ShiftF(n) : key::F(n);
+  if (const std::optional<int> n = key::FunctionKeyNumber(key)) {
+    return shift ? key::ShiftF(*n) : key::F(*n);
   }
   for (const NamedKey& named : kNamedKeys) {
     if (key == named.name) return named.code;
