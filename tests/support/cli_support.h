@@ -31,13 +31,18 @@ inline int RunBatchWords(const Args& words, std::ostream& out, std::ostream& err
   });
 }
 
+// Runs `morva WORDS...` as RunBatchWords does; what it printed.
+inline Result CallWords(const Args& words) {
+  std::ostringstream out, err;
+  const int status = RunBatchWords(words, out, err);
+  return {status, out.str(), err.str()};
+}
+
 // Runs the batch command `command` ("analyze", ...) on the arguments.
 inline Result Call(const std::string& command, const Args& args) {
   Args words = {command};
   words.insert(words.end(), args.begin(), args.end());
-  std::ostringstream out, err;
-  const int status = RunBatchWords(words, out, err);
-  return {status, out.str(), err.str()};
+  return CallWords(words);
 }
 
 // The test gains with the standard components R1 = 15000, C1 = 0.047 uF,
