@@ -52,9 +52,7 @@ struct Road {
   explicit Road(const std::string& script) {
     const ParsedScript parsed = ParseScript(script);
     EXPECT_FALSE(parsed.error);
-    for (const ScriptStep& step : parsed.script) {
-      if (step.kind == ScriptStep::Kind::Key) backend.Keys({step.key});
-    }
+    backend.Keys(testing::ScriptKeys(script));
     EXPECT_EQ(RunScreens(program, Screen::Restart), 0);
   }
   std::string Row(int row, int from, int to) const {
