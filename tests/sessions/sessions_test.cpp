@@ -18,7 +18,6 @@
 // what they show.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "dump/screen_picture.h"
 #include "platform/graphics_screen.h"
@@ -26,6 +25,7 @@
 #include "platform/snapshot.h"
 #include "platform/video.h"
 #include "sessions/goldens.h"
+#include "support/png_picture.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
 
@@ -165,19 +165,11 @@ TEST(Sessions, EveryGoldenFolderHasItsScript) {
 }
 
 // Writes a picture of the screen as 8-bit RGBA: other bytes than the
-// program's own RGB PNG, the same pixels.
-void WriteRgbaPicture(const morva::Video& video, const fs::path& path) {
-  std::vector<png_byte> rgba;
-  for (const std::uint32_t rgb : morva::RenderPicture(video)) {
-    rgba.insert(rgba.end(), {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                             static_cast<png_byte>(rgb), 0xFF});
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = morva::GraphicsScreen::kWidth;
-  image.height = morva::GraphicsScreen::kHeight;
-  image.format = PNG_FORMAT_RGBA;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+// program's own PNG, the same pixels.
+bool WriteRgbaPicture(const morva::Video& video, const fs::path& path, std::string& error) {
+  return morva::testing::WritePicture(path, morva::GraphicsScreen::kWidth,
+                                      morva::GraphicsScreen::kHeight, morva::RenderPicture(video),
+                                      PNG_FORMAT_RGBA, error);
 }
 
 // A session that wrote a text screen "menu" (yellow "Main Menu" on blue at
@@ -198,9 +190,9 @@ class GoldenFixture : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(morva::WriteSnapshot(menu, session.string(), "menu", error)) << error;
     ASSERT_TRUE(morva::WriteSnapshot(pic, session.string(), "pic", error)) << error;
-    WriteRgbaPicture(pic, made / "rgba.png");
+    ASSERT_TRUE(WriteRgbaPicture(pic, made / "rgba.png", error)) << error;
     pic.Graphics().SetPixel(600, 20, 3);
-    WriteRgbaPicture(pic, made / "one_pixel.png");
+    ASSERT_TRUE(WriteRgbaPicture(pic, made / "one_pixel.png", error)) << error;
   }
 
   struct Dirs {
