@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -29,6 +27,7 @@
 #include "support/fake_backend.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
+#include "support/update_goldens.h"
 
 namespace morva {
 namespace {
@@ -43,18 +42,13 @@ using testing::With;
 const std::filesystem::path kGoldens =
     std::filesystem::path(MORVA_SOURCE_DIR) / "tests/cli/figure_outputs";
 
-bool Updating() {
-  const char* update = std::getenv("MORVA_UPDATE_GOLDENS");
-  return update != nullptr && std::string(update) == "1";
-}
-
 // Compares `got` with the golden file NAME, naming the first line that
 // differs; rewrites the file when asked to.
 void ExpectGolden(const std::string& name, const std::string& got) {
   const std::filesystem::path path = kGoldens / name;
-  if (Updating()) {
+  if (testing::UpdatingGoldens()) {
     std::filesystem::create_directories(kGoldens);
-    std::ofstream(path, std::ios::binary) << got;
+    testing::WriteFile(path, got);
     return;
   }
   const std::string want = testing::ReadFile(path);
