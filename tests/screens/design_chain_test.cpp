@@ -280,9 +280,10 @@ TEST(ChangeValues, EscInAFieldKeepsTheValueOnTheScreenWhateverTheRoad) {
       {"new design", TestLoop() + "Esc Enter Enter F3 "},
   };
   for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    Road before(road.keys);
     for (const char* letter : {"\"a\"", "\"c\"", "\"e\"", "\"k\""}) {
-      SCOPED_TRACE(std::string(road.road) + " " + letter);
-      Road before(road.keys);
+      SCOPED_TRACE(letter);
       Road run(road.keys + letter + " \"7\" Esc");
       EXPECT_EQ(run.Row(6, 23, 56), " Enter Parameter you want changed ");
       const DesignRecord& r0 = before.program.record;
