@@ -20,7 +20,7 @@
 #include "screens/number_field.h"
 #include "screens/screen_kit.h"
 #include "support/fake_backend.h"
-#include "support/live_heap.h"
+#include "support/rounds_backend.h"
 #include "support/temp_dir.h"
 
 namespace morva {
@@ -341,35 +341,6 @@ TEST(Dispatcher, TitleFontsAreReadOnceARun) {
   EXPECT_EQ(banner[2], banner[0]) << "after the restart";
 }
 
-using testing::LiveHeapBytes;
-
-// Goes from the title to the loop type menu and back, round after round, and
-// notes the live heap when the title asks for its key in round `mark` and in
-// the last round.
-class RoundTripBackend : public FakeBackend {
- public:
-  RoundTripBackend(int rounds, int mark) : rounds_(rounds), mark_(mark) {}
-  KeyCode PollKey() override {
-    if (step_ % 2 == 0) {
-      const int round = step_ / 2;
-      if (round == rounds_) return ++step_, key::kEsc;  // quit on the title
-      if (round == mark_) at_mark = LiveHeapBytes();
-      if (round == rounds_ - 1) at_last = LiveHeapBytes();
-      ++step_;
-      return key::kF1;
-    }
-    ++step_;
-    return key::kEsc;
-  }
-  std::size_t at_mark = 0;
-  std::size_t at_last = 0;
-
- private:
-  int rounds_;
-  int mark_;
-  int step_ = 0;
-};
-
 // The dispatcher keeps no chain of screens: once the first rounds have set
 // up what lasts for the run, the live heap is the same after a thousand
 // round trips as after two hundred. The allocator's caches of freed blocks
@@ -378,12 +349,13 @@ class RoundTripBackend : public FakeBackend {
 // address sanitizer, which counts the bytes asked for, and as 25 kB under
 // glibc's allocator, whose smallest block is 32 bytes.
 TEST(Dispatcher, ScreensLeaveNothingBehind) {
-  RoundTripBackend backend(1000, 200);
+  // From the title to the loop type menu and back, round after round.
+  testing::RoundsBackend backend("", "F1 Esc", 1000, 200);
   Program program(backend, Options{});
   StartUp(program);
   EXPECT_EQ(RunScreens(program, Screen::Title), 0);
-  EXPECT_GT(backend.at_mark, 0u);
-  EXPECT_LE(backend.at_last, backend.at_mark + 4096);
+  EXPECT_GT(backend.at_first, 0u);
+  EXPECT_LE(backend.at_last, backend.at_first + 4096);
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "cli/commands.h"
+#include "support/cli_support.h"
 
 namespace morva {
 namespace {
@@ -82,22 +81,17 @@ TEST(CommandLine, SettingsOrTheProblem) {
     std::string args;
     for (const std::string& a : c.args) args += " [" + a + "]";
     SCOPED_TRACE("arguments" + args);
-    std::optional<CommandLine> line;
-    std::ostringstream out, err;
-    const int status = RunCommandLine(c.args, out, err, [&](const CommandLine& given) {
-      line = given;
-      return 0;
-    });
+    const testing::Outcome o = testing::Parse(c.args);
     std::string got;
-    if (line) {
-      got = Describe(*line);
-      EXPECT_EQ(err.str(), "");
-    } else if (status == 0) {
+    if (o.interactive) {
+      got = Describe(*o.interactive);
+      EXPECT_EQ(o.err, "");
+    } else if (o.status == 0) {
       // --help prints the help and starts nothing.
-      got = out.str().empty() ? "nothing" : "help";
+      got = o.out.empty() ? "nothing" : "help";
     } else {
-      EXPECT_EQ(status, 2);
-      const std::string said = err.str();
+      EXPECT_EQ(o.status, 2);
+      const std::string& said = o.err;
       ASSERT_TRUE(said.starts_with("morva: ") && said.ends_with("\n")) << said;
       got = "problem: " + said.substr(7, said.size() - 8);
       EXPECT_EQ(got.find('\n'), std::string::npos);

@@ -38,11 +38,7 @@ class TracingBackend : public testing::FakeBackend {
     std::string went;
   };
 
-  explicit TracingBackend(const std::string& keys) {
-    for (const ScriptStep& step : ParseScript(keys).script) {
-      if (step.kind == ScriptStep::Kind::Key) Keys({step.key});
-    }
-  }
+  explicit TracingBackend(const std::string& keys) { Keys(testing::ScriptKeys(keys)); }
   KeyCode PollKey() override {
     if (KeysLeft() == 0) throw EndProgram{kKeysUsedUp};
     ++keys_read;
@@ -241,9 +237,7 @@ const Transition kMatrix[] = {
 };
 
 std::size_t KeyCount(const std::string& keys) {
-  std::size_t n = 0;
-  for (const ScriptStep& step : ParseScript(keys).script) n += step.kind == ScriptStep::Kind::Key;
-  return n;
+  return testing::ScriptKeys(keys).size();
 }
 
 TEST(Transitions, EveryScreenOnTheKeysItTakesAndOneItIgnores) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/engine_options.h"
 #include "cli/engine_output.h"
 #include "plots/design_runs.h"
 #include "support/cli_support.h"
+#include "support/design_fixture.h"
 #include "support/temp_dir.h"
 
 namespace morva {
@@ -106,21 +106,6 @@ TEST(AnalyzeCommand, WorkedExampleToTheQuotedDigits) {
   EXPECT_EQ(columns[2].at("KO"), 1) << "the passive loop has no op-amp gain";
 }
 
-// The options StandardDesign("active", DETECTOR) gives the command line.
-EngineOptions StandardOptions(double detector) {
-  EngineOptions o;
-  o.detector_type = detector;
-  o.R1 = 15000;
-  o.C1 = 0.047E-6;
-  o.KV_hz_per_v = 5000000;
-  o.KD = 0.796;
-  o.KA = 10;
-  o.KO = 100000;
-  o.N = 400;
-  o.FR = 500000;
-  return o;
-}
-
 TEST(AnalyzeCommand, NumbersReadBackToTheStoredFloats) {
   const Args args = StandardDesign("active", "1");
   const Result result = Analyze(With(args, {"--json"}));
@@ -129,9 +114,9 @@ TEST(AnalyzeCommand, NumbersReadBackToTheStoredFloats) {
   EXPECT_NE(result.out.find("\"C1\":4.7e-08,"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("\"KV\":5000000,"), std::string::npos) << result.out;
 
-  DesignRecord r;
+  // The same design as the record holds it.
+  DesignRecord r = testing::StandardTestComponents(kActiveLoop, 1);
   DesignFlags flags;
-  StoreInputs(StandardOptions(1), r);
   RunOldDesign(r, flags);
   const json j = json::parse(result.out);
   const std::pair<const char*, float> stored[] = {
@@ -219,9 +204,8 @@ TEST(AnalyzeCommand, FailedPullInLeavesTheLaterFiguresNull) {
 // Only a design file can hold a detector number outside 1 to 6; its JSON
 // has no detector figures.
 TEST(AnalyzeCommand, DetectorOutsideTheSixHasNoDetectorFigures) {
-  DesignRecord record;
+  DesignRecord record = testing::StandardTestComponents(kActiveLoop, 7);
   DesignFlags flags;
-  StoreInputs(StandardOptions(7), record);
   const DesignRun run = RunOldDesign(record, flags);
   std::ostringstream text;
   WriteDesignJson(text, record, run);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "support/cli_support.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
 
@@ -16,25 +16,8 @@ namespace morva {
 namespace {
 
 using Args = std::vector<std::string>;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-  std::optional<CommandLine> interactive;  // set when the window would have opened
-};
-
-Outcome Parse(const Args& args) {
-  std::ostringstream out, err;
-  Outcome outcome{0, "", "", std::nullopt};
-  outcome.status = RunCommandLine(args, out, err, [&outcome](const CommandLine& line) {
-    outcome.interactive = line;
-    return 0;
-  });
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
-}
+using testing::Outcome;
+using testing::Parse;
 
 Args Concat(Args a, const Args& b) {
   a.insert(a.end(), b.begin(), b.end());

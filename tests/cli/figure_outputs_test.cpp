@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -29,6 +27,7 @@
 #include "support/fake_backend.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
+#include "support/update_goldens.h"
 
 namespace morva {
 namespace {
@@ -43,18 +42,13 @@ using testing::With;
 const std::filesystem::path kGoldens =
     std::filesystem::path(MORVA_SOURCE_DIR) / "tests/cli/figure_outputs";
 
-bool Updating() {
-  const char* update = std::getenv("MORVA_UPDATE_GOLDENS");
-  return update != nullptr && std::string(update) == "1";
-}
-
 // Compares `got` with the golden file NAME, naming the first line that
 // differs; rewrites the file when asked to.
 void ExpectGolden(const std::string& name, const std::string& got) {
   const std::filesystem::path path = kGoldens / name;
-  if (Updating()) {
+  if (testing::UpdatingGoldens()) {
     std::filesystem::create_directories(kGoldens);
-    std::ofstream(path, std::ios::binary) << got;
+    testing::WriteFile(path, got);
     return;
   }
   const std::string want = testing::ReadFile(path);
@@ -162,67 +156,46 @@ std::string ScreenText(const TextScreen& t) {
   return text + colours;
 }
 
-// Runs one output; a run-time failure is recorded with what was written
-// before it.
-template <typename Output>
-std::string Outcome(Output output) {
-  std::string written;
+// Runs one output and takes what it wrote; a run-time failure is recorded
+// after what was written before it.
+template <typename Run, typename Written>
+std::string Outcome(Run run, Written written) {
   try {
-    output(written);
+    run();
   } catch (const RunError& failure) {
-    written += "[error " + std::to_string(failure.code) + "]\n";
+    return written() + "[error " + std::to_string(failure.code) + "]\n";
   }
-  return written;
+  return written();
 }
 
 TEST(FigureOutputs, ResultsPageReportAndTableAcrossTheUnitBounds) {
   for (const Values& v : kCases) {
     SCOPED_TRACE(v.name);
     const DesignRecord record = RecordOf(v);
-    std::string screen = Outcome([&](std::string& out) {
-      testing::Fixture f;
-      f.program.record = record;
-      try {
-        EXPECT_EQ(ShowResults(f.program), Screen::OptionMenu);
-      } catch (const RunError&) {
-        out = ScreenText(f.program.video.Text());
-        throw;
-      }
-      out = ScreenText(f.program.video.Text());
-    });
-    std::string report = Outcome([&](std::string& out) {
-      MemoryPrinterChannel printer;
-      try {
-        PrintDocumentation(record, printer, DateTime{2026, 12, 24, 10, 30, 0});
-      } catch (const RunError&) {
-        out = printer.bytes;
-        throw;
-      }
-      out = printer.bytes;
-    });
+    testing::Fixture f;
+    f.program.record = record;
+    const std::string screen =
+        Outcome([&] { EXPECT_EQ(ShowResults(f.program), Screen::OptionMenu); },
+                [&] { return ScreenText(f.program.video.Text()); });
+    MemoryPrinterChannel printer;
+    const std::string report = Outcome(
+        [&] {
+          PrintDocumentation(record, printer, DateTime{2026, 12, 24, 10, 30, 0});
+        },
+        [&] { return printer.bytes; });
     std::string table;
     for (const bool computed : {true, false}) {
-      table += Outcome([&](std::string& out) {
-        DesignRun run;
-        run.figures_computed = computed;
-        std::ostringstream text;
-        try {
-          WriteDesignTable(text, record, run);
-        } catch (const RunError&) {
-          out = text.str();
-          throw;
-        }
-        out = text.str();
-      });
+      DesignRun run;
+      run.figures_computed = computed;
+      std::ostringstream text;
+      table += Outcome([&] { WriteDesignTable(text, record, run); }, [&] { return text.str(); });
       table += "----\n";
     }
-    const std::string json = Outcome([&](std::string& out) {
-      DesignRun run;
-      run.figures_computed = true;
-      std::ostringstream text;
-      WriteDesignJson(text, record, run);
-      out = text.str();
-    });
+    DesignRun run;
+    run.figures_computed = true;
+    std::ostringstream text;
+    const std::string json =
+        Outcome([&] { WriteDesignJson(text, record, run); }, [&] { return text.str(); });
     ExpectGolden(std::string(v.name) + ".results", screen);
     ExpectGolden(std::string(v.name) + ".report", report);
     ExpectGolden(std::string(v.name) + ".table", table + json);

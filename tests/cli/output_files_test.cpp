@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <sstream>
 #include <string>
 
-#include "cli/commands.h"
 #include "platform/graphics_screen.h"
 #include "platform/png_writer.h"
 #include "platform/system_calls.h"
@@ -20,16 +18,11 @@ namespace morva {
 namespace {
 
 using testing::Args;
+using testing::CallWords;
+using testing::Result;
 using testing::StandardDesign;
 using testing::TempDir;
 using testing::With;
-
-int RunMorva(const Args& args, std::string& err) {
-  std::ostringstream out, errors;
-  const int status = RunCommandLine(args, out, errors, [](const CommandLine&) { return 99; });
-  err = errors.str();
-  return status;
-}
 
 TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
   const TempDir dir("morva-batch-outputs");
@@ -60,15 +53,16 @@ TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
       errno = ENOSPC;
       return -1;
     };
-    std::string err;
-    {
+    const Result failed = [&] {
       const ScopedSystemCalls in_place(filling);
-      EXPECT_EQ(RunMorva(c.args, err), c.status) << err;
-    }
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+      return CallWords(c.args);
+    }();
+    EXPECT_EQ(failed.status, c.status) << failed.err;
+    EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
     EXPECT_EQ(dir.Read(c.file), "the old file");
     // Without the fault the file is replaced.
-    EXPECT_EQ(RunMorva(c.args, err), 0) << err;
+    const Result replaced = CallWords(c.args);
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_NE(dir.Read(c.file), "the old file");
   }
   EXPECT_EQ(dir.Listing(), "SAVED.MRV bode.csv dump.prn screen.png step.png");

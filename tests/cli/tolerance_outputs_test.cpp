@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "cli/commands.h"
 #include "support/cli_support.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -70,11 +69,8 @@ const PinnedCase kCases[] = {
 std::string Pinned(const std::string& name) {
   const std::filesystem::path path = std::filesystem::path(MORVA_SOURCE_DIR) / "tests" / "cli" /
                                      "tolerance_outputs" / (name + ".txt");
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  return testing::ReadFile(path);
 }
 
 std::string Printed(const Args& args) {

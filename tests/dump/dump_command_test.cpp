@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "platform/palette.h"
 #include "platform/png_writer.h"
 #include "support/cli_support.h"
+#include "support/png_picture.h"
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
 
@@ -122,19 +122,10 @@ TEST_F(DumpCommandTest, SettingsFromDisplayCfgOrTheNamedFile) {
 // A picture saved as 8-bit RGB, as snapshots were once written, prints as
 // the palette picture of the same screen does.
 TEST_F(DumpCommandTest, ReadsRgbPicturesToo) {
-  const std::vector<std::uint32_t> pixels = RenderPicture(video_);
-  std::vector<png_byte> rgb;
-  for (const std::uint32_t p : pixels) {
-    rgb.insert(rgb.end(), {static_cast<png_byte>(p >> 16), static_cast<png_byte>(p >> 8),
-                           static_cast<png_byte>(p)});
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 640;
-  image.height = 350;
-  image.format = PNG_FORMAT_RGB;
-  ASSERT_TRUE(png_image_write_to_file(&image, "rgb.png", 0, rgb.data(), 0, nullptr))
-      << image.message;
+  std::string error;
+  ASSERT_TRUE(
+      testing::WritePicture("rgb.png", 640, 350, RenderPicture(video_), PNG_FORMAT_RGB, error))
+      << error;
   ASSERT_EQ(Run({"rgb.png", "-o", "rgb.prn"}), 0) << err_.str();
   ASSERT_EQ(Run({"picture.png", "-o", "out.prn"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("rgb.prn"), ReadFile("out.prn"));

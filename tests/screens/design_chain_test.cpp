@@ -52,9 +52,7 @@ struct Road {
   explicit Road(const std::string& script) {
     const ParsedScript parsed = ParseScript(script);
     EXPECT_FALSE(parsed.error);
-    for (const ScriptStep& step : parsed.script) {
-      if (step.kind == ScriptStep::Kind::Key) backend.Keys({step.key});
-    }
+    backend.Keys(testing::ScriptKeys(script));
     EXPECT_EQ(RunScreens(program, Screen::Restart), 0);
   }
   std::string Row(int row, int from, int to) const {
@@ -282,9 +280,10 @@ TEST(ChangeValues, EscInAFieldKeepsTheValueOnTheScreenWhateverTheRoad) {
       {"new design", TestLoop() + "Esc Enter Enter F3 "},
   };
   for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    Road before(road.keys);
     for (const char* letter : {"\"a\"", "\"c\"", "\"e\"", "\"k\""}) {
-      SCOPED_TRACE(std::string(road.road) + " " + letter);
-      Road before(road.keys);
+      SCOPED_TRACE(letter);
       Road run(road.keys + letter + " \"7\" Esc");
       EXPECT_EQ(run.Row(6, 23, 56), " Enter Parameter you want changed ");
       const DesignRecord& r0 = before.program.record;

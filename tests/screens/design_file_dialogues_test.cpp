@@ -80,9 +80,7 @@ struct Session {
   void Keys(const std::string& script) {
     const ParsedScript parsed = ParseScript(script);
     ASSERT_FALSE(parsed.error) << parsed.error->token;
-    for (const ScriptStep& step : parsed.script) {
-      if (step.kind == ScriptStep::Kind::Key) backend.Keys({step.key});
-    }
+    backend.Keys(testing::ScriptKeys(script));
   }
   // Runs the program from its start-up until the keys are used up.
   void Drive(const std::string& script) {

@@ -28,9 +28,7 @@ using testing::RowText;
 void Drive(Fixture& f, const std::string& script) {
   const ParsedScript parsed = ParseScript(script);
   ASSERT_FALSE(parsed.error) << parsed.error->token;
-  for (const ScriptStep& step : parsed.script) {
-    if (step.kind == ScriptStep::Kind::Key) f.backend.Keys({step.key});
-  }
+  f.backend.Keys(testing::ScriptKeys(script));
   EXPECT_EQ(RunScreens(f.program, Screen::Restart), 0);
 }
 

@@ -36,15 +36,10 @@ namespace fs = std::filesystem;
 using testing::RowText;
 using testing::TempDir;
 
-// Keys of a script in the headless grammar.
+// Keys of a script in the headless grammar, which must take it.
 std::vector<KeyCode> KeysOf(const std::string& script) {
-  std::vector<KeyCode> keys;
-  const ParsedScript parsed = ParseScript(script);
-  EXPECT_FALSE(parsed.error) << script;
-  for (const ScriptStep& step : parsed.script) {
-    if (step.kind == ScriptStep::Kind::Key) keys.push_back(step.key);
-  }
-  return keys;
+  EXPECT_FALSE(ParseScript(script).error) << script;
+  return testing::ScriptKeys(script);
 }
 
 // Replays keys; before it hands out the key with a given number (from 1) it
@@ -100,7 +95,7 @@ struct Session {
     backend.polls = 0;
     backend.pages.clear();
     program.error_code = 0;
-    for (KeyCode k : KeysOf(script)) backend.Keys({k});
+    backend.Keys(KeysOf(script));
     EXPECT_EQ(RunScreens(program, from), 0);
   }
   // The number of keys of a script, for a hook before the key that follows.

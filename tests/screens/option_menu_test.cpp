@@ -8,7 +8,6 @@
 
 #include "app/dispatcher.h"
 #include "cli/commands.h"
-#include "platform/script/script.h"
 #include "support/cli_support.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
@@ -35,9 +34,7 @@ struct Session {
   Session(const std::string& script, const std::string& lpt1 = "LPT1.PRN") {
     options.printers.lpt1 = lpt1;
     program = Program(backend, options);
-    for (const ScriptStep& step : ParseScript(script).script) {
-      if (step.kind == ScriptStep::Kind::Key) backend.Keys({step.key});
-    }
+    backend.Keys(testing::ScriptKeys(script));
     status = RunScreens(program, Screen::Restart);
   }
   // The text of the page shown: the text page, or the cells drawn on the

@@ -14,11 +14,11 @@ using testing::Fixture;
 
 // The step response of a loop with damping DF, drawn over whatever the
 // screen showed before.
-Fixture& Drawn(Fixture& f, float DF, float TL = 3.3581e-5f) {
+Fixture& Drawn(Fixture& f, float DF, float TL = 3.3581e-5f, float detector_type = 1) {
   f.program.config = DefaultProgramConfig();
   f.program.record.DF = DF;
   f.program.record.TL = TL;
-  f.program.record.detector_type = 1;
+  f.program.record.detector_type = detector_type;
   f.program.plot.plot_mode = PlotMode::Bode;
   StepResponse(f.program);
   return f;
@@ -157,12 +157,8 @@ TEST(StepResponse, NoLockinTimeWithoutADetectorOfTheSixKinds) {
   // 1 to 6 computes none of its own.
   for (float detector : {0.0f, 7.0f, 2.5f}) {
     Fixture f;
-    f.program.config = DefaultProgramConfig();
-    f.program.record.DF = 0.707f;
-    f.program.record.TL = 0.0005f;
-    f.program.record.detector_type = detector;
-    StepResponse(f.program);
-    EXPECT_EQ(CellText(f.program.video.Graphics(), 7, 47, 20), "     TL =           ") << detector;
+    const GraphicsScreen& g = Drawn(f, 0.707f, 0.0005f, detector).program.video.Graphics();
+    EXPECT_EQ(CellText(g, 7, 47, 20), "     TL =           ") << detector;
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "support/png_picture.h"
@@ -12,19 +11,19 @@ namespace fs = std::filesystem;
 
 namespace morva::testing {
 
-namespace {
-
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-// Rows of a differing file shown in full.
-constexpr int kRowsShown = 3;
-
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+// Rows of a differing file shown in full.
+constexpr int kRowsShown = 3;
 
 bool AllOf(const std::string& line, std::size_t length, const char* digits) {
   return line.size() == length && line.find_first_not_of(digits) == std::string::npos;
@@ -35,10 +34,6 @@ constexpr char kBackgrounds[] = "01234567";
 
 bool AllBlank(const std::string& text) {
   return text.find_first_not_of(" \n") == std::string::npos;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A row of either file as the reader sees it, between quotes.

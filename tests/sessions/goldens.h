@@ -31,6 +31,9 @@
 
 namespace morva::testing {
 
+// The lines of a text, without their line ends.
+std::vector<std::string> LinesOf(const std::string& text);
+
 // A snapshot's colours (25 lines of 160 hexadecimal digits, foreground then
 // background of each cell) as a golden file keeps them: 25 lines of 80
 // foreground digits (0..F), one a cell, then a blank line, then 25 lines of

@@ -18,7 +18,6 @@
 // what they show.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "dump/screen_picture.h"
 #include "platform/graphics_screen.h"
@@ -26,8 +25,10 @@
 #include "platform/snapshot.h"
 #include "platform/video.h"
 #include "sessions/goldens.h"
+#include "support/png_picture.h"
 #include "support/run_morva.h"
 #include "support/temp_dir.h"
+#include "support/update_goldens.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,13 +48,16 @@ namespace fs = std::filesystem;
 namespace {
 
 using morva::testing::GoldenProblems;
+using morva::testing::LinesOf;
 using morva::testing::ReadableColours;
 using morva::testing::ReadFile;
 using morva::testing::RunMorva;
 using morva::testing::RunResult;
 using morva::testing::TempDir;
 using morva::testing::UpdateGoldens;
+using morva::testing::UpdatingGoldens;
 using morva::testing::VaryingRows;
+using morva::testing::WriteFile;
 
 const fs::path kSessions = fs::path(MORVA_SOURCE_DIR) / "tests" / "sessions";
 const fs::path kActuals = fs::path(MORVA_BINARY_DIR) / "tests" / "sessions";
@@ -101,11 +105,6 @@ std::vector<std::string> ScriptNames() {
     if (entry.path().extension() == ".script") names.insert(entry.path().stem().string());
   }
   return {names.begin(), names.end()};
-}
-
-bool UpdatingGoldens() {
-  const char* update = std::getenv("MORVA_UPDATE_GOLDENS");
-  return update && std::string(update) == "1";
 }
 
 // One test for each script, Session.NAME.
@@ -165,19 +164,11 @@ TEST(Sessions, EveryGoldenFolderHasItsScript) {
 }
 
 // Writes a picture of the screen as 8-bit RGBA: other bytes than the
-// program's own RGB PNG, the same pixels.
-void WriteRgbaPicture(const morva::Video& video, const fs::path& path) {
-  std::vector<png_byte> rgba;
-  for (const std::uint32_t rgb : morva::RenderPicture(video)) {
-    rgba.insert(rgba.end(), {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                             static_cast<png_byte>(rgb), 0xFF});
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = morva::GraphicsScreen::kWidth;
-  image.height = morva::GraphicsScreen::kHeight;
-  image.format = PNG_FORMAT_RGBA;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+// program's own PNG, the same pixels.
+bool WriteRgbaPicture(const morva::Video& video, const fs::path& path, std::string& error) {
+  return morva::testing::WritePicture(path, morva::GraphicsScreen::kWidth,
+                                      morva::GraphicsScreen::kHeight, morva::RenderPicture(video),
+                                      PNG_FORMAT_RGBA, error);
 }
 
 // A session that wrote a text screen "menu" (yellow "Main Menu" on blue at
@@ -198,9 +189,9 @@ class GoldenFixture : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(morva::WriteSnapshot(menu, session.string(), "menu", error)) << error;
     ASSERT_TRUE(morva::WriteSnapshot(pic, session.string(), "pic", error)) << error;
-    WriteRgbaPicture(pic, made / "rgba.png");
+    ASSERT_TRUE(WriteRgbaPicture(pic, made / "rgba.png", error)) << error;
     pic.Graphics().SetPixel(600, 20, 3);
-    WriteRgbaPicture(pic, made / "one_pixel.png");
+    ASSERT_TRUE(WriteRgbaPicture(pic, made / "one_pixel.png", error)) << error;
   }
 
   struct Dirs {
@@ -221,12 +212,12 @@ class GoldenFixture : public ::testing::Test {
   }
   // The session's colours in the golden form.
   static void PutColours(const fs::path& from, const fs::path& to) {
-    std::ofstream(to, std::ios::binary) << ReadableColours(ReadFile(from)).value();
+    WriteFile(to, ReadableColours(ReadFile(from)).value());
   }
   static void Edit(const fs::path& file, std::size_t at, char c) {
     std::string bytes = ReadFile(file);
     bytes.at(at) = c;
-    std::ofstream(file, std::ios::binary) << bytes;
+    WriteFile(file, bytes);
   }
   // Where a cell's character, foreground and background are in the golden
   // files (row and column from 1).
@@ -313,7 +304,7 @@ TEST_F(GoldenFixture, GoldenFolderIsCheckedBothWays) {
       {"colours cut short",
        [&](const Dirs& d) {
          const std::string colours = ReadFile(d.golden / "menu.col");
-         std::ofstream(d.golden / "menu.col", std::ios::binary) << colours.substr(0, 81 * 30);
+         WriteFile(d.golden / "menu.col", colours.substr(0, 81 * 30));
        },
        "golden/menu.col is not 25 rows of foregrounds, a blank line and 25 rows of backgrounds"},
       {"text and colours differ on a row that varies",
@@ -333,8 +324,7 @@ TEST_F(GoldenFixture, GoldenFolderIsCheckedBothWays) {
        [&](const Dirs& d) { Put(made / "one_pixel.png", d.golden / "pic.png"); },
        "golden/pic.png: 1 pixel differs, the first (600, 20) is 000000, not 00AAAA"},
       {"a golden that is no picture",
-       [](const Dirs& d) { std::ofstream(d.golden / "pic.png") << "not a picture"; },
-       "golden/pic.png: "},
+       [](const Dirs& d) { WriteFile(d.golden / "pic.png", "not a picture"); }, "golden/pic.png: "},
       {"a snapshot the session did not write",
        [](const Dirs& d) { fs::remove(d.written / "menu.txt"); },
        "the session wrote no snapshot menu"},
@@ -433,7 +423,7 @@ TEST_F(GoldenFixture, ActualFolderComparesWithTheGoldenFolder) {
   const Dirs d = Kept(temp);
   const fs::path actual = temp / "golden.actual";
   fs::create_directories(actual);
-  std::ofstream(actual / "earlier.txt") << "from an earlier session";
+  WriteFile(actual / "earlier.txt", "from an earlier session");
   morva::testing::KeepActual(d.written, actual);
   EXPECT_FALSE(fs::exists(actual / "earlier.txt"));
   for (const char* file : {"menu.txt", "menu.col", "pic.png"}) {
@@ -459,12 +449,7 @@ TEST(Goldens, ColoursConvertBothWays) {
   const std::optional<std::string> readable = ReadableColours(snapshot);
   ASSERT_TRUE(readable);
   // Row 16, column 71: foreground 15 on background 7.
-  const std::vector<std::string> lines = [&] {
-    std::vector<std::string> v;
-    std::istringstream in(*readable);
-    for (std::string line; std::getline(in, line);) v.push_back(line);
-    return v;
-  }();
+  const std::vector<std::string> lines = LinesOf(*readable);
   ASSERT_EQ(lines.size(), 51u);
   EXPECT_EQ(lines[15].substr(70, 6), "FFFFFF");
   EXPECT_EQ(lines[25], "");
@@ -527,8 +512,8 @@ TEST(Goldens, ConverterScriptConvertsAsTheTestDoes) {
   const std::string snapshot = morva::SnapshotColours(video);
   const TempDir temp("morva-convert-colours");
   fs::create_directories(temp / "old");
-  std::ofstream(temp / "old" / "menu.col", std::ios::binary) << snapshot;
-  std::ofstream(temp / "new.col", std::ios::binary) << *ReadableColours(snapshot);
+  temp.Write("old/menu.col", snapshot);
+  temp.Write("new.col", *ReadableColours(snapshot));
   const std::string command = "bash " MORVA_SOURCE_DIR "/tools/convert_colour_goldens.sh " +
                               temp.path().string() + " >" + (temp / "out.txt").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -568,11 +553,11 @@ TEST(Sessions, TitleWithoutItsFontStillWorks) {
     const TempDir temp(std::string("morva-session-nofont-") + c.name);
     const fs::path& dir = temp.path();
     if (c.font_bytes) {
-      std::ofstream(dir / "tmsrb.fon", std::ios::binary) << c.font_bytes;
+      temp.Write("tmsrb.fon", c.font_bytes);
     } else {
       fs::create_directories(dir / "tmsrb.fon");
     }
-    std::ofstream(dir / "keys.script") << "snap:title F1 snap:menu Esc Esc\n";
+    temp.Write("keys.script", "snap:title F1 snap:menu Esc Esc\n");
     const RunResult run = RunMorva(dir, {"--headless", "--script", "keys.script"});
     EXPECT_EQ(run.status, 0) << ReadFile(dir / "stderr.txt");
     EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");

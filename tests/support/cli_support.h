@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,13 +32,41 @@ inline int RunBatchWords(const Args& words, std::ostream& out, std::ostream& err
   });
 }
 
+// Runs `morva WORDS...` as RunBatchWords does; what it printed.
+inline Result CallWords(const Args& words) {
+  std::ostringstream out, err;
+  const int status = RunBatchWords(words, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// What a command line gave: its status and output, and the settings of the
+// interactive program when it would have started it instead.
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+  std::optional<CommandLine> interactive;  // set when the window would have opened
+};
+
+// Runs `morva ARGS...` through the program's own command line, the
+// interactive program kept from starting.
+inline Outcome Parse(const Args& args) {
+  std::ostringstream out, err;
+  Outcome outcome{0, "", "", std::nullopt};
+  outcome.status = RunCommandLine(args, out, err, [&outcome](const CommandLine& line) {
+    outcome.interactive = line;
+    return 0;
+  });
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
 // Runs the batch command `command` ("analyze", ...) on the arguments.
 inline Result Call(const std::string& command, const Args& args) {
   Args words = {command};
   words.insert(words.end(), args.begin(), args.end());
-  std::ostringstream out, err;
-  const int status = RunBatchWords(words, out, err);
-  return {status, out.str(), err.str()};
+  return CallWords(words);
 }
 
 // The test gains with the standard components R1 = 15000, C1 = 0.047 uF,

@@ -6,9 +6,19 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/script/script.h"
 #include "program/program.h"
 
 namespace morva::testing {
+
+// The keys of a script in the headless grammar, its snapshots left out.
+inline std::vector<KeyCode> ScriptKeys(const std::string& script) {
+  std::vector<KeyCode> keys;
+  for (const ScriptStep& step : ParseScript(script).script) {
+    if (step.kind == ScriptStep::Kind::Key) keys.push_back(step.key);
+  }
+  return keys;
+}
 
 // A backend that replays queued keys, keeps a virtual clock and counts
 // bells. When the keys are used up it ends the program, as a headless
@@ -16,6 +26,9 @@ namespace morva::testing {
 class FakeBackend : public Backend {
  public:
   void Keys(std::initializer_list<KeyCode> keys) { keys_.insert(keys_.end(), keys); }
+  void Keys(const std::vector<KeyCode>& keys) {
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+  }
   void Type(const std::string& text) {
     for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
   }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/script/script.h"
 #include "support/fake_backend.h"
 #include "support/live_heap.h"
 
@@ -18,7 +17,10 @@ class RoundsBackend : public FakeBackend {
  public:
   RoundsBackend(const std::string& road, const std::string& round, int rounds,
                 int first_measured = 500)
-      : road_(Keys(road)), round_(Keys(round)), rounds_(rounds), first_(first_measured) {}
+      : road_(ScriptKeys(road)),
+        round_(ScriptKeys(round)),
+        rounds_(rounds),
+        first_(first_measured) {}
   KeyCode PollKey() override {
     if (next_ < road_.size()) return road_[next_++];
     const std::size_t i = next_++ - road_.size();
@@ -34,13 +36,6 @@ class RoundsBackend : public FakeBackend {
   std::size_t at_last = 0;
 
  private:
-  static std::vector<KeyCode> Keys(const std::string& script) {
-    std::vector<KeyCode> keys;
-    for (const ScriptStep& step : ParseScript(script).script) {
-      if (step.kind == ScriptStep::Kind::Key) keys.push_back(step.key);
-    }
-    return keys;
-  }
   std::vector<KeyCode> road_;
   std::vector<KeyCode> round_;
   int rounds_;

@@ -17,15 +17,15 @@ struct RunResult {
   long peak_rss_kb = 0;
 };
 
-// Runs the built program with the given arguments in `dir`, its standard
-// output and error to stdout.txt and stderr.txt there. Each entry of
-// `environment` is "NAME=VALUE" to set, or a bare NAME to remove, on top of
-// the test's own environment. With a time limit, a program still running
-// after that many seconds is ended (status -1), so that one that blocks
-// fails its test instead of holding the test run.
-inline RunResult RunMorva(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                          const std::vector<std::string>& environment = {},
-                          unsigned time_limit_s = 0) {
+// Starts the built program with the given arguments in `dir`, its standard
+// output and error to stdout.txt and stderr.txt there; its process id.
+// Each entry of `environment` is "NAME=VALUE" to set, or a bare NAME to
+// remove, on top of the test's own environment, in order. With a time
+// limit, a program still running after that many seconds is ended, so that
+// one that blocks fails its test instead of holding the test run.
+inline pid_t StartMorva(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment = {},
+                        unsigned time_limit_s = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (time_limit_s > 0) alarm(time_limit_s);  // kept across exec
@@ -48,6 +48,11 @@ inline RunResult RunMorva(const std::filesystem::path& dir, const std::vector<st
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for a program StartMorva started to end.
+inline RunResult WaitForMorva(pid_t pid) {
   RunResult result;
   int status = 0;
   struct rusage usage {};
@@ -56,6 +61,14 @@ inline RunResult RunMorva(const std::filesystem::path& dir, const std::vector<st
   }
   result.peak_rss_kb = usage.ru_maxrss;
   return result;
+}
+
+// Runs the built program as StartMorva starts it and waits for it to end;
+// one ended by its time limit gives status -1.
+inline RunResult RunMorva(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                          const std::vector<std::string>& environment = {},
+                          unsigned time_limit_s = 0) {
+  return WaitForMorva(StartMorva(dir, args, environment, time_limit_s));
 }
 
 }  // namespace morva::testing

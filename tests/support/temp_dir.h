@@ -20,6 +20,11 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Makes a file hold exactly `bytes`.
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // A fresh directory for one test, removed with everything in it afterwards.
 class TempDir {
  public:
@@ -41,7 +46,7 @@ class TempDir {
   std::string Typed(const std::string& name) const { return (path_ / name).string(); }
 
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
+    WriteFile(path_ / name, bytes);
   }
   std::string Read(const std::string& name) const { return ReadFile(path_ / name); }
   // The names in the directory, sorted, separated by blanks.

@@ -467,24 +467,34 @@ def differences(page, snaps, name, skipped_rows=()):
             f"{written}")
 
 
-def play(checks, page, script, snaps):
-    """Plays the script in the page, each snapshot a check of its own."""
+def play_steps(page, script, on_snap, on_idle=None):
+    """Plays the script in the page: its keys and texts typed, and at each
+    snapshot (idle step) the program waited for until it asks for a key,
+    then ON_SNAP (ON_IDLE) called with the step's name."""
     for step in parse_script(script):
-        if step[0] == "snap":
+        if step[0] in ("snap", "idle"):
             page.wait_for_key()
-            why = differences(page, snaps, step[1])
-            checks.check(f"the canvas equals the native snapshot {step[1]}", not why, why)
-        elif step[0] == "idle":
-            page.wait_for_key()
-            browser, main_thread = cpu_while_waiting(page)
-            # A loop that polls for keys would keep both far busier.
-            checks.check(f"waiting at {step[1]} takes no CPU (the browser {browser:.1%} of a "
-                         f"core, the page {main_thread:.1%})",
-                         browser < 0.02 and main_thread < 0.01)
+            (on_snap if step[0] == "snap" else on_idle)(step[1])
         elif step[0] == "text":
             page.text(step[1])
         else:
             page.key(step[1], step[2])
+
+
+def play(checks, page, script, snaps):
+    """Plays the script in the page, each snapshot a check of its own."""
+    def snap(name):
+        why = differences(page, snaps, name)
+        checks.check(f"the canvas equals the native snapshot {name}", not why, why)
+
+    def idle(name):
+        browser, main_thread = cpu_while_waiting(page)
+        # A loop that polls for keys would keep both far busier.
+        checks.check(f"waiting at {name} takes no CPU (the browser {browser:.1%} of a "
+                     f"core, the page {main_thread:.1%})",
+                     browser < 0.02 and main_thread < 0.01)
+
+    play_steps(page, script, snap, idle)
     page.wait_for_key()
 
 
@@ -504,23 +514,20 @@ def replay_sessions(checks, browser, origin, morva, work):
         tab = browser.open_tab(origin + "/", own_storage=True)
         try:
             page = Page(browser, tab, os.path.join(work, name))
-            problems, snapshots = [], 0
-            for step in parse_script(script):
-                if step[0] == "snap":
-                    page.wait_for_key()
-                    snapshots += 1
-                    why = differences(page, snaps, step[1], varies.get(step[1], ()))
-                    if why:
-                        problems.append(f"{step[1]}: {why}")
-                elif step[0] == "text":
-                    page.text(step[1])
-                else:
-                    page.key(step[1], step[2])
+            problems, snapshots = [], []
+
+            def snap(snap_name):
+                snapshots.append(snap_name)
+                why = differences(page, snaps, snap_name, varies.get(snap_name, ()))
+                if why:
+                    problems.append(f"{snap_name}: {why}")
+
+            play_steps(page, script, snap)
             problems += [json.dumps(e)[:500] for e in tab.errors()]
         finally:
             browser.close_tab(tab)
-        checks.check(f"the session {name} shows the native program's snapshots ({snapshots})",
-                     not problems, "; ".join(problems))
+        checks.check(f"the session {name} shows the native program's snapshots "
+                     f"({len(snapshots)})", not problems, "; ".join(problems))
 
 
 def process_tree_cpu_s(root):

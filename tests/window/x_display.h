@@ -18,13 +18,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/run_morva.h"
+#include "support/temp_dir.h"
 
 namespace morva::testing {
 
@@ -136,9 +137,8 @@ class XServer {
 
   // The screen as it is now.
   ScreenShot Shot() const {
-    std::ifstream in(screen_dir_ / "Xvfb_screen0", std::ios::binary);
-    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
+    const std::string file = ReadFile(screen_dir_ / "Xvfb_screen0");
+    const std::vector<unsigned char> d(file.begin(), file.end());
     ScreenShot shot;
     if (d.size() < 100) return shot;
     const auto field = [&d](int i) {
@@ -203,34 +203,17 @@ class XServer {
 // test's, its bell sounding into a file (SDL's disk sound driver).
 class WindowedMorva {
  public:
-  // `environment` holds "NAME=VALUE" entries set after the test's own.
+  // `environment` holds "NAME=VALUE" entries to set and bare names to
+  // remove, after the window's own.
   WindowedMorva(const XServer& x, const std::filesystem::path& dir,
                 const std::vector<std::string>& args,
                 const std::vector<std::string>& environment = {})
       : x_(x), sound_(dir / "bell.raw") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("DISPLAY", x.Display().c_str(), 1);
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::setenv("SDL_VIDEODRIVER", "x11", 1);
-      ::setenv("SDL_AUDIODRIVER", "disk", 1);
-      ::setenv("SDL_DISKAUDIOFILE", sound_.c_str(), 1);
-      for (const std::string& e : environment) {
-        const std::size_t equals = e.find('=');
-        ::setenv(e.substr(0, equals).c_str(), e.substr(equals + 1).c_str(), 1);
-      }
-      if (::chdir(dir.c_str()) != 0) _exit(126);
-      if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr)) {
-        _exit(126);
-      }
-      std::vector<std::string> copy = args;
-      std::string exe = MORVA_EXE;
-      std::vector<char*> argv{exe.data()};
-      for (std::string& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
+    std::vector<std::string> settings = {"DISPLAY=" + x.Display(), "WAYLAND_DISPLAY",
+                                         "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                                         "SDL_DISKAUDIOFILE=" + sound_.string()};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    pid_ = StartMorva(dir, args, settings);
     // The window is named before it is mapped, and keys sent to a window
     // that is not yet on the screen are lost: wait until it shows its first
     // picture and has the keyboard's focus.
@@ -301,8 +284,7 @@ class WindowedMorva {
 
   // The bell's sound as 16-bit samples at 44100 Hz.
   std::vector<std::int16_t> Sound() const {
-    std::ifstream in(sound_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFile(sound_);
     std::vector<std::int16_t> samples(bytes.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
       samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
