@@ -18,6 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp437_utf8.h"
+#include "platform/live_screen.h"
 #include "platform/palette.h"
 #include "platform/picture_layout.h"
 #include "platform/sdl/sdl_keys.h"
@@ -37,9 +38,6 @@ namespace {
 
 constexpr int kWidth = GraphicsScreen::kWidth;
 constexpr int kHeight = GraphicsScreen::kHeight;
-// The PC keyboard buffer held a handful of keys; more than this waiting are
-// dropped rather than piling up while the program is busy.
-constexpr std::size_t kMaxQueuedKeys = 64;
 // The text cursor is on for this long, then off for as long (about 2 Hz).
 constexpr Uint64 kBlinkHalfPeriodMs = 250;
 // How long a poll that finds no key waits for one.
@@ -54,8 +52,6 @@ constexpr Sint16 kBellLevel = 6000;
 // The sound device is given back once it has been quiet this long, so that
 // an idle program holds no stream open on the sound server.
 constexpr Uint64 kAudioIdleMs = 3000;
-
-constexpr const char* kTitle = "MORVA";
 
 static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
 
@@ -110,9 +106,7 @@ class SdlBackend final : public Backend {
 
   void Present(const Video& video) override;
   KeyCode PollKey() override;
-  double TimeOfDay() override;
   void Pause(double seconds) override;
-  DateTime Now() override;
   void Bell() override;
   void ShowStatus(const std::string& text) override;
   void WhileWaiting() override;
@@ -194,8 +188,8 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
-                             logical_height * scale, flags);
+  window_ = SDL_CreateWindow(kScreenTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kWidth * scale, logical_height * scale, flags);
   if (!window_) {
     error = SdlError("cannot open the window");
     return false;
@@ -311,8 +305,7 @@ void SdlBackend::DrawPicture() {
 void SdlBackend::ShowStatus(const std::string& text) {
   if (text == status_) return;
   status_ = text;
-  const std::string title = text.empty() ? std::string(kTitle) : std::string(kTitle) + " - " + text;
-  SDL_SetWindowTitle(window_, title.c_str());
+  SDL_SetWindowTitle(window_, ScreenTitle(text).c_str());
 }
 
 void SdlBackend::WhileWaiting() {
@@ -441,11 +434,6 @@ KeyCode SdlBackend::PollKey() {
   return code;
 }
 
-double SdlBackend::TimeOfDay() {
-  const LocalTime local = LocalNow();
-  return local.at.hour * 3600.0 + local.at.minute * 60.0 + local.at.second + local.fraction_s;
-}
-
 void SdlBackend::Pause(double seconds) {
   if (!(seconds > 0)) return;
   // Keep the window answering its window manager while the program waits.
@@ -454,10 +442,6 @@ void SdlBackend::Pause(double seconds) {
     SDL_PumpEvents();
     SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 20)));
   }
-}
-
-DateTime SdlBackend::Now() {
-  return LocalNow().at;
 }
 
 }  // namespace

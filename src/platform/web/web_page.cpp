@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/live_screen.h"
 #include "platform/palette.h"
 #include "platform/web/browser_keys.h"
 
@@ -36,9 +37,6 @@ namespace {
 
 constexpr int kWidth = GraphicsScreen::kWidth;
 constexpr int kHeight = GraphicsScreen::kHeight;
-// The PC keyboard buffer held a handful of keys; more than this waiting are
-// dropped rather than piling up while the program is busy.
-constexpr std::size_t kMaxQueuedKeys = 64;
 
 class WebPage final : public Backend {
  public:
@@ -53,22 +51,17 @@ class WebPage final : public Backend {
 
   void Present(const Video& video) override;
   KeyCode PollKey() override;
-  double TimeOfDay() override {
-    const LocalTime local = LocalNow();
-    return local.at.hour * 3600.0 + local.at.minute * 60.0 + local.at.second + local.fraction_s;
-  }
   void Pause(double seconds) override {
     if (!(seconds > 0)) return;
     emscripten_sleep(static_cast<unsigned>(std::min(seconds, 3600.0) * 1000.0));
   }
-  DateTime Now() override { return LocalNow().at; }
   void Bell() override { PageBell(); }
   // The status line (where a print went) is the page's title, as it is the
   // window's, until the next key.
   void ShowStatus(const std::string& text) override {
     if (text == status_) return;
     status_ = text;
-    PageShowTitle((text.empty() ? std::string("MORVA") : "MORVA - " + text).c_str());
+    PageShowTitle(ScreenTitle(text).c_str());
   }
   void ProgramEnded(const Video& video) override {
     Present(video);
