@@ -19,7 +19,6 @@
 #include "platform/backend.h"
 #include "platform/cp437_utf8.h"
 #include "platform/live_screen.h"
-#include "platform/palette.h"
 #include "platform/picture_layout.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/window.h"
@@ -52,8 +51,6 @@ constexpr Sint16 kBellLevel = 6000;
 // The sound device is given back once it has been quiet this long, so that
 // an idle program holds no stream open on the sound server.
 constexpr Uint64 kAudioIdleMs = 3000;
-
-static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
 
 // Keeps the standard error quiet while it lives. The display libraries that
 // SDL tries in turn print their own complaints (a Wayland library, for one,
@@ -117,8 +114,6 @@ class SdlBackend final : public Backend {
     if (keys_.size() < kMaxQueuedKeys) keys_.push_back(code);
   }
   void ToggleFullscreen();
-  // True when the video differs from what the window shows; remembers it.
-  bool TakeVideo(const Video& video);
   void Show();
   // Draws the picture into the window at its largest size, sharp.
   void DrawPicture();
@@ -149,12 +144,8 @@ class SdlBackend final : public Backend {
 
   // What the window shows now: the video memory it was drawn from, and the
   // cursor (row 0 when none is drawn).
-  int shown_mode_ = -1;
-  TextScreen::Page shown_text_{};
-  std::vector<std::uint8_t> shown_pixels_;
-  int shown_background_ = -1;
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
+  ShownVideo shown_;
+  VisibleCursor cursor_;
   std::vector<std::uint32_t> picture_;  // the video rendered, cursor not included
   std::vector<std::uint32_t> frame_;    // what goes to the texture
 };
@@ -212,57 +203,26 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   return true;
 }
 
-bool SdlBackend::TakeVideo(const Video& video) {
-  bool changed = video.Mode() != shown_mode_;
-  shown_mode_ = video.Mode();
-  if (video.InGraphicsMode()) {
-    const GraphicsScreen& g = video.Graphics();
-    if (changed || g.DisplayBackground() != shown_background_ ||
-        shown_pixels_.size() != g.Pixels().size() ||
-        std::memcmp(shown_pixels_.data(), g.Pixels().data(), shown_pixels_.size()) != 0) {
-      changed = true;
-      shown_pixels_ = g.Pixels();
-      shown_background_ = g.DisplayBackground();
-    }
-  } else {
-    const TextScreen::Page& page = video.Text().Visible();
-    if (changed || std::memcmp(shown_text_.data(), page.data(), sizeof(page)) != 0) {
-      changed = true;
-      shown_text_ = page;
-    }
-  }
-  return changed;
-}
-
 void SdlBackend::Present(const Video& video) {
-  if (TakeVideo(video)) {
+  if (shown_.Take(video)) {
     picture_ = RenderPicture(video);
     dirty_ = true;
   }
-  int row = 0;
-  int column = 0;
-  const TextScreen& text = video.Text();
   const bool blink_on = (SDL_GetTicks64() / kBlinkHalfPeriodMs) % 2 == 0;
-  if (!video.InGraphicsMode() && text.CursorVisible() && blink_on) {
-    row = std::clamp(text.Row(), 1, TextScreen::kRows);
-    column = std::clamp(text.Column(), 1, TextScreen::kColumns);
-  }
-  if (row != cursor_row_ || column != cursor_column_) dirty_ = true;
-  cursor_row_ = row;
-  cursor_column_ = column;
+  const VisibleCursor cursor = blink_on ? CursorOf(video) : VisibleCursor{};
+  if (cursor != cursor_) dirty_ = true;
+  cursor_ = cursor;
   if (dirty_) Show();
 }
 
 void SdlBackend::Show() {
   frame_ = picture_;
-  if (cursor_row_ > 0) {
+  if (cursor_.row > 0) {
     // An underline over the cell's two lowest lines, in its foreground.
-    const Cell& cell = shown_text_[(cursor_row_ - 1) * TextScreen::kColumns + cursor_column_ - 1];
-    const std::uint32_t colour = kEgaPalette[AttributeForeground(cell.attr)];
-    const int x0 = (cursor_column_ - 1) * GraphicsScreen::kCellWidth;
-    for (int y = cursor_row_ * GraphicsScreen::kCellHeight - 2;
-         y < cursor_row_ * GraphicsScreen::kCellHeight; ++y) {
-      std::fill_n(frame_.begin() + y * kWidth + x0, GraphicsScreen::kCellWidth, colour);
+    const int x0 = (cursor_.column - 1) * GraphicsScreen::kCellWidth;
+    for (int y = cursor_.row * GraphicsScreen::kCellHeight - 2;
+         y < cursor_.row * GraphicsScreen::kCellHeight; ++y) {
+      std::fill_n(frame_.begin() + y * kWidth + x0, GraphicsScreen::kCellWidth, cursor_.rgb);
     }
   }
   SDL_UpdateTexture(texture_, nullptr, frame_.data(), kWidth * 4);
