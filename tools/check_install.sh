@@ -41,17 +41,8 @@ if cmp -s "$work/nofont/title.png" "$work/built/title.png"; then
 fi
 
 # The window: the module loads from the build folder and from the prefix.
-# Without a display the module itself says so; under a virtual display the
-# window opens and Esc on the title ends the program.
 for program in "$build/morva" "$prefix/bin/morva"; do
-  said=$(cd "$work/installed" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
-    "$program" 2>&1 >/dev/null) && { echo "$program ran without a display"; exit 1; }
-  grep -q "^morva: no display available" <<<"$said" ||
-    { echo "$program did not reach the window module: $said"; exit 1; }
-  if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-    (cd "$work/installed" && xvfb-run -a bash "$here/open_window.sh" "$program") ||
-      { echo "$program opens no window"; exit 1; }
-  fi
+  (cd "$work/installed" && bash "$here/check_window.sh" "$program" "$program")
 done
 said=$(cd "$work/nofont" && ./morva 2>&1 >/dev/null) && { echo "ran without its module"; exit 1; }
 grep -q "morva-sdl.so is neither beside the program nor in ../$(dirname "$module")" <<<"$said" ||
