@@ -63,8 +63,7 @@ for args in "analyze ${design[*]} --json" "--help" "--version" "dump title.png -
 done
 
 cd "$work/installed"
-"$prefix/bin/morva" analyze --loop active --detector 1 --r1 15000 --c1 0.047E-6 --r2 1000 \
-  --kv 5000000 --kd 0.796 --ka 10 --ko 100000 --n 400 --fr 500000 --save test >/dev/null
+"$prefix/bin/morva" analyze "${design[@]}" --save test >/dev/null
 version=$("$prefix/bin/morva" --version | cut -d' ' -f2)
 "$prefix/bin/morva" report test --now "2026-12-24 10:30:00" | grep -qF "MORVA Version $version" ||
   { echo "the installed program prints no report"; exit 1; }
