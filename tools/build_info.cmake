@@ -1,6 +1,6 @@
-# Writes the build's version and commit into OUT (a C++ file), rewriting it
-# only when they change, so that a build without changes rebuilds nothing.
-# Called at every build with -DSOURCE_DIR=... -DOUT=... -DVERSION=...
+# Writes the build's commit into OUT (a C++ file), rewriting it only when it
+# changes, so that a build without changes rebuilds nothing.
+# Called at every build with -DSOURCE_DIR=... -DOUT=...
 find_package(Git QUIET)
 set(commit "unknown")
 if(GIT_FOUND)
@@ -15,10 +15,9 @@ if(GIT_FOUND)
     set(commit ${described})
   endif()
 endif()
-set(text "// Made at build time from the project's version and its git commit.\n")
+set(text "// Made at build time from the project's git commit.\n")
 string(APPEND text "#include \"cli/build_info.h\"\n\n")
 string(APPEND text "namespace morva {\n\n")
-string(APPEND text "const char* const kBuildVersion = \"${VERSION}\";\n")
 string(APPEND text "const char* const kBuildCommit = \"${commit}\";\n\n")
 string(APPEND text "}  // namespace morva\n")
 if(EXISTS ${OUT})

@@ -41,17 +41,8 @@ if cmp -s "$work/nofont/title.png" "$work/built/title.png"; then
 fi
 
 # The window: the module loads from the build folder and from the prefix.
-# Without a display the module itself says so; under a virtual display the
-# window opens and Esc on the title ends the program.
 for program in "$build/morva" "$prefix/bin/morva"; do
-  said=$(cd "$work/installed" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
-    "$program" 2>&1 >/dev/null) && { echo "$program ran without a display"; exit 1; }
-  grep -q "^morva: no display available" <<<"$said" ||
-    { echo "$program did not reach the window module: $said"; exit 1; }
-  if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-    (cd "$work/installed" && xvfb-run -a bash "$here/open_window.sh" "$program") ||
-      { echo "$program opens no window"; exit 1; }
-  fi
+  (cd "$work/installed" && bash "$here/check_window.sh" "$program" "$program")
 done
 said=$(cd "$work/nofont" && ./morva 2>&1 >/dev/null) && { echo "ran without its module"; exit 1; }
 grep -q "morva-sdl.so is neither beside the program nor in ../$(dirname "$module")" <<<"$said" ||
@@ -72,8 +63,7 @@ for args in "analyze ${design[*]} --json" "--help" "--version" "dump title.png -
 done
 
 cd "$work/installed"
-"$prefix/bin/morva" analyze --loop active --detector 1 --r1 15000 --c1 0.047E-6 --r2 1000 \
-  --kv 5000000 --kd 0.796 --ka 10 --ko 100000 --n 400 --fr 500000 --save test >/dev/null
+"$prefix/bin/morva" analyze "${design[@]}" --save test >/dev/null
 version=$("$prefix/bin/morva" --version | cut -d' ' -f2)
 "$prefix/bin/morva" report test --now "2026-12-24 10:30:00" | grep -qF "MORVA Version $version" ||
   { echo "the installed program prints no report"; exit 1; }

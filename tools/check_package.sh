@@ -46,16 +46,8 @@ dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -
   dpkg --root="$root" --force-depends --force-not-root -i "$deb" >/dev/null
 for f in $want; do [[ -f $root/$f ]] || { echo "not installed: $f"; exit 1; }; done
 "$root/usr/bin/morva" --help >/dev/null 2>&1 || true
-# The installed program finds its window module: without a display the
-# module itself says so; under a virtual display the window opens.
-said=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "$root/usr/bin/morva" 2>&1 >/dev/null) &&
-  { echo "the installed program ran without a display"; exit 1; }
-grep -q "^morva: no display available" <<<"$said" ||
-  { echo "the installed program did not reach its window module: $said"; exit 1; }
-if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-  (cd "$work" && xvfb-run -a bash "$here/open_window.sh" "$root/usr/bin/morva") ||
-    { echo "the installed program opens no window"; exit 1; }
-fi
+# The installed program finds its window module.
+(cd "$work" && bash "$here/check_window.sh" "$root/usr/bin/morva" "the installed program")
 dpkg --root="$root" --force-depends --force-not-root -r morva >/dev/null
 left=$(cd "$root" && find . -type f ! -path './var/lib/dpkg/*' ! -path './var/log/*' | sort)
 [[ -z $left ]] || { echo "left behind after removal:"; echo "$left"; exit 1; }

@@ -32,13 +32,20 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         super().log_message(format, *args)
 
 
-def page_server(folder, port=0, quiet=False):
-    """A server of FOLDER on 127.0.0.1 (any free port when PORT is 0),
-    answering in a thread of its own; stop it with shutdown()."""
+def make_server(folder, port=0, quiet=False):
+    """A server of FOLDER on 127.0.0.1 (any free port when PORT is 0), not
+    yet answering; raises OSError when the port cannot be had."""
     handler = functools.partial(PageHandler, directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     server.quiet = quiet
     server.daemon_threads = True
+    return server
+
+
+def page_server(folder, port=0, quiet=False):
+    """A server of FOLDER as make_server() gives it, answering in a thread
+    of its own; stop it with shutdown()."""
+    server = make_server(folder, port, quiet)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -49,12 +56,10 @@ def main(argv):
         return 2
     folder, port = argv[1], int(argv[2])
     try:
-        server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", port), functools.partial(PageHandler, directory=folder))
+        server = make_server(folder, port)
     except OSError as error:
         print(f"serve_page: cannot serve on 127.0.0.1:{port}: {error.strerror}", file=sys.stderr)
         return 1
-    server.quiet = False
     print(f"MORVA: http://127.0.0.1:{server.server_address[1]}/ (Ctrl+C stops)", flush=True)
     try:
         server.serve_forever()

@@ -1,11 +1,10 @@
 #pragma once
 
-// The program's version and the git commit it was built from ("unknown"
-// outside a git checkout, with "-dirty" when the sources had changes), as
-// `morva --version` prints them.
+// The git commit the program was built from ("unknown" outside a git
+// checkout, with "-dirty" when the sources had changes), as `morva --version`
+// prints it beside the version.
 namespace morva {
 
-extern const char* const kBuildVersion;
 extern const char* const kBuildCommit;
 
 }  // namespace morva

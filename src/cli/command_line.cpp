@@ -12,6 +12,7 @@
 #include "cli/batch_command.h"
 #include "cli/build_info.h"
 #include "cli/commands.h"
+#include "design/program_title.h"
 
 namespace morva {
 
@@ -78,7 +79,7 @@ class HelpFormatter : public CLI::Formatter {
 };
 
 std::string VersionText() {
-  return std::string("morva ") + kBuildVersion + " (commit " + kBuildCommit + ")";
+  return std::string("morva ") + kProgramVersion + " (commit " + kBuildCommit + ")";
 }
 
 }  // namespace

@@ -32,14 +32,19 @@ class Backend {
   // EndProgram.
   virtual KeyCode PollKey() = 0;
 
-  // Seconds since local midnight, with fractions.
-  virtual double TimeOfDay() = 0;
+  // Seconds since local midnight, with fractions: the machine's clock unless
+  // the backend keeps its own.
+  virtual double TimeOfDay() {
+    const LocalTime local = LocalNow();
+    return SecondsOfDay(local.at, local.fraction_s);
+  }
 
   // Lets up to the given number of seconds pass while a Delay waits: the
   // window sleeps, a headless session advances its virtual clock.
   virtual void Pause(double seconds) = 0;
 
-  virtual DateTime Now() = 0;
+  // The local date and time: the machine's unless the backend keeps its own.
+  virtual DateTime Now() { return LocalNow().at; }
 
   virtual void Bell() = 0;
 

@@ -52,4 +52,8 @@ LocalTime LocalNow() {
           fraction};
 }
 
+double SecondsOfDay(const DateTime& at, double fraction_s) {
+  return at.hour * 3600.0 + at.minute * 60.0 + at.second + fraction_s;
+}
+
 }  // namespace morva

@@ -27,4 +27,7 @@ struct LocalTime {
 };
 [[nodiscard]] LocalTime LocalNow();
 
+// Seconds since midnight of a time of day, with the fraction of its second.
+[[nodiscard]] double SecondsOfDay(const DateTime& at, double fraction_s);
+
 }  // namespace morva

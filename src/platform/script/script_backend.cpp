@@ -49,7 +49,7 @@ ScriptBackend::ScriptBackend(Script script, std::string out_dir, std::optional<D
     fraction = local.fraction_s;
   }
   start_day_ = DaysFromCivil(now->year, now->month, now->day);
-  start_sod_s_ = now->hour * 3600.0 + now->minute * 60.0 + now->second + fraction;
+  start_sod_s_ = SecondsOfDay(*now, fraction);
 }
 
 void ScriptBackend::Present(const Video& video) {

@@ -18,7 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp437_utf8.h"
-#include "platform/palette.h"
+#include "platform/live_screen.h"
 #include "platform/picture_layout.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/window.h"
@@ -37,9 +37,6 @@ namespace {
 
 constexpr int kWidth = GraphicsScreen::kWidth;
 constexpr int kHeight = GraphicsScreen::kHeight;
-// The PC keyboard buffer held a handful of keys; more than this waiting are
-// dropped rather than piling up while the program is busy.
-constexpr std::size_t kMaxQueuedKeys = 64;
 // The text cursor is on for this long, then off for as long (about 2 Hz).
 constexpr Uint64 kBlinkHalfPeriodMs = 250;
 // How long a poll that finds no key waits for one.
@@ -54,10 +51,6 @@ constexpr Sint16 kBellLevel = 6000;
 // The sound device is given back once it has been quiet this long, so that
 // an idle program holds no stream open on the sound server.
 constexpr Uint64 kAudioIdleMs = 3000;
-
-constexpr const char* kTitle = "MORVA";
-
-static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
 
 // Keeps the standard error quiet while it lives. The display libraries that
 // SDL tries in turn print their own complaints (a Wayland library, for one,
@@ -110,9 +103,7 @@ class SdlBackend final : public Backend {
 
   void Present(const Video& video) override;
   KeyCode PollKey() override;
-  double TimeOfDay() override;
   void Pause(double seconds) override;
-  DateTime Now() override;
   void Bell() override;
   void ShowStatus(const std::string& text) override;
   void WhileWaiting() override;
@@ -123,8 +114,6 @@ class SdlBackend final : public Backend {
     if (keys_.size() < kMaxQueuedKeys) keys_.push_back(code);
   }
   void ToggleFullscreen();
-  // True when the video differs from what the window shows; remembers it.
-  bool TakeVideo(const Video& video);
   void Show();
   // Draws the picture into the window at its largest size, sharp.
   void DrawPicture();
@@ -155,12 +144,8 @@ class SdlBackend final : public Backend {
 
   // What the window shows now: the video memory it was drawn from, and the
   // cursor (row 0 when none is drawn).
-  int shown_mode_ = -1;
-  TextScreen::Page shown_text_{};
-  std::vector<std::uint8_t> shown_pixels_;
-  int shown_background_ = -1;
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
+  ShownVideo shown_;
+  VisibleCursor cursor_;
   std::vector<std::uint32_t> picture_;  // the video rendered, cursor not included
   std::vector<std::uint32_t> frame_;    // what goes to the texture
 };
@@ -194,8 +179,8 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
-                             logical_height * scale, flags);
+  window_ = SDL_CreateWindow(kScreenTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kWidth * scale, logical_height * scale, flags);
   if (!window_) {
     error = SdlError("cannot open the window");
     return false;
@@ -218,57 +203,26 @@ bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   return true;
 }
 
-bool SdlBackend::TakeVideo(const Video& video) {
-  bool changed = video.Mode() != shown_mode_;
-  shown_mode_ = video.Mode();
-  if (video.InGraphicsMode()) {
-    const GraphicsScreen& g = video.Graphics();
-    if (changed || g.DisplayBackground() != shown_background_ ||
-        shown_pixels_.size() != g.Pixels().size() ||
-        std::memcmp(shown_pixels_.data(), g.Pixels().data(), shown_pixels_.size()) != 0) {
-      changed = true;
-      shown_pixels_ = g.Pixels();
-      shown_background_ = g.DisplayBackground();
-    }
-  } else {
-    const TextScreen::Page& page = video.Text().Visible();
-    if (changed || std::memcmp(shown_text_.data(), page.data(), sizeof(page)) != 0) {
-      changed = true;
-      shown_text_ = page;
-    }
-  }
-  return changed;
-}
-
 void SdlBackend::Present(const Video& video) {
-  if (TakeVideo(video)) {
+  if (shown_.Take(video)) {
     picture_ = RenderPicture(video);
     dirty_ = true;
   }
-  int row = 0;
-  int column = 0;
-  const TextScreen& text = video.Text();
   const bool blink_on = (SDL_GetTicks64() / kBlinkHalfPeriodMs) % 2 == 0;
-  if (!video.InGraphicsMode() && text.CursorVisible() && blink_on) {
-    row = std::clamp(text.Row(), 1, TextScreen::kRows);
-    column = std::clamp(text.Column(), 1, TextScreen::kColumns);
-  }
-  if (row != cursor_row_ || column != cursor_column_) dirty_ = true;
-  cursor_row_ = row;
-  cursor_column_ = column;
+  const VisibleCursor cursor = blink_on ? CursorOf(video) : VisibleCursor{};
+  if (cursor != cursor_) dirty_ = true;
+  cursor_ = cursor;
   if (dirty_) Show();
 }
 
 void SdlBackend::Show() {
   frame_ = picture_;
-  if (cursor_row_ > 0) {
+  if (cursor_.row > 0) {
     // An underline over the cell's two lowest lines, in its foreground.
-    const Cell& cell = shown_text_[(cursor_row_ - 1) * TextScreen::kColumns + cursor_column_ - 1];
-    const std::uint32_t colour = kEgaPalette[AttributeForeground(cell.attr)];
-    const int x0 = (cursor_column_ - 1) * GraphicsScreen::kCellWidth;
-    for (int y = cursor_row_ * GraphicsScreen::kCellHeight - 2;
-         y < cursor_row_ * GraphicsScreen::kCellHeight; ++y) {
-      std::fill_n(frame_.begin() + y * kWidth + x0, GraphicsScreen::kCellWidth, colour);
+    const int x0 = (cursor_.column - 1) * GraphicsScreen::kCellWidth;
+    for (int y = cursor_.row * GraphicsScreen::kCellHeight - 2;
+         y < cursor_.row * GraphicsScreen::kCellHeight; ++y) {
+      std::fill_n(frame_.begin() + y * kWidth + x0, GraphicsScreen::kCellWidth, cursor_.rgb);
     }
   }
   SDL_UpdateTexture(texture_, nullptr, frame_.data(), kWidth * 4);
@@ -311,8 +265,7 @@ void SdlBackend::DrawPicture() {
 void SdlBackend::ShowStatus(const std::string& text) {
   if (text == status_) return;
   status_ = text;
-  const std::string title = text.empty() ? std::string(kTitle) : std::string(kTitle) + " - " + text;
-  SDL_SetWindowTitle(window_, title.c_str());
+  SDL_SetWindowTitle(window_, ScreenTitle(text).c_str());
 }
 
 void SdlBackend::WhileWaiting() {
@@ -441,11 +394,6 @@ KeyCode SdlBackend::PollKey() {
   return code;
 }
 
-double SdlBackend::TimeOfDay() {
-  const LocalTime local = LocalNow();
-  return local.at.hour * 3600.0 + local.at.minute * 60.0 + local.at.second + local.fraction_s;
-}
-
 void SdlBackend::Pause(double seconds) {
   if (!(seconds > 0)) return;
   // Keep the window answering its window manager while the program waits.
@@ -454,10 +402,6 @@ void SdlBackend::Pause(double seconds) {
     SDL_PumpEvents();
     SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 20)));
   }
-}
-
-DateTime SdlBackend::Now() {
-  return LocalNow().at;
 }
 
 }  // namespace

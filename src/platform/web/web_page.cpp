@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/palette.h"
+#include "platform/live_screen.h"
 #include "platform/web/browser_keys.h"
 
 // The browser's side, in page.js.
@@ -36,9 +36,6 @@ namespace {
 
 constexpr int kWidth = GraphicsScreen::kWidth;
 constexpr int kHeight = GraphicsScreen::kHeight;
-// The PC keyboard buffer held a handful of keys; more than this waiting are
-// dropped rather than piling up while the program is busy.
-constexpr std::size_t kMaxQueuedKeys = 64;
 
 class WebPage final : public Backend {
  public:
@@ -53,22 +50,17 @@ class WebPage final : public Backend {
 
   void Present(const Video& video) override;
   KeyCode PollKey() override;
-  double TimeOfDay() override {
-    const LocalTime local = LocalNow();
-    return local.at.hour * 3600.0 + local.at.minute * 60.0 + local.at.second + local.fraction_s;
-  }
   void Pause(double seconds) override {
     if (!(seconds > 0)) return;
     emscripten_sleep(static_cast<unsigned>(std::min(seconds, 3600.0) * 1000.0));
   }
-  DateTime Now() override { return LocalNow().at; }
   void Bell() override { PageBell(); }
   // The status line (where a print went) is the page's title, as it is the
   // window's, until the next key.
   void ShowStatus(const std::string& text) override {
     if (text == status_) return;
     status_ = text;
-    PageShowTitle((text.empty() ? std::string("MORVA") : "MORVA - " + text).c_str());
+    PageShowTitle(ScreenTitle(text).c_str());
   }
   void ProgramEnded(const Video& video) override {
     Present(video);
@@ -97,16 +89,14 @@ class WebPage final : public Backend {
   std::deque<KeyCode> keys_;
   bool found_none_ = false;  // the last poll found no key
   std::string status_;       // the status line the title shows
-  std::vector<std::uint32_t> shown_;
+  ShownVideo shown_;
   std::vector<std::uint8_t> rgba_;
-  int cursor_row_ = -1;
-  int cursor_column_ = -1;
-  int cursor_rgb_ = -1;
+  std::optional<VisibleCursor> cursor_;  // none before the first is shown
 };
 
 void WebPage::Present(const Video& video) {
-  std::vector<std::uint32_t> picture = RenderPicture(video);
-  if (picture != shown_) {
+  if (shown_.Take(video)) {
+    const std::vector<std::uint32_t> picture = RenderPicture(video);
     rgba_.resize(picture.size() * 4);
     for (std::size_t i = 0; i < picture.size(); ++i) {
       rgba_[4 * i] = static_cast<std::uint8_t>(picture[i] >> 16);
@@ -116,24 +106,13 @@ void WebPage::Present(const Video& video) {
     }
     static_assert(kWidth * kHeight * 4 == 640 * 350 * 4, "the page's canvas is 640x350");
     PageShowPicture(rgba_.data());
-    shown_ = std::move(picture);
   }
-  // The blinking cursor is the page's: an underline in the colour of the
-  // text in its cell, over the canvas, which keeps the picture as it is.
-  int row = 0;
-  int column = 0;
-  int rgb = 0;
-  const TextScreen& text = video.Text();
-  if (!video.InGraphicsMode() && text.CursorVisible()) {
-    row = std::clamp(text.Row(), 1, TextScreen::kRows);
-    column = std::clamp(text.Column(), 1, TextScreen::kColumns);
-    rgb = static_cast<int>(kEgaPalette[AttributeForeground(text.At(row, column).attr)]);
-  }
-  if (row != cursor_row_ || column != cursor_column_ || rgb != cursor_rgb_) {
-    PageShowCursor(row, column, rgb);
-    cursor_row_ = row;
-    cursor_column_ = column;
-    cursor_rgb_ = rgb;
+  // The blinking cursor is the page's: an underline over the canvas, which
+  // keeps the picture as it is.
+  const VisibleCursor cursor = CursorOf(video);
+  if (!cursor_ || cursor != *cursor_) {
+    PageShowCursor(cursor.row, cursor.column, static_cast<int>(cursor.rgb));
+    cursor_ = cursor;
   }
 }
 
