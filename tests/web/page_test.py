@@ -554,13 +554,16 @@ def process_tree_cpu_s(root):
     return sum(used.get(pid, 0) for pid in tree)
 
 
-def cpu_while_waiting(page, windows=20, seconds=1.0):
+def cpu_while_waiting(page, windows=10, seconds=3.0):
     """The share of one core that the browser used, and the share of the time
     the page's main thread was busy, in the quietest of a few windows of time
     while the program waited for a key and the cursor had stopped blinking.
     The browser's own work after loading the page (compiling the program
     further, storing files) comes and goes; a page that polls for keys is
-    busy in every window."""
+    busy in every window. The system counts a process's time in ticks of a
+    hundredth of a second, so a window of a second could tell 1 % from 2 %
+    of a core only by a tick; three seconds measure the share in thirds of
+    a percent."""
     page.wait_until("the cursor has stopped blinking", "!morvaState().blinking")
 
     def task_time():
