@@ -10,6 +10,7 @@
 #include "app/start_up.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
+#include "screens/acquisition_screen.h"
 #include "screens/bode_plot.h"
 #include "screens/change_values.h"
 #include "screens/circuit_description.h"
@@ -53,6 +54,8 @@ constexpr ScreenEntry kScreens[] = {
     {Screen::SelectR2ThenPlot, "SelectR2ThenPlot", SelectR2ThenPlot},
     {Screen::ShowComponents, "ShowComponents", ShowComponents},
     {Screen::BodePlot, "BodePlot", BodePlot},
+    {Screen::StepResponse, "StepResponse", StepResponsePlot},
+    {Screen::Acquisition, "Acquisition", AcquisitionScreen},
     {Screen::Results, "Results", ShowResults},
     {Screen::OptionMenu, "OptionMenu", OptionMenu},
     {Screen::ChangeValues, "ChangeValues", ChangeValues},

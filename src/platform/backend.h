@@ -54,6 +54,11 @@ class Backend {
   // backend without such a line ignores it.
   virtual void ShowStatus(const std::string& text) { (void)text; }
 
+  // A key the present screen takes beyond those it shows, such as "A:
+  // acquisition", named in the title after the status line until another
+  // hint (an empty one takes it away). A backend without a title ignores it.
+  virtual void ShowKeyHint(const std::string& text) { (void)text; }
+
   // Called again and again, every few tens of milliseconds, while the
   // program waits on something that is neither a key nor a Delay (a printer
   // that takes no bytes). Answers what the window asks meanwhile: it is

@@ -18,6 +18,8 @@ enum class Screen {
   SelectR2ThenPlot,  // the R2 selection, then the components and the Bode plot
   ShowComponents,    // the component screen with the components as they are
   BodePlot,
+  StepResponse,  // the plot screens' key loop entered at the step response
+  Acquisition,
   Results,     // the results page, then the option menu over it
   OptionMenu,  // the option menu over the results page as it is
   ChangeValues,

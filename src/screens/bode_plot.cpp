@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/program_title.h"
+#include "screens/acquisition_screen.h"
 #include "screens/design_warning.h"
 #include "screens/print_job.h"
 #include "screens/screen_kit.h"
@@ -128,11 +129,17 @@ DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
   return DrawBodePlot(program, also);
 }
 
-Screen BodePlot(Program& program) {
+// The key loop of the plot screens, with the Bode plot or the step response
+// drawn. While the step response shows, the title names the acquisition
+// screen's key.
+Screen PlotKeyLoop(Program& program) {
   PlotSettings& plot = program.plot;
-  if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
-
+  struct HintOff {
+    Backend& backend;
+    ~HintOff() { backend.ShowKeyHint(""); }
+  } hint_off{*program.backend};
   for (;;) {
+    program.backend->ShowKeyHint(plot.plot_mode == PlotMode::StepResponse ? kAcquisitionHint : "");
     const KeyCode k = ReadKey(program);
     bool redraw = false;
     if (k == key::kUp && plot.magnitude_range >= 60) {
@@ -164,11 +171,23 @@ Screen BodePlot(Program& program) {
       Beep(program);
     } else if (k == key::kEnter) {
       return Screen::Results;
+    } else if ((k == 'A' || k == 'a') && plot.plot_mode == PlotMode::StepResponse) {
+      return Screen::Acquisition;
     }
     if (redraw && DrawBodePlot(program) == DrawingOutcome::PullInWarning) {
       return AfterPullInWarning(program);
     }
   }
+}
+
+Screen BodePlot(Program& program) {
+  if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
+  return PlotKeyLoop(program);
+}
+
+Screen StepResponsePlot(Program& program) {
+  StepResponse(program);
+  return PlotKeyLoop(program);
 }
 
 }  // namespace morva

@@ -13,6 +13,12 @@ namespace morva {
 // change-values screen.
 Screen BodePlot(Program& program);
 
+// The same key loop entered at the step response, drawn from the figures of
+// the last drawing of the Bode plot with its scales as they were: where TAB
+// on the acquisition screen leads. "A" on the step response leads to the
+// acquisition screen.
+Screen StepResponsePlot(Program& program);
+
 // One whole drawing of the Bode plot in graphics mode with the present
 // scales: the frame, grid, texts and magnitude scale, then the analysis,
 // the plot-time warnings over the partly drawn page, the sweep and the
