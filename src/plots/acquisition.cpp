@@ -426,6 +426,77 @@ Mode ModeAfterJump(const Loop& loop, Mode mode, long long s, const State& x) {
   return mode;
 }
 
+// --- Whole beat cycles at a time -----------------------------------------
+//
+// Far outside the lock-in range theta turns monotonically, many times for
+// each noticeable change of the filter's state. There the run goes a
+// whole cycle at a time, with theta as the variable of integration (so
+// that the corners and jumps of the characteristic fall on the ends of the
+// pieces), and the cycles' effect on the filter's state y is followed as a
+// smooth function of the cycle count: a fourth-order Runge-Kutta step over
+// M cycles evaluates four single cycles (envelope following). Only where
+// the filter relaxes little in a cycle (a near-ideal integrator), so that
+// the cycle map is close to the identity.
+
+// How many pieces of the characteristic one cycle crosses.
+int PiecesPerCycle(Shape shape) {
+  switch (shape) {
+    case Shape::Sine:
+      return 0;
+    case Shape::Triangle:
+      return 2;
+    case Shape::Sawtooth:
+    case Shape::TriState:
+      return 1;
+  }
+  return 0;
+}
+
+struct CycleChange {
+  double dy = 0;  // the change of y over the cycle
+  double dt = 0;  // the time it takes
+};
+
+// One cycle from theta0 on piece s, in the direction theta turns (dir +1 or
+// -1), with y0 at its start. `each` sees every point on the way.
+template <typename Each>
+CycleChange OneCycle(const Loop& loop, double theta0, long long s, double y0, int dir,
+                     double steps_per_cycle, Each each) {
+  const auto rates = [&](long long piece, double theta, double y) {
+    const double g = G(loop.shape, piece, theta);
+    const double dtheta = loop.W - loop.Kp * g - y;
+    const double dy = (loop.c * g - y) / loop.tau;
+    return std::pair<double, double>{1 / dtheta, dy / dtheta};  // dt/dtheta, dy/dtheta
+  };
+  const double end = theta0 + dir * kTwoPi;
+  double theta = theta0;
+  double t = 0;
+  double y = y0;
+  long long piece = s;
+  while (dir > 0 ? theta < end : theta > end) {
+    const double edge = dir > 0 ? std::min(HighEnd(loop.shape, piece), end)
+                                : std::max(LowEnd(loop.shape, piece), end);
+    const double length = edge - theta;
+    const int n =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(length) / kTwoPi * steps_per_cycle)));
+    const double h = length / n;
+    for (int i = 0; i < n; ++i) {
+      const auto k1 = rates(piece, theta, y);
+      const auto k2 = rates(piece, theta + h / 2, y + h / 2 * k1.second);
+      const auto k3 = rates(piece, theta + h / 2, y + h / 2 * k2.second);
+      const auto k4 = rates(piece, theta + h, y + h * k3.second);
+      t += h / 6 * (k1.first + 2 * k2.first + 2 * k3.first + k4.first);
+      y += h / 6 * (k1.second + 2 * k2.second + 2 * k3.second + k4.second);
+      theta = i + 1 == n ? edge : theta + h;
+      each(piece, theta, y, t);
+    }
+    // On to the next piece where the edge is one of the characteristic's.
+    if (theta == HighEnd(loop.shape, piece) && dir > 0) ++piece;
+    if (theta == LowEnd(loop.shape, piece) && dir < 0) --piece;
+  }
+  return {y - y0, t};
+}
+
 }  // namespace
 
 double DefaultAcquisitionDuration(const DesignRecord& r, double offset_hz) {
@@ -498,9 +569,60 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
   };
   Rates rates = observe(false);
 
+  // Whole cycles at a time where the filter relaxes by less than 1e-3 in a
+  // cycle and theta turns monotonically with room to spare.
+  const auto envelope = [&]() -> bool {
+    if (loop.has_low || loop.has_high || mode != Mode::Free) return false;
+    if (loop.shape == Shape::TriState && s == 0) return false;
+    const double beat = loop.W - x.y;
+    const double swing = loop.Kp * loop.KL;
+    if (!(std::fabs(beat) > 4 * swing + kTwoPi * 0.02 * scale_hz)) return false;
+    const double period = kTwoPi / std::fabs(beat);
+    if (period > 1e-3 * loop.tau) return false;
+    const int dir = beat > 0 ? 1 : -1;
+    const double per_cycle = kStepsPerCycle / settings.step_scale;
+    const auto nothing = [](long long, double, double, double) {};
+    const CycleChange c1 = OneCycle(loop, x.theta, s, x.y, dir, per_cycle, nothing);
+    // Cycles whose change of the beat stays within 1 %.
+    const double room = (duration - t) / c1.dt - 2;
+    const double how_many = std::min(
+        0.01 * settings.step_scale * std::fabs(beat) / std::max(std::fabs(c1.dy), 1e-300), room);
+    if (!(how_many >= 16)) return false;
+    const double M = std::floor(how_many);
+    const CycleChange c2 = OneCycle(loop, x.theta, s, x.y + M / 2 * c1.dy, dir, per_cycle, nothing);
+    const CycleChange c3 = OneCycle(loop, x.theta, s, x.y + M / 2 * c2.dy, dir, per_cycle, nothing);
+    const CycleChange c4 = OneCycle(loop, x.theta, s, x.y + M * c3.dy, dir, per_cycle, nothing);
+    // The first cycle as the run goes through it, for the series.
+    const double t0 = t;
+    OneCycle(loop, x.theta, s, x.y, dir, per_cycle,
+             [&](long long piece, double theta, double y, double dt) {
+               const double g = G(loop.shape, piece, theta);
+               const double w = loop.Kp * g + y;
+               keeper.Add(t0 + dt, theta, (loop.W - w) / kTwoPi, w / loop.gain, false);
+             });
+    result.steps += 5 * static_cast<long long>(std::ceil(per_cycle));
+    // The cycles are steps of one: the smooth envelope through them moves
+    // at D - D*D'/2 (and its time at P - P'*D/2), D' and P' taken across
+    // the macro step.
+    const double span = M * c3.dy;
+    const double dD = span != 0 ? (c4.dy - c1.dy) / span : 0.0;
+    const double dP = span != 0 ? (c4.dt - c1.dt) / span : 0.0;
+    const auto y_rate = [dD](const CycleChange& c) { return c.dy * (1 - 0.5 * dD); };
+    const auto t_rate = [dP](const CycleChange& c) { return c.dt - 0.5 * dP * c.dy; };
+    x.y += M / 6 * (y_rate(c1) + 2 * y_rate(c2) + 2 * y_rate(c3) + y_rate(c4));
+    t += M / 6 * (t_rate(c1) + 2 * t_rate(c2) + 2 * t_rate(c3) + t_rate(c4));
+    x.theta += dir * M * kTwoPi;
+    s += dir * static_cast<long long>(M) * PiecesPerCycle(loop.shape);
+    rates = observe(false);
+    cycle = cycles.CycleOf(s, x.theta);
+    last_slip = t;
+    return true;
+  };
+
   bool stopped = false;
   while (t < duration) {
     if (result.steps >= kMostSteps) Fail(err::kOverflow);
+    if (envelope()) continue;
     double h = std::min(slow_step, cycle_angle / std::max(std::fabs(rates.theta), 1e-300));
     const bool final_step = h >= duration - t;
     if (final_step) h = duration - t;

@@ -104,6 +104,18 @@ TEST(Acquisition, HighGainPullInTimeIsGardners) {
   }
 }
 
+// The same estimate bounds the pull-in search of a high-gain loop: within a
+// second the largest offset that locks is the one whose estimate is nine
+// tenths of it (the last tenth must be locked).
+TEST(Acquisition, HighGainPullInLimitFollowsGardner) {
+  const DesignRecord r = WorkedExample(kActiveLoop, 1);
+  LimitSettings l;
+  l.duration_s = 1;
+  const double w3 = std::pow(static_cast<double>(r.WN), 3);
+  const double gardner_hz = std::sqrt(0.9 * 2.0 * r.DF * w3 * *l.duration_s) / kTwoPi;
+  EXPECT_NEAR(PullInLimit(r, l), gardner_hz, 0.03 * gardner_hz);
+}
+
 // The classic pull-in range is derived for the passive loop with the sine
 // detector: the limit the search finds lies within 5 % of FP.
 TEST(Acquisition, PassivePullInLimitIsTheClassicRange) {
