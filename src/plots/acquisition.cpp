@@ -571,7 +571,9 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
 
   // Whole cycles at a time where the filter relaxes by less than 1e-3 in a
   // cycle and theta turns monotonically with room to spare.
+  long long next_try = 0;
   const auto envelope = [&]() -> bool {
+    if (result.steps < next_try) return false;
     if (loop.has_low || loop.has_high || mode != Mode::Free) return false;
     if (loop.shape == Shape::TriState && s == 0) return false;
     const double beat = loop.W - x.y;
@@ -587,7 +589,11 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     const double room = (duration - t) / c1.dt - 2;
     const double how_many = std::min(
         0.01 * settings.step_scale * std::fabs(beat) / std::max(std::fabs(c1.dy), 1e-300), room);
-    if (!(how_many >= 16)) return false;
+    if (!(how_many >= 16)) {
+      // Not worth it here: the next try some cycles on.
+      next_try = result.steps + 4 * static_cast<long long>(kStepsPerCycle / settings.step_scale);
+      return false;
+    }
     const double M = std::floor(how_many);
     const CycleChange c2 = OneCycle(loop, x.theta, s, x.y + M / 2 * c1.dy, dir, per_cycle, nothing);
     const CycleChange c3 = OneCycle(loop, x.theta, s, x.y + M / 2 * c2.dy, dir, per_cycle, nothing);
