@@ -898,9 +898,8 @@ def check_phone(checks, browser, origin, server, morva, work, shots):
 
         tap_steps(page, ROAD, snap)
         bode_line = seen.get("bode", {}).get("keyLine", "")
-        checks.check("the key line on the Bode plot names the keys the plot does not list",
-                     bode_line == "\u2190 Lower decade  \u2192 Higher decade  Shift+F1 Print",
-                     repr(bode_line))
+        checks.check("the key line on the Bode plot is empty: the plot lists its keys",
+                     bode_line == "", repr(bode_line))
         checks.check("the key line on the results page is empty: the menu lists its keys",
                      seen.get("results", {}).get("keyLine") == "",
                      repr(seen.get("results", {}).get("keyLine")))
