@@ -10,9 +10,18 @@ each snapshot the page's canvas must equal the native snapshot pixel for
 pixel; the page must offer the saved design and LPT1.PRN for download with
 the native program's bytes, keep the design over a reload and load it to
 the same results page, take a design file chosen with its button, take
-dropped design and settings files but no others, load nothing from another
-address, raise no script error and use no CPU while it waits for a key.
-Then every scripted session of tests/sessions/ is played in a page of its
+dropped design and settings files but no others, answer 500 files dropped
+at once within 2 s (keeping 200 and refusing the rest with a message),
+load nothing from another address, raise no script error, use no CPU while
+it waits for a key and be installable. The server must send the page's
+policy as a header that keeps other sites from framing it. On a phone with
+a touch screen the same road is walked with taps only, to the same
+snapshots, and the key line and the keys to tap must name the keys of the
+screen showing; the page reloaded with the network cut starts from its kept
+copy and loads the saved design; Esc on the title offers to start again
+with the designs kept; upright and on its side, and on a tablet, the whole
+picture shows, the keys to tap beside or under it (--shots DIR keeps
+screenshots). A new build replaces the kept copy. Then every scripted session of tests/sessions/ is played in a page of its
 own, with storage of its own, and each of its snapshots must equal the
 native program's. The browser is Debian's chromium (or CHROMIUM, or
 --chromium), driven through its debugging protocol with Debian's
@@ -977,6 +986,48 @@ def check_phone(checks, browser, origin, server, morva, work, shots):
         browser.close_tab(tab)
 
 
+def check_new_build(checks, browser, page_folder, work):
+    """A page kept for starts without the network is replaced by a new
+    build: the next visit fetches it whole, and the reload after starts it,
+    the old copy gone."""
+    folder = os.path.join(work, "page")
+    shutil.copytree(page_folder, folder)
+    server = serve_page.page_server(folder, quiet=True)
+    tab = browser.open_tab(f"http://127.0.0.1:{server.server_address[1]}/", own_storage=True)
+    try:
+        page = Page(browser, tab, work)
+        page.wait_until("the page is kept", "morvaState().offline")
+        kept = tab.evaluate("caches.keys()", await_promise=True)
+        with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+            text = f.read()
+        with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
+            f.write(text.replace("Designs are kept in this browser;",
+                                 "Designs are kept in this browser (a new build);"))
+        subprocess.run(["cmake", f"-DWORKER={ROOT}/src/platform/web/morva-worker.js",
+                        f"-DPAGE_DIR={folder}", "-DVERSION=new", "-P",
+                        os.path.join(ROOT, "web", "worker.cmake")], check=True,
+                       capture_output=True)
+        tab.call("Page.reload")
+        page.wait_until_started()
+        deadline = time.monotonic() + WAIT_S
+        while True:
+            now_kept = tab.evaluate("caches.keys()", await_promise=True)
+            if len(now_kept) == 1 and now_kept != kept:
+                break
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        tab.call("Page.reload")
+        page.wait_until_started()
+        status = tab.evaluate("document.getElementById('status').textContent")
+        checks.check("a new build replaces the copy kept for starts without the network",
+                     len(kept) == 1 and len(now_kept) == 1 and now_kept != kept and
+                     "a new build" in status, f"{kept} then {now_kept}; {status!r}")
+    finally:
+        browser.close_tab(tab)
+        server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--page", required=True, help="the built page (build-web)")
@@ -1006,6 +1057,8 @@ def main():
         check_design_road(checks, browser, origin, options.morva, os.path.join(work, "road"))
         check_phone(checks, browser, origin, server, options.morva, os.path.join(work, "phone"),
                     options.shots and os.path.abspath(options.shots))
+        check_new_build(checks, browser, os.path.abspath(options.page),
+                        os.path.join(work, "new-build"))
         sessions = os.path.join(work, "sessions")
         os.makedirs(sessions)
         replay_sessions(checks, browser, origin, options.morva, sessions)
