@@ -938,8 +938,18 @@ def check_phone(checks, browser, origin, server, morva, work, shots):
         line = page.state()["keyLine"]
         checks.check("the key line in a new design's field names Enter, Backspace and Esc",
                      line == "Enter Accept  Bksp Clear  Esc Main menu", repr(line))
+        page.tap("F1")
+        page.tap("Enter")
+        page.wait_for_key()
+        focus = page.tab.evaluate("document.activeElement.id")
+        checks.check("the numeric keyboard stays open from one field to the next",
+                     focus == "typing" and page.state()["screen"].startswith("NumberField"),
+                     f"{focus!r} on {page.state()['screen']!r}")
         page.tap("Escape")
         page.wait_for_key()
+        focus = page.tab.evaluate("document.activeElement.id")
+        checks.check("leaving the fields closes the device's keyboard", focus != "typing",
+                     repr(focus))
 
         # Started again with the network cut: the page comes from the copy the
         # browser keeps, and loads the design saved before.

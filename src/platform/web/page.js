@@ -508,9 +508,21 @@ var MorvaPage = (function () {
         navigator.maxTouchPoints > 0;
   }
 
+  var keysShownOf = null;  // the screen whose keys the page shows
+
+  // The program may name several screens on its way to the next key (a
+  // field ends, the screen under it shows again, the next field starts):
+  // the page shows the keys of the last one when the program waits, so
+  // that the device's keyboard stays open from one field to the next.
   function screenShown(name) {
     if (name.split(' ')[0] !== 'NumberField' && !(name in POP_UPS)) screenUnder = name;
     state.screen = name;
+  }
+
+  function showKeysOfScreen() {
+    var name = state.screen;
+    if (name === keysShownOf) return;
+    keysShownOf = name;
     var keys = keysOf(name);
     showKeyLine(keys);
     showBar(keys);
@@ -655,6 +667,7 @@ var MorvaPage = (function () {
     },
 
     waitForKey: function () {
+      showKeysOfScreen();
       return new Promise(function (resolve) {
         wakeUp = resolve;
         state.waiting = true;
@@ -721,6 +734,7 @@ var MorvaPage = (function () {
       element('cursor').hidden = true;
       closeKeyboard();
       screenShown('');
+      showKeysOfScreen();
       refreshFiles();
       element('again').hidden = false;
       say('MORVA has ended; the designs stay kept in this browser.');
