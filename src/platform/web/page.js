@@ -285,7 +285,7 @@ var MorvaPage = (function () {
   var SHOWN = true;
   var SCREEN_KEYS = {
     Title: [['F1', 'New design', SHOWN], ['F2', 'Old design', SHOWN],
-            ['F3', 'Circuit description', SHOWN], ['Escape', 'Quit', SHOWN]],
+            ['F3', 'Circuit', SHOWN], ['Escape', 'Quit', SHOWN]],
     LoopTypeMenu: [['1', 'Type II active', SHOWN], ['2', 'Type I passive', SHOWN],
                    ['Escape', 'Main menu', SHOWN]],
     SelectionMethodMenu: [['M', 'Manual entry', SHOWN], ['S', 'Saved file', SHOWN],
