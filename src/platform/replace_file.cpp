@@ -1,6 +1,7 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -31,24 +32,20 @@ constexpr std::string_view kTempSuffix = ".tmp";
 // a name, only a folder of that many names could use them all.
 constexpr int kMostNames = 100;
 
-// 64 bits that no other process, and no file planted in the folder, can
-// foresee: drawn from the system's entropy once in each process, then
-// stirred with the process and a count for each name.
+// 64 bits that no other process, and no one who plants files in the
+// folder, can foresee: the system's entropy for each name. Where it has
+// none to give, a generator seeded once from the clock and the process
+// stands in, stirred with a count, and a taken name is still followed by
+// another.
 std::uint64_t NameBits() {
-  static std::mt19937_64 bits = [] {
-    std::uint64_t seed =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    try {
-      std::random_device entropy;
-      seed ^= (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
-    } catch (const std::exception&) {
-      // No entropy to be had: the clock and the process still differ from
-      // save to save, and a taken name is followed by another.
-    }
-    return std::mt19937_64(seed);
-  }();
+  std::uint64_t bits = 0;
+  if (::getentropy(&bits, sizeof bits) == 0) return bits;
+  static std::mutex mutex;
+  static std::mt19937_64 fallback(
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   static std::uint64_t count = 0;
-  return bits() ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ ++count;
+  const std::lock_guard<std::mutex> lock(mutex);
+  return fallback() ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ ++count;
 }
 
 // The hidden file written before it is renamed over the real one:
