@@ -55,9 +55,10 @@ int RunPlot(const PlotOptions& o, const CLI::App& app, std::ostream& err) {
   } catch (const RunError& failure) {
     return RunTimeFailure(err, failure.code);
   }
-  std::string error;
-  if (!WritePlot(drawing, request.kind, o.output, static_cast<int>(o.scale), error)) {
-    return BadInput(err, app, "cannot write " + error);
+  try {
+    WritePlot(drawing, request.kind, o.output, static_cast<int>(o.scale));
+  } catch (const RunError& failure) {
+    return RunTimeFailure(err, failure.code);
   }
   for (int code : drawing.run.warnings) {
     err << "morva plot: warning: " << WarningText(code) << "\n";

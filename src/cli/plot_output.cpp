@@ -5,9 +5,10 @@
 
 #include "cli/batch_command.h"
 #include "cli/plot_tables.h"
+#include "files/design_file.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
-#include "platform/replace_file.h"
+#include "platform/run_error.h"
 
 namespace morva {
 
@@ -38,16 +39,20 @@ std::optional<OutputKind> OutputKindOf(const std::string& path) {
   return std::nullopt;
 }
 
-bool WritePlot(const PlotDrawing& drawing, PlotKind kind, const std::string& path, int scale,
-               std::string& error) {
+void WritePlot(const PlotDrawing& drawing, PlotKind kind, const std::string& path, int scale) {
+  std::string bytes;
   if (OutputKindOf(path) == OutputKind::Picture) {
-    return WritePalettePng(path, GraphicsScreen::kWidth * scale, GraphicsScreen::kHeight * scale,
-                           Scaled(RenderIndices(drawing.program.video), scale), kEgaPalette, error);
+    std::string error;
+    if (!EncodePalettePng(GraphicsScreen::kWidth * scale, GraphicsScreen::kHeight * scale,
+                          Scaled(RenderIndices(drawing.program.video), scale), kEgaPalette, bytes,
+                          error)) {
+      Fail(err::kOutOfMemory);
+    }
+  } else {
+    bytes = kind == PlotKind::Bode ? BodeTable(drawing.program, drawing.rows)
+                                   : StepTable(drawing.program);
   }
-  return ReplaceFile(path,
-                     kind == PlotKind::Bode ? BodeTable(drawing.program, drawing.rows)
-                                            : StepTable(drawing.program),
-                     error);
+  ReplaceDesignFile(path, bytes);
 }
 
 }  // namespace morva

@@ -15,9 +15,9 @@ enum class OutputKind { Picture, Data };
 std::optional<OutputKind> OutputKindOf(const std::string& path);
 
 // Writes the drawn plot to `path`: the picture enlarged `scale` times, or
-// the table of the plot `kind`, which replaces the file only when it is
-// written whole. False, with `error` saying why, when it could not.
-bool WritePlot(const PlotDrawing& drawing, PlotKind kind, const std::string& path, int scale,
-               std::string& error);
+// the table of the plot `kind`. The file is replaced only when it is written
+// whole; one that cannot be is a run-time failure (RunError), as a design
+// file that cannot be saved.
+void WritePlot(const PlotDrawing& drawing, PlotKind kind, const std::string& path, int scale);
 
 }  // namespace morva
