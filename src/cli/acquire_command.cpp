@@ -18,6 +18,7 @@
 #include "cli/engine_output.h"
 #include "design/number_format.h"
 #include "files/design_file.h"
+#include "platform/batch/batch_backend.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
 #include "platform/replace_file.h"
@@ -44,17 +45,6 @@ struct AcquireOptions {
   std::optional<double> vmax_v;
   bool limits = false;
   std::optional<std::string> output;
-};
-
-// A machine that shows nothing, for the screen's picture: start-up reads
-// MORVA.CFG for the plot's colours.
-class QuietBackend final : public Backend {
- public:
-  void Present(const Video&) override {}
-  KeyCode PollKey() override { return key::kEnter; }
-  void Pause(double) override {}
-  DateTime Now() override { return DateTime{}; }
-  void Bell() override {}
 };
 
 bool EndsWith(const std::string& path, const char* ending) {
@@ -181,7 +171,8 @@ int RunAcquire(const AcquireOptions& o, const CLI::App& app, std::ostream& out, 
   if (o.duration_s && !(*o.duration_s > 0)) {
     return BadInput(err, app, "--duration wants a time above 0 s");
   }
-  QuietBackend backend;
+  // Start-up reads MORVA.CFG for the picture's colours.
+  BatchBackend backend;
   Program program(backend, Options{});
   DesignRecord& r = program.record;
   try {

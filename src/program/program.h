@@ -21,8 +21,9 @@ struct Options {
 };
 
 // Everything one run of the program owns. RestartProgram replaces it with a
-// fresh value (keeping the backend and the options) and runs start-up again;
-// there is no other mutable global state.
+// fresh value (keeping the backend and the options) and runs start-up again.
+// The one other mutable global is the system-call seam
+// (platform/system_calls.h), which tests replace to make a call fail.
 struct Program {
   Program(Backend& backend_in, const Options& options_in)
       : backend(&backend_in), options(options_in) {}
@@ -52,6 +53,9 @@ struct Program {
   int last_change_key = 0;
   std::string last_detector_caption;
   int last_detector_column = 0;
+
+  // What the backend was last told is showing (TellShowing).
+  std::string showing;
 
   // The title's fonts, rasterised at the first title of the run; a restart
   // hands them on to the fresh program.

@@ -11,6 +11,7 @@
 #include "design/program_title.h"
 #include "plots/bode_drawing.h"
 #include "plots/step_drawing.h"
+#include "program/showing.h"
 #include "screens/print_job.h"
 #include "screens/screen_kit.h"
 
@@ -31,40 +32,44 @@ constexpr int kHalfHeight = 126;
 constexpr double kFrequencyTop = 1.2;
 
 constexpr ScreenText kTexts[] = {
-    {2, 14, ega::kLightCyan, ega::kBlack, kProgramTitle},
-    {2, 52, ega::kLightCyan, ega::kBlack, "ACQUISITION"},
-    {3, 7, ega::kYellow, ega::kBlack, "1.2"},
-    {6, 8, ega::kYellow, ega::kBlack, ".8"},
-    {9, 8, ega::kYellow, ega::kBlack, ".4"},
-    {12, 7, ega::kYellow, ega::kBlack, "0.0"},
-    {15, 7, ega::kYellow, ega::kBlack, "-.4"},
-    {18, 7, ega::kYellow, ega::kBlack, "-.8"},
-    {21, 6, ega::kYellow, ega::kBlack, "-1.2"},
-    {10, 1, ega::kBrightWhite, ega::kBlack, "Freq."},
-    {11, 1, ega::kWhite, ega::kBlack, "Error/"},
-    {13, 1, ega::kWhite, ega::kBlack, "Offset"},
-    {10, 73, ega::kBrightWhite, ega::kBlack, "Phase"},
-    {11, 73, ega::kWhite, ega::kBlack,
+    {2, 14, {ink::kLightCyan, paper::kBlack}, kProgramTitle},
+    {2, 52, {ink::kLightCyan, paper::kBlack}, "ACQUISITION"},
+    {3, 7, {ink::kYellow, paper::kBlack}, "1.2"},
+    {6, 8, {ink::kYellow, paper::kBlack}, ".8"},
+    {9, 8, {ink::kYellow, paper::kBlack}, ".4"},
+    {12, 7, {ink::kYellow, paper::kBlack}, "0.0"},
+    {15, 7, {ink::kYellow, paper::kBlack}, "-.4"},
+    {18, 7, {ink::kYellow, paper::kBlack}, "-.8"},
+    {21, 6, {ink::kYellow, paper::kBlack}, "-1.2"},
+    {10, 1, {ink::kBrightWhite, paper::kBlack}, "Freq."},
+    {11, 1, {ink::kWhite, paper::kBlack}, "Error/"},
+    {13, 1, {ink::kWhite, paper::kBlack}, "Offset"},
+    {10, 73, {ink::kBrightWhite, paper::kBlack}, "Phase"},
+    {11,
+     73,
+     {ink::kWhite, paper::kBlack},
      "\xe9"
      "e in"},
-    {13, 73, ega::kWhite, ega::kBlack, "Cycles"},
-    {22, 1, ega::kLightMagenta, ega::kBlack,
+    {13, 73, {ink::kWhite, paper::kBlack}, "Cycles"},
+    {22,
+     1,
+     {ink::kLightMagenta, paper::kBlack},
      "\x18"
      "F1"},
-    {23, 1, ega::kWhite, ega::kBlack, "SCRN DUMP"},
+    {23, 1, {ink::kWhite, paper::kBlack}, "SCRN DUMP"},
 };
 
 constexpr ScreenText kPrompt[] = {
-    {23, 12, ega::kBrown, ega::kBlack, "TAB Step Resp."},
-    {23, 55, ega::kBrown, ega::kBlack, "<CR> FOR RESULTS"},
-    {24, 12, ega::kBrightWhite, ega::kBlack, "\x18\x19"},
-    {24, 15, ega::kBrown, ega::kBlack, "Offset"},
-    {24, 23, ega::kBrightWhite, ega::kBlack, "PgUp PgDn"},
-    {24, 33, ega::kBrown, ega::kBlack, "Phase"},
-    {24, 40, ega::kBrightWhite, ega::kBlack, "O"},
-    {24, 42, ega::kBrown, ega::kBlack, "Type Offset"},
-    {24, 55, ega::kBrightWhite, ega::kBlack, "L"},
-    {24, 57, ega::kBrown, ega::kBlack, "Limits"},
+    {23, 12, {ink::kBrown, paper::kBlack}, "TAB Step Resp."},
+    {23, 55, {ink::kBrown, paper::kBlack}, "<CR> FOR RESULTS"},
+    {24, 12, {ink::kBrightWhite, paper::kBlack}, "\x18\x19"},
+    {24, 15, {ink::kBrown, paper::kBlack}, "Offset"},
+    {24, 23, {ink::kBrightWhite, paper::kBlack}, "PgUp PgDn"},
+    {24, 33, {ink::kBrown, paper::kBlack}, "Phase"},
+    {24, 40, {ink::kBrightWhite, paper::kBlack}, "O"},
+    {24, 42, {ink::kBrown, paper::kBlack}, "Type Offset"},
+    {24, 55, {ink::kBrightWhite, paper::kBlack}, "L"},
+    {24, 57, {ink::kBrown, paper::kBlack}, "Limits"},
 };
 
 // The box of the run over the upper right of the plot, and of the limits
@@ -146,21 +151,21 @@ void DrawBox(Program& program, const AcquisitionView& view) {
   const int left = (kBoxColumn - 1) * 8 - 4;
   g.SetViewport(left, (kBoxTop - 1) * 14 - 1, left + 26 * 8 + 7, (kBoxTop + 7) * 14, 0, 3);
   const int c = kBoxColumn;
-  const int w = ega::kBrightWhite;
-  PrintAt(video, kBoxTop, c, w, ega::kBlack, FrequencyLine("Offset = ", run.offset_hz));
-  PrintAt(video, kBoxTop + 1, c, w, ega::kBlack,
+  const Ink w = ink::kBrightWhite;
+  PrintAt(video, kBoxTop, c, {w, paper::kBlack}, FrequencyLine("Offset = ", run.offset_hz));
+  PrintAt(video, kBoxTop + 1, c, {w, paper::kBlack},
           "Phase  = " + SingleField(run.phase_deg, 7, 3) + "  DEG");
   if (run.locked) {
-    PrintAt(video, kBoxTop + 2, c, ega::kLightGreen, ega::kBlack, "         LOCKED");
+    PrintAt(video, kBoxTop + 2, c, {ink::kLightGreen, paper::kBlack}, "         LOCKED");
   } else {
-    PrintAt(video, kBoxTop + 2, c, ega::kLightRed, ega::kBlack, "       NOT LOCKED");
+    PrintAt(video, kBoxTop + 2, c, {ink::kLightRed, paper::kBlack}, "       NOT LOCKED");
   }
-  PrintAt(video, kBoxTop + 3, c, w, ega::kBlack,
+  PrintAt(video, kBoxTop + 3, c, {w, paper::kBlack},
           "Slips  = " + Label(static_cast<double>(run.slips)));
-  PrintAt(video, kBoxTop + 4, c, w, ega::kBlack, TimeLine("Lock   = ", run.lock_time_s));
-  PrintAt(video, kBoxTop + 5, c, w, ega::kBlack, FrequencyLine("FL     = ", r.FL));
-  PrintAt(video, kBoxTop + 6, c, w, ega::kBlack, FrequencyLine("FP     = ", r.FP));
-  PrintAt(video, kBoxTop + 7, c, w, ega::kBlack, FrequencyLine("FT     = ", r.FT));
+  PrintAt(video, kBoxTop + 4, c, {w, paper::kBlack}, TimeLine("Lock   = ", run.lock_time_s));
+  PrintAt(video, kBoxTop + 5, c, {w, paper::kBlack}, FrequencyLine("FL     = ", r.FL));
+  PrintAt(video, kBoxTop + 6, c, {w, paper::kBlack}, FrequencyLine("FP     = ", r.FP));
+  PrintAt(video, kBoxTop + 7, c, {w, paper::kBlack}, FrequencyLine("FT     = ", r.FT));
 }
 
 void DrawLimits(Program& program, const AcquisitionLimits& limits) {
@@ -169,12 +174,12 @@ void DrawLimits(Program& program, const AcquisitionLimits& limits) {
   const int left = (kBoxColumn - 1) * 8 - 4;
   g.SetViewport(left, (kLimitsTop - 1) * 14 - 1, left + 26 * 8 + 7, (kLimitsTop + 3) * 14, 0, 3);
   const int c = kBoxColumn;
-  PrintAt(video, kLimitsTop, c, ega::kLightCyan, ega::kBlack, "LIMITS FOUND");
-  PrintAt(video, kLimitsTop + 1, c, ega::kBrightWhite, ega::kBlack,
+  PrintAt(video, kLimitsTop, c, {ink::kLightCyan, paper::kBlack}, "LIMITS FOUND");
+  PrintAt(video, kLimitsTop + 1, c, {ink::kBrightWhite, paper::kBlack},
           FrequencyLine("Lock-in= ", limits.lock_in_limit_hz));
-  PrintAt(video, kLimitsTop + 2, c, ega::kBrightWhite, ega::kBlack,
+  PrintAt(video, kLimitsTop + 2, c, {ink::kBrightWhite, paper::kBlack},
           FrequencyLine("Worst  = ", limits.lock_in_worst_hz));
-  PrintAt(video, kLimitsTop + 3, c, ega::kBrightWhite, ega::kBlack,
+  PrintAt(video, kLimitsTop + 3, c, {ink::kBrightWhite, paper::kBlack},
           FrequencyLine("Pull-in= ", limits.pull_in_limit_hz));
 }
 
@@ -186,12 +191,13 @@ std::optional<float> TypeOffset(Program& program) {
   constexpr int kField = 27;
   constexpr int kCells = 14;
   Video& video = program.video;
-  PrintAt(video, kRow, 12, ega::kBrightWhite, ega::kBlack, "Offset (HZ) ? ");
+  const Showing showing(program, "AcquisitionOffset");
+  PrintAt(video, kRow, 12, {ink::kBrightWhite, paper::kBlack}, "Offset (HZ) ? ");
   std::string text;
   const auto show = [&] {
     std::string cells = text;
     cells.resize(kCells, ' ');
-    PrintAt(video, kRow, kField, ega::kBrightWhite, ega::kBlack, cells);
+    PrintAt(video, kRow, kField, {ink::kBrightWhite, paper::kBlack}, cells);
   };
   show();
   for (;;) {
@@ -256,17 +262,17 @@ void DrawAcquisition(Program& program, const AcquisitionView& view) {
   for (int line = 0; line < 7; ++line) {
     const double value = phase_top * (3 - line) / 3.0;
     const std::string text = Label(value);
-    PrintAt(video, 3 + 3 * line, 73, kPhaseColour, ega::kBlack, text);
+    PrintAt(video, 3 + 3 * line, 73, {ink::kLightGreen, paper::kBlack}, text);
   }
   // The time axis in the unit of the run's length.
   const Scaled unit = ScaleTime(view.result.duration_s, TimeKind::TL);
   const double per_unit = view.result.duration_s / unit.value;
   for (int k = 0; k <= 5; ++k) {
     const double t = view.result.duration_s * k / 5.0;
-    PrintAt(video, 22, 11 + 12 * k, ega::kBrightWhite, ega::kBlack, Label(t / per_unit));
+    PrintAt(video, 22, 11 + 12 * k, {ink::kBrightWhite, paper::kBlack}, Label(t / per_unit));
   }
   static constexpr const char* kUnits[] = {"Time (uS)", "Time (mS)", "Time  (S)", "Time  (S)"};
-  PrintAt(video, 23, 35, ega::kWhite, ega::kBlack, kUnits[std::clamp(unit.unit, 0, 3)]);
+  PrintAt(video, 23, 35, {ink::kWhite, paper::kBlack}, kUnits[std::clamp(unit.unit, 0, 3)]);
 
   DrawBox(program, view);
   if (view.limits) DrawLimits(program, *view.limits);
@@ -306,7 +312,7 @@ Screen AcquisitionScreen(Program& program) {
       }
       rerun = true;
     } else if (k == 'L' || k == 'l') {
-      PrintAt(program.video, kLimitsTop, kBoxColumn, ega::kLightCyan, ega::kBlack,
+      PrintAt(program.video, kLimitsTop, kBoxColumn, {ink::kLightCyan, paper::kBlack},
               "SEARCHING THE LIMITS...");
       program.backend->Present(program.video);
       view.limits = FindAcquisitionLimits(r, {});
