@@ -255,7 +255,7 @@ BatchCommand AddAcquireCommand(CLI::App& root) {
       "whole cycles theta moved to the lock point it settles at. The run lasts\n"
       "10*TP*(df/FP)^2 + 50*TL (at most 1 s) unless --duration says. --limits finds\n"
       "by bisection the largest offset locked without a slip from phase 0, the same\n"
-      "over the starting phases -180, -135, ... 135 degrees, and the largest that\n"
+      "over the starting phases -180, -150, ... 150 degrees, and the largest that\n"
       "locks within --duration (1000*TP by default, at most 1 s). FILE ending in .csv\n"
       "receives the run's series (time, theta, frequency error, v), FILE ending in\n"
       ".png the acquisition screen's picture.\n"

@@ -104,16 +104,17 @@ struct LimitSettings {
 struct AcquisitionLimits {
   // The largest offset locked without a slip from phase 0.
   float lock_in_limit_hz = 0;
-  // The same for each of the starting phases -180, -135, ... 135 degrees.
+  // The same for each of the starting phases -180, -150, ... 150 degrees.
   float lock_in_worst_hz = 0;
   // The largest offset that locks within the duration from phase 0.
   float pull_in_limit_hz = 0;
   float duration_s = 0;  // of the pull-in search
 };
 
-// The starting phases of the worst-phase search: those the acquisition
-// screen steps through, -180 to 135 degrees.
-inline constexpr int kWorstPhaseStepDeg = 45;
+// The starting phases of the worst-phase search, 30 degrees apart from -180
+// to 150 degrees. (Just below the unstable point any offset slips; the
+// search asks for the worst of these twelve.)
+inline constexpr int kWorstPhaseStepDeg = 30;
 
 // The pull-in search's duration by default: 1000*TP, at most a second.
 double DefaultPullInDuration(const DesignRecord& record);

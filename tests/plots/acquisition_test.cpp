@@ -150,6 +150,19 @@ TEST(Acquisition, WorkedExampleLocksWhereTheFiguresSay) {
   }
 }
 
+// With the filter discharged, the worst of the starting phases 30 degrees
+// apart (150 degrees, just short of the unstable point) locks without a
+// slip up to about 0.7 FL, in both loops.
+TEST(Acquisition, WorstPhaseLockInOfTheWorkedExample) {
+  for (const float loop : {kActiveLoop, kPassiveLoop}) {
+    const DesignRecord r = WorkedExample(loop, 1);
+    SCOPED_TRACE(Named(r));
+    const float worst = WorstPhaseLockInLimit(r, {});
+    EXPECT_GE(worst, 0.66f * r.FL);
+    EXPECT_LE(worst, 0.71f * r.FL);
+  }
+}
+
 // Halving every step leaves the lock time within 0.1 % and the slips as
 // they are, for every detector and both loops, inside the lock-in range,
 // between it and FP, and beyond FP.
