@@ -232,8 +232,8 @@ TEST(Acquisition, ImpossibleRunsFailWithAnIllegalFunctionCall) {
   bad_limits.vmin_v = 1;
   const std::pair<DesignRecord, AcquisitionSettings> cases[] = {
       {no_detector, {}}, {no_gain, {}}, {r, bad_duration}, {r, bad_limits}};
-  for (const auto& [record, settings] : cases) {
-    EXPECT_EQ(testing::ErrorCode([&] { (void)SimulateAcquisition(record, settings); }), 5);
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::ErrorCode([&c] { (void)SimulateAcquisition(c.first, c.second); }), 5);
   }
 }
 
