@@ -242,9 +242,9 @@ TEST(Acquisition, ImpossibleRunsFailWithAnIllegalFunctionCall) {
 // The same loop integrated with the control voltage itself as the state
 // (v' from the filter's differential equation a1*v' + v = b0*u + b1*u',
 // the jump of v at a jump of the detector's output taken by hand), by the
-// classic Runge-Kutta method with a fixed fraction of the beat and of the
-// loop's time constants, and a step that meets a corner or a jump of the
-// characteristic redone in a hundred small ones.
+// classic Runge-Kutta method with a fixed fraction of the beat (a 200th) and
+// of the loop's time constants (a 100th), and a step that meets a corner or
+// a jump of the characteristic redone in a hundred small ones.
 struct Independent {
   bool locked = false;
   double lock_time_s = 0;
@@ -348,7 +348,7 @@ Independent IndependentRun(const DesignRecord& r, double offset_hz, double durat
       break;
     }
     const double dtheta = w - kv * x.v;
-    double h = std::min(0.02 / rate, kTwoPi / (50 * std::max(std::fabs(dtheta), 1e-9)));
+    double h = std::min(0.01 / rate, kTwoPi / (200 * std::max(std::fabs(dtheta), 1e-9)));
     h = std::min(h, duration_s - t);
     IndependentState next = step(x, h);
     if (detector != 1 && Piece(detector, next.theta) != Piece(detector, x.theta)) {
@@ -375,7 +375,7 @@ Independent IndependentRun(const DesignRecord& r, double offset_hz, double durat
 double IndependentSteps(const DesignRecord& r, double offset_hz, double duration_s) {
   const double rate = std::max({static_cast<double>(r.WN), static_cast<double>(r.K) * r.T2 / r.T1,
                                 1 / ((r.loop_type == kPassiveLoop ? 1.0 : r.KO) * r.T1)});
-  return duration_s * 100 * (rate + std::fabs(offset_hz) + r.FL);
+  return duration_s * 100 * (rate + 2 * std::fabs(offset_hz) + r.FL);
 }
 
 // A design drawn at random around the worked example: components over a
@@ -401,6 +401,30 @@ DesignRecord RandomDesign(std::mt19937& rng) {
     }
     if (r.DF > 0.3 && r.DF < 3) return r;
   }
+}
+
+// A triangle detector's slow pull-in, whose drive is small beside the beat:
+// a thousand slips where an integration error of a few parts in a hundred
+// thousand a cycle shows.
+TEST(Acquisition, TriangleAgreesWithAnIndependentModelOverAThousandSlips) {
+  DesignRecord r = testing::StandardTestComponents(kActiveLoop, 4);
+  r.KO = 81062.304688f;
+  r.R1 = 38818.9922f;
+  r.C1 = 3.48958935e-07f;
+  r.R2 = 769.008484f;
+  r.KD = 1.41449261f;
+  r = Analysed(r);
+  AcquisitionSettings s;
+  s.offset_hz = 50874.2756;
+  s.keep_series = false;
+  s.duration_s = 0.05;
+  const AcquisitionResult run = SimulateAcquisition(r, s);
+  const Independent other = IndependentRun(r, s.offset_hz, *s.duration_s);
+  ASSERT_TRUE(run.locked);
+  ASSERT_TRUE(other.locked);
+  EXPECT_GT(run.slips, 1000);
+  EXPECT_EQ(run.slips, other.slips);
+  EXPECT_NEAR(run.lock_time_s, other.lock_time_s, 0.002 * other.lock_time_s);
 }
 
 TEST(Acquisition, RunsAgreeWithAnIndependentModel) {
