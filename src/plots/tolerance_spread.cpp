@@ -17,7 +17,6 @@
 
 #include "design/analysis.h"
 #include "design/checked_math.h"
-#include "design/constants.h"
 #include "design/figures.h"
 #include "platform/run_error.h"
 
@@ -45,9 +44,14 @@ double Uniform(std::mt19937_64& source) {
   return static_cast<double>(source() >> 11) * 0x1.0p-53;
 }
 
-// A part drawn uniformly within its band from the draw `u`.
+// A part drawn uniformly within its band from the draw `u`, before it is
+// stored.
+double DrawnValue(float nominal, double percent, double u) {
+  return nominal * (1.0 + percent / 100.0 * (2.0 * u - 1.0));
+}
+
 float Drawn(float nominal, double percent, double u) {
-  return checked::Store(nominal * (1.0 + percent / 100.0 * (2.0 * u - 1.0)));
+  return checked::Store(DrawnValue(nominal, percent, u));
 }
 
 // Designs are drawn, analysed and counted in blocks of this many.
@@ -93,156 +97,17 @@ bool AnalyseOne(const DesignRecord& inputs, const Tolerances& t, const Draws& u,
   return true;
 }
 
-// Designs analysed side by side, this many at a time.
-constexpr std::size_t kLanes = 16;
-using Lane = std::array<double, kLanes>;
-
-// The steps of AnalyseOne over the lanes of `u`, each value formed by the
-// same operations in the same order, so that each is the very value
-// AnalyseOne stores. Instead of raising a run-time error, a step marks its
-// lane in `doubtful`, and so does a failed pull-in test (the marks err on
-// the side of doubt); a marked lane may hold anything and is analysed again
-// by AnalyseOne. Values that are not among the spread's figures (the VCO
-// noise, the noise figure, the times) are checked as AnalyseOne checks
-// them, not computed where that can be helped. The figures go to
-// figures[f][lane].
-void AnalyseLanes(const DesignRecord& in, const Tolerances& t, const std::array<Draws, kLanes>& u,
-                  std::array<Lane, kSpreadFigures>& figures, std::array<int, kLanes>& doubtful) {
-  constexpr double kFloatMax = std::numeric_limits<float>::max();
-  constexpr double kDoubleMax = std::numeric_limits<double>::max();
-  constexpr double kTwoPi = 2.0 * PI;
-  const auto div = [](double a, double b, int& mark) {
-    mark |= b == 0.0 ? 1 : 0;
-    return a / b;
-  };
-  const auto root = [](double x, int& mark) {
-    mark |= x >= 0.0 ? 0 : 1;
-    return std::sqrt(x);
-  };
-  // A value rounded to 32 bits as Store rounds it.
-  const auto store = [](double x, int& mark) -> double {
-    mark |= std::fabs(x) <= kFloatMax ? 0 : 1;
-    return static_cast<float>(x);
-  };
-  const auto drawn = [&](float nominal, double percent, double draw, int& mark) {
-    return store(nominal * (1.0 + percent / 100.0 * (2.0 * draw - 1.0)), mark);
-  };
-  const bool passive = in.loop_type == kPassiveLoop;
-  const double ko = passive ? 1.0 : in.KO;
-  const double kl = DetectorGain(in.detector_type);
-  const bool digital = in.detector_type == 5 || in.detector_type == 6;
-  int common = 0;
-  const double wr = store(2.0 * PI * in.FR, common);
-
-  Lane t1s, t2s, wns, dfs, xs;
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    int& m = doubtful[i];
-    m = common;
-    const double r1 = drawn(in.R1, t.R_percent, u[i][0], m);
-    const double c1 = drawn(in.C1, t.C_percent, u[i][1], m);
-    const double r2 = drawn(in.R2, t.R_percent, u[i][2], m);
-    const double kv = drawn(in.KV, t.KV_percent, u[i][3], m);
-    const double kd = drawn(in.KD, t.KD_percent, u[i][4], m);
-    // The components.
-    const double t1 = passive ? store((r1 + r2) * c1, m) : store(r1 * c1, m);
-    const double t2 = store(r2 * c1, m);
-    const double k = store(div(static_cast<double>(in.KA) * kd * kv, in.N, m), m);
-    store(div(1.0, ko * t1 * 2.0 * PI, m), m);
-    store(div(1.0, t2 * 2.0 * PI, m), m);
-    const double wn = store(root(div(k, t1, m), m), m);
-    const double fn = store(wn / kTwoPi, m);
-    double df = 0;
-    if (passive) {
-      const double a2 = store(div(1.0, t2, m) - div(1.0, t1, m), m);
-      const double kf = store(div(k * t2, t1, m), m);
-      const double kt = store(div(1.0, t1, m) + kf, m);
-      df = store(0.5 * root(div(1.0, k * t1, m), m) * (k * t2 + 1.0), m);
-      store(div(0.25 * (kt + a2) * kf, kt, m), m);
-    } else {
-      const double a2 = store(div(1.0, t2, m), m);
-      const double kf = store(div(k * t2, t1, m), m);
-      store(div(1.0, t1, m) + kf, m);
-      df = store(0.5 * t2 * wn, m);
-      store(0.25 * (div(a2, kf, m) + 1.0) * kf, m);
-    }
-    const double dw = store(2.0 * df * df + 1.0, m);
-    const double w3 = store(wn * root(dw + root(dw * dw + 1.0, m), m), m);
-    const double fx =
-        store(fn * root(2.0 * df * df + root(4.0 * df * df * df * df + 1.0, m), m), m);
-    // The VCO noise.
-    const double w = store(0.1 * w3, m);
-    const double a = div(w * k * t2, t1, m);
-    const double b = div(k, t1, m) - w * w;
-    const double vco = div(w * w, root(a * a + b * b, m), m);
-    m |= vco > 0.0 && vco <= kDoubleMax ? 0 : 1;
-    // The tracking exponent, but for its arctangent.
-    double x = 0;
-    if (df > 1.00001f) {
-      x = store(div(df, root(df * df - 1.0, m), m), m);
-      div(1.0, x, m);
-    } else if (df < 0.9999f) {
-      x = store(div(df, root(1.0 - df * df, m), m), m);
-      div(1.0, x, m);
-    }
-    // The figures.
-    const double pull_in_drive = 4.0 * df * wn * k;
-    const double pull_in_limit = 2.0 * wn * wn;
-    m |= pull_in_drive < pull_in_limit ? 1 : 0;
-    const double filter = store(div(ko * root((wr * t2) * (wr * t2) + 1.0, m),
-                                    root((ko * t1 * wr) * (ko * t1 * wr) + 1.0, m), m),
-                                m);
-    const double open_loop = store(div(k * filter, wr, m), m);
-    m |= open_loop > 0.0 ? 0 : 1;
-    const double ratio = div(static_cast<double>(in.N) * fx, in.FR, m);
-    const double noise = root(ratio * ratio + 1.0, m);
-    m |= noise > 0.0 && noise <= kDoubleMax ? 0 : 1;
-    m |= passive || ko * t1 > 0.0 ? 0 : 1;
-    m |= k * t2 > 0.0 ? 0 : 1;
-
-    figures[0][i] = store(w3 / kTwoPi, m);
-    figures[1][i] = df;
-    figures[2][i] = fn;
-    figures[3][i] = fx;
-    figures[6][i] = k * t2;                   // the high gain margin's, below
-    figures[10][i] = open_loop;               // the reference suppression's, below
-    figures[4][i] = store(2.0 * PI * fx, m);  // WX, for the phase margin below
-    t1s[i] = t1;
-    t2s[i] = t2;
-    wns[i] = wn;
-    dfs[i] = df;
-    xs[i] = x;
-    if (kl == 0.0) continue;
-    const double wl = store(kl * 2.0 * df * wn, m);
-    store(div(1.0, wn, m), m);
-    const double wp = store(kl * root(pull_in_drive - pull_in_limit, m), m);
-    store(div(wp * wp, 2.0 * df * wn * wn * wn, m), m);
-    figures[7][i] = store(wl / kTwoPi, m);
-    figures[8][i] = store(wp / kTwoPi, m);
-    if (!digital) figures[9][i] = store(store(kl * 1.8 * wn * (df + 1.0), m) / kTwoPi, m);
+// What one thread keeps for the blocks it analyses: the draws and parts of
+// a block's designs and which of them are doubtful.
+struct BlockScratch {
+  std::vector<Draws> draws = std::vector<Draws>(kBlock);
+  std::array<std::vector<float>, kDrawsPerDesign> parts;
+  std::vector<unsigned char> doubtful = std::vector<unsigned char>(kBlock);
+  std::vector<unsigned char> overflow = std::vector<unsigned char>(kBlock);
+  BlockScratch() {
+    for (std::vector<float>& p : parts) p.resize(kBlock);
   }
-
-  // The library's logarithms, arctangents and powers, lane by lane, as the
-  // analysis takes them.
-  const auto decibels = [](double ratio) { return 20.0 * (std::log(ratio) / std::log(10.0)); };
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    int& m = doubtful[i];
-    if (m != 0) continue;
-    const double wx = figures[4][i];
-    figures[4][i] = passive
-                        ? store((std::atan(wx * t2s[i]) - std::atan(wx * t1s[i])) * DEG + 90.0, m)
-                        : store(std::atan(wx * t2s[i]) * DEG, m);
-    figures[5][i] = passive ? 0.0 : store(decibels(ko * t1s[i]), m);
-    figures[6][i] = store(decibels(figures[6][i]), m);
-    figures[10][i] = store(decibels(figures[10][i]), m);
-    if (kl == 0.0 || !digital) continue;
-    const double x = xs[i];
-    const double df = dfs[i];
-    const double k_df = df > 1.00001f || df < 0.9999f ? store(x * std::atan(1.0 / x), m) : 0.0;
-    const double power = std::exp(k_df);
-    m |= std::fabs(power) <= kFloatMax ? 0 : 1;
-    figures[9][i] = store(store(kl * wns[i] * power, m) / kTwoPi, m);
-  }
-}
+};
 
 // Analyses the designs [first, last), whose draws `source` gives next:
 // each figure of the designs that passed goes to values[f][first],
@@ -250,39 +115,55 @@ void AnalyseLanes(const DesignRecord& in, const Tolerances& t, const std::array<
 // passed.
 long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt19937_64& source,
                        long long first, long long last,
-                       std::array<FigureValues, kSpreadFigures>& values, Tally& tally) {
+                       std::array<FigureValues, kSpreadFigures>& values, Tally& tally,
+                       BlockScratch& scratch) {
+  const auto count = static_cast<std::size_t>(last - first);
+  // All five draws are made for every design, so that one seed gives one
+  // set of designs whatever the tolerances and whatever fails.
+  for (std::size_t i = 0; i < count; ++i) {
+    for (double& draw : scratch.draws[i]) draw = Uniform(source);
+  }
+  // The parts, and whether one is beyond a float (which Drawn raises).
+  const std::array<float, kDrawsPerDesign> nominal = {inputs.R1, inputs.C1, inputs.R2, inputs.KV,
+                                                      inputs.KD};
+  const std::array<double, kDrawsPerDesign> percent = {t.R_percent, t.C_percent, t.R_percent,
+                                                       t.KV_percent, t.KD_percent};
+  std::fill_n(scratch.doubtful.begin(), count, 0);
+  std::vector<unsigned char>& overflow = scratch.overflow;
+  std::fill_n(overflow.begin(), count, 0);
+  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
+    float* part = scratch.parts[p].data();
+    for (std::size_t i = 0; i < count; ++i) {
+      const double x = DrawnValue(nominal[p], percent[p], scratch.draws[i][p]);
+      overflow[i] |= std::isinf(static_cast<float>(x)) ? 1 : 0;
+      part[i] = static_cast<float>(x);
+    }
+  }
+  const float* parts[kDrawsPerDesign];
+  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) parts[p] = scratch.parts[p].data();
+  std::array<RowFigure, kSpreadFigures> figures;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+    figures[f] = {kFigures[f], values[f].get() + first};
+  }
+  AnalyseRow(inputs, count, RowParts{parts[0], parts[1], parts[2], parts[3], parts[4]}, figures,
+             scratch.doubtful.data());
+
   long long passed = 0;
-  std::array<Draws, kLanes> u{};
-  std::array<Lane, kSpreadFigures> figures{};
-  std::array<int, kLanes> doubtful{};
   DesignRecord r;
-  // Looked up once: a call in the loop below would cost every design, not
-  // only those analysed one by one.
-  std::array<float DesignRecord::*, kSpreadFigures> fields{};
-  for (std::size_t f = 0; f < kSpreadFigures; ++f) fields[f] = FigureEntry(kFigures[f]).member;
-  for (long long i = first; i < last; i += static_cast<long long>(kLanes)) {
-    const auto lanes = static_cast<std::size_t>(std::min<long long>(last - i, kLanes));
-    // All five draws are made for every design, so that one seed gives one
-    // set of designs whatever the tolerances and whatever fails.
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      for (double& draw : u[lane]) draw = Uniform(source);
-    }
-    AnalyseLanes(inputs, t, u, figures, doubtful);
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      const auto at = static_cast<std::size_t>(first + passed);
-      if (doubtful[lane] == 0) {
-        for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-          values[f][at] = static_cast<float>(figures[f][lane]);
-        }
-      } else if (AnalyseOne(inputs, t, u[lane], r, tally)) {
-        for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-          values[f][at] = r.*fields[f];
-        }
-      } else {
-        continue;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(first + passed);
+    if (scratch.doubtful[i] == 0 && overflow[i] == 0) {
+      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+        values[f][at] = values[f][static_cast<std::size_t>(first) + i];
       }
-      ++passed;
+    } else if (AnalyseOne(inputs, t, scratch.draws[i], r, tally)) {
+      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+        values[f][at] = r.*FigureEntry(kFigures[f]).member;
+      }
+    } else {
+      continue;
     }
+    ++passed;
   }
   return passed;
 }
@@ -488,9 +369,10 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
   std::mt19937_64 source(seed);
   if (threads == 1) {
+    BlockScratch scratch;
     for (long long b = 0; b < blocks; ++b) {
-      passed[static_cast<std::size_t>(b)] =
-          AnalyseBlock(inputs, tolerances, source, b * kBlock, block_end(b), values, tallies[0]);
+      passed[static_cast<std::size_t>(b)] = AnalyseBlock(inputs, tolerances, source, b * kBlock,
+                                                         block_end(b), values, tallies[0], scratch);
     }
   } else {
     // The calling thread runs through the draws in order and notes where
@@ -513,6 +395,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
           noted_more.notify_all();
         }
       }
+      BlockScratch scratch;
       for (long long b = next_block++; b < blocks; b = next_block++) {
         {
           std::unique_lock lock(noting);
@@ -520,7 +403,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
         }
         passed[static_cast<std::size_t>(b)] =
             AnalyseBlock(inputs, tolerances, block_sources[static_cast<std::size_t>(b)], b * kBlock,
-                         block_end(b), values, tallies[static_cast<std::size_t>(thread)]);
+                         block_end(b), values, tallies[static_cast<std::size_t>(thread)], scratch);
       }
     });
   }
