@@ -5,20 +5,25 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "design/analysis.h"
-#include "design/checked_math.h"
 #include "design/figures.h"
 #include "platform/run_error.h"
+#include "plots/draw_stream.h"
 
 namespace morva {
 
@@ -39,133 +44,15 @@ constexpr FigureId kFigures[kSpreadFigures] = {
     FigureId::RefSuppression,
 };
 
-// A draw in [0, 1) from the top 53 bits of the source.
-double Uniform(std::mt19937_64& source) {
-  return static_cast<double>(source() >> 11) * 0x1.0p-53;
-}
-
-// A part drawn uniformly within its band from the draw `u`, before it is
-// stored.
-double DrawnValue(float nominal, double percent, double u) {
-  return nominal * (1.0 + percent / 100.0 * (2.0 * u - 1.0));
-}
-
-float Drawn(float nominal, double percent, double u) {
-  return checked::Store(DrawnValue(nominal, percent, u));
-}
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 // Designs are drawn, analysed and counted in blocks of this many.
-constexpr long long kBlock = 4096;
-constexpr int kDrawsPerDesign = 5;
+constexpr std::size_t kBlock = 4096;
+constexpr std::size_t kDrawsPerDesign = 5;
 
-// What the designs of one thread came to, apart from the figures.
-struct Tally {
-  long long pull_in_failures = 0;
-  std::map<int, long long> run_time_errors;
-};
-
-// The values of one figure for every design, those of the designs that
-// passed at the start of their block, in the order of the designs.
-using FigureValues = std::unique_ptr<float[]>;
-
-// The five parts of a design from its five draws, in the order drawn.
-using Draws = std::array<double, kDrawsPerDesign>;
-
-// One design analysed as the Bode plot analyses it, its parts drawn from
-// `u`: false when it failed the pull-in test or raised a run-time error,
-// which are counted in `tally`.
-bool AnalyseOne(const DesignRecord& inputs, const Tolerances& t, const Draws& u, DesignRecord& r,
-                Tally& tally) {
-  const DesignFlags flags;  // entered by hand: the pull-in test is made
-  r = inputs;
-  try {
-    r.R1 = Drawn(inputs.R1, t.R_percent, u[0]);
-    r.C1 = Drawn(inputs.C1, t.C_percent, u[1]);
-    r.R2 = Drawn(inputs.R2, t.R_percent, u[2]);
-    r.KV = Drawn(inputs.KV, t.KV_percent, u[3]);
-    r.KD = Drawn(inputs.KD, t.KD_percent, u[4]);
-    AnalyzeComponents(r);
-    VcoNoise(r);
-    if (ComputeFigures(r, flags).pull_in_warning) {
-      ++tally.pull_in_failures;
-      return false;
-    }
-  } catch (const RunError& failure) {
-    ++tally.run_time_errors[failure.code];
-    return false;
-  }
-  return true;
-}
-
-// What one thread keeps for the blocks it analyses: the draws and parts of
-// a block's designs and which of them are doubtful.
-struct BlockScratch {
-  std::vector<Draws> draws = std::vector<Draws>(kBlock);
-  std::array<std::vector<float>, kDrawsPerDesign> parts;
-  std::vector<unsigned char> doubtful = std::vector<unsigned char>(kBlock);
-  std::vector<unsigned char> overflow = std::vector<unsigned char>(kBlock);
-  BlockScratch() {
-    for (std::vector<float>& p : parts) p.resize(kBlock);
-  }
-};
-
-// Analyses the designs [first, last), whose draws `source` gives next:
-// each figure of the designs that passed goes to values[f][first],
-// values[f][first + 1], ... in the order of the designs. Gives how many
-// passed.
-long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt19937_64& source,
-                       long long first, long long last,
-                       std::array<FigureValues, kSpreadFigures>& values, Tally& tally,
-                       BlockScratch& scratch) {
-  const auto count = static_cast<std::size_t>(last - first);
-  // All five draws are made for every design, so that one seed gives one
-  // set of designs whatever the tolerances and whatever fails.
-  for (std::size_t i = 0; i < count; ++i) {
-    for (double& draw : scratch.draws[i]) draw = Uniform(source);
-  }
-  // The parts, and whether one is beyond a float (which Drawn raises).
-  const std::array<float, kDrawsPerDesign> nominal = {inputs.R1, inputs.C1, inputs.R2, inputs.KV,
-                                                      inputs.KD};
-  const std::array<double, kDrawsPerDesign> percent = {t.R_percent, t.C_percent, t.R_percent,
-                                                       t.KV_percent, t.KD_percent};
-  std::fill_n(scratch.doubtful.begin(), count, 0);
-  std::vector<unsigned char>& overflow = scratch.overflow;
-  std::fill_n(overflow.begin(), count, 0);
-  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
-    float* part = scratch.parts[p].data();
-    for (std::size_t i = 0; i < count; ++i) {
-      const double x = DrawnValue(nominal[p], percent[p], scratch.draws[i][p]);
-      overflow[i] |= std::isinf(static_cast<float>(x)) ? 1 : 0;
-      part[i] = static_cast<float>(x);
-    }
-  }
-  const float* parts[kDrawsPerDesign];
-  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) parts[p] = scratch.parts[p].data();
-  std::array<RowFigure, kSpreadFigures> figures;
-  for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-    figures[f] = {kFigures[f], values[f].get() + first};
-  }
-  AnalyseRow(inputs, count, RowParts{parts[0], parts[1], parts[2], parts[3], parts[4]}, figures,
-             scratch.doubtful.data());
-
-  long long passed = 0;
-  DesignRecord r;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto at = static_cast<std::size_t>(first + passed);
-    if (scratch.doubtful[i] == 0 && overflow[i] == 0) {
-      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-        values[f][at] = values[f][static_cast<std::size_t>(first) + i];
-      }
-    } else if (AnalyseOne(inputs, t, scratch.draws[i], r, tally)) {
-      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-        values[f][at] = r.*FigureEntry(kFigures[f]).member;
-      }
-    } else {
-      continue;
-    }
-    ++passed;
-  }
-  return passed;
+// The number of all the machine's cores, one where it does not say.
+int AllCores() {
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 // Runs work(0) on the calling thread and work(1) to work(count - 1) on
@@ -196,6 +83,132 @@ void OnThreads(int count, const Work& work) {
     if (failure) std::rethrow_exception(failure);
   }
 }
+
+// A design analysed alone, as the Bode plot analyses it: its outcome, and
+// in `r` its figures where it was analysed.
+int AnalyseAlone(const DesignRecord& common, const RowParts& parts, std::size_t i,
+                 DesignRecord& r) {
+  const DesignFlags flags;  // entered by hand: the pull-in test is made
+  r = common;
+  r.R1 = parts.R1[i];
+  r.C1 = parts.C1[i];
+  r.R2 = parts.R2[i];
+  r.KV = parts.KV[i];
+  r.KD = parts.KD[i];
+  try {
+    AnalyzeComponents(r);
+    VcoNoise(r);
+    if (ComputeFigures(r, flags).pull_in_warning) return kDesignFailedPullIn;
+  } catch (const RunError& failure) {
+    return failure.code;
+  }
+  return kDesignAnalysed;
+}
+
+// What one thread keeps for the designs it analyses, a block at a time.
+struct Scratch {
+  std::vector<std::uint64_t> draws = std::vector<std::uint64_t>(kBlock * kDrawsPerDesign);
+  std::array<std::vector<float>, kDrawsPerDesign> parts;
+  std::vector<unsigned char> doubtful = std::vector<unsigned char>(kBlock);
+  std::vector<int> outcomes = std::vector<int>(kBlock);
+  DesignRecord alone;
+  Scratch() {
+    for (std::vector<float>& p : parts) p.resize(kBlock);
+  }
+  RowParts Parts(std::size_t offset = 0) const {
+    return {parts[0].data() + offset, parts[1].data() + offset, parts[2].data() + offset,
+            parts[3].data() + offset, parts[4].data() + offset};
+  }
+};
+
+// Analyses `count` designs whose parts are `parts`: each analysed on the
+// rows of design/analysis.h, and again alone where a row found it doubtful.
+// outcomes[i] comes in as kDesignAnalysed or as the error of a design
+// already failed (which is left alone), and leaves as the design's outcome;
+// each figure's out[i] is its value where the design was analysed, NaN
+// otherwise and for detector figures without a detector.
+void AnalyseSpan(const DesignRecord& common, std::size_t count, const RowParts& parts,
+                 std::span<const RowFigure> figures, int* outcomes, Scratch& scratch) {
+  AnalyseRow(common, count, parts, figures, scratch.doubtful.data());
+  const bool detector = KnownDetector(common.detector_type);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (outcomes[i] == kDesignAnalysed && scratch.doubtful[i] != 0) {
+      outcomes[i] = AnalyseAlone(common, parts, i, scratch.alone);
+      if (outcomes[i] == kDesignAnalysed) {
+        for (const RowFigure& figure : figures) {
+          figure.out[i] = scratch.alone.*FigureEntry(figure.id).member;
+        }
+      }
+    }
+    if (outcomes[i] != kDesignAnalysed) {
+      for (const RowFigure& figure : figures) figure.out[i] = kNotANumber;
+    }
+  }
+  if (detector) return;
+  for (const RowFigure& figure : figures) {
+    if (FigureEntry(figure.id).computed == WhenComputed::WithDetectorFigures) {
+      std::fill_n(figure.out, count, kNotANumber);
+    }
+  }
+}
+
+// A draw in [0, 1) from the top 53 bits of an output.
+double Uniform(std::uint64_t output) {
+  return static_cast<double>(output >> 11) * 0x1.0p-53;
+}
+
+// Draws the next `count` designs of the spread from `stream` and analyses
+// them: the figures of design i to figures[f].out[i] (NaN where it was not
+// analysed), its outcome to scratch.outcomes[i]. Each part is drawn
+// uniformly within its band, nominal*(1 + t/100*(2u - 1)), and stored to
+// 32 bits; a part beyond a float raises 6, as its store does. All five
+// draws are made for every design, so that one seed gives one set of
+// designs whatever the tolerances and whatever fails.
+void DrawAndAnalyse(const DesignRecord& inputs, const Tolerances& t, DrawStream& stream,
+                    std::size_t count, std::span<const RowFigure> figures, Scratch& scratch) {
+  stream.Fill(scratch.draws.data(), count * kDrawsPerDesign);
+  const float nominal[kDrawsPerDesign] = {inputs.R1, inputs.C1, inputs.R2, inputs.KV, inputs.KD};
+  const double percent[kDrawsPerDesign] = {t.R_percent, t.C_percent, t.R_percent, t.KV_percent,
+                                           t.KD_percent};
+  int* outcomes = scratch.outcomes.data();
+  std::fill_n(outcomes, count, kDesignAnalysed);
+  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
+    float* part = scratch.parts[p].data();
+    const std::uint64_t* draw = scratch.draws.data() + p;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double u = Uniform(draw[i * kDrawsPerDesign]);
+      part[i] = static_cast<float>(nominal[p] * (1.0 + percent[p] / 100.0 * (2.0 * u - 1.0)));
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
+      if (std::isinf(scratch.parts[p][i])) outcomes[i] = err::kOverflow;
+    }
+  }
+  AnalyseSpan(inputs, count, scratch.Parts(), figures, outcomes, scratch);
+}
+
+// The figures of the spread as RowFigures into `values` from design
+// `first` on, the values of figure f starting at values[f].
+std::array<RowFigure, kSpreadFigures> FiguresAt(const std::array<float*, kSpreadFigures>& values,
+                                                std::size_t first) {
+  std::array<RowFigure, kSpreadFigures> figures;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) figures[f] = {kFigures[f], values[f] + first};
+  return figures;
+}
+
+// What the designs of one thread came to, apart from the figures.
+struct Tally {
+  long long pull_in_failures = 0;
+  std::map<int, long long> run_time_errors;
+  void Count(int outcome) {
+    if (outcome == kDesignFailedPullIn) {
+      ++pull_in_failures;
+    } else if (outcome != kDesignAnalysed) {
+      ++run_time_errors[outcome];
+    }
+  }
+};
 
 // Keys that order as the 32-bit values they come from (-0 before +0; a
 // stored figure is never a NaN), and back.
@@ -347,8 +360,93 @@ FigureSpread SpreadOfValues(std::span<const float> values) {
   return out;
 }
 
+SpreadWorkspace::SpreadWorkspace() = default;
+
+SpreadWorkspace::~SpreadWorkspace() {
+  std::free(values_);
+}
+
+float* SpreadWorkspace::Values(std::size_t count) {
+  if (count <= capacity_) return values_;
+  std::free(values_);
+  values_ = nullptr;
+  capacity_ = 0;
+  // In pages of 2 MiB where the system gives them: a spread of millions of
+  // designs then faults in a few hundred pages, not a hundred thousand.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = (count * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = std::aligned_alloc(kHugePage, bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  values_ = static_cast<float*>(memory);
+  capacity_ = bytes / sizeof(float);
+  return values_;
+}
+
+void AnalyseDesigns(const DesignRecord& common, const DesignParts& parts,
+                    std::span<const RowFigure> figures, std::span<int> outcomes, int threads) {
+  const std::size_t n = outcomes.size();
+  for (const std::span<const float>* part :
+       {&parts.R1, &parts.C1, &parts.R2, &parts.KV, &parts.KD}) {
+    if (part->size() != n) throw std::invalid_argument("the parts and outcomes differ in length");
+  }
+  for (const RowFigure& figure : figures) {
+    if (!RowComputes(figure.id)) throw std::invalid_argument("a figure the rows do not compute");
+  }
+  const std::size_t chunks = (n + kBlock - 1) / kBlock;
+  if (threads <= 0) threads = AllCores();
+  threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
+                                                     std::max<std::size_t>(chunks / 2, 1)));
+  std::atomic<std::size_t> next_chunk = 0;
+  OnThreads(threads, [&](int) {
+    Scratch scratch;
+    std::vector<RowFigure> at(figures.begin(), figures.end());
+    for (std::size_t c = next_chunk++; c < chunks; c = next_chunk++) {
+      const std::size_t first = c * kBlock;
+      const std::size_t count = std::min(kBlock, n - first);
+      for (std::size_t f = 0; f < at.size(); ++f) at[f].out = figures[f].out + first;
+      std::fill_n(outcomes.data() + first, count, kDesignAnalysed);
+      const RowParts row{parts.R1.data() + first, parts.C1.data() + first, parts.R2.data() + first,
+                         parts.KV.data() + first, parts.KD.data() + first};
+      AnalyseSpan(common, count, row, at, outcomes.data() + first, scratch);
+    }
+  });
+}
+
+SpreadDesigns DrawSpreadDesigns(const DesignRecord& inputs, const Tolerances& tolerances,
+                                long long samples, std::uint64_t seed) {
+  const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
+  SpreadDesigns out;
+  for (std::vector<float>& part : out.parts) part.resize(designs);
+  for (std::vector<float>& figure : out.figures) figure.resize(designs);
+  out.outcomes.resize(designs);
+  std::array<float*, kSpreadFigures> values;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f] = out.figures[f].data();
+  DrawStream stream(seed);
+  Scratch scratch;
+  for (std::size_t first = 0; first < designs; first += kBlock) {
+    const std::size_t count = std::min(kBlock, designs - first);
+    DrawAndAnalyse(inputs, tolerances, stream, count, FiguresAt(values, first), scratch);
+    for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
+      std::copy_n(scratch.parts[p].begin(), count, out.parts[p].begin() + first);
+    }
+    std::copy_n(scratch.outcomes.begin(), count, out.outcomes.begin() + first);
+  }
+  return out;
+}
+
 ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
                                    long long samples, std::uint64_t seed, int threads) {
+  SpreadSettings settings;
+  settings.threads = threads;
+  return RunToleranceSpread(inputs, tolerances, samples, seed, settings);
+}
+
+ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
+                                   long long samples, std::uint64_t seed,
+                                   const SpreadSettings& settings) {
   ToleranceSpread spread;
   spread.samples = samples;
   spread.nominal = inputs;
@@ -356,54 +454,95 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   spread.nominal_run = RunOldDesign(spread.nominal, nominal_flags);
   const bool detector = KnownDetector(inputs.detector_type);
 
-  const long long designs = std::max(samples, 0LL);
-  const long long blocks = (designs + kBlock - 1) / kBlock;
-  // A thread takes longer to start than a few blocks take to analyse on a
-  // busy machine: each thread has four blocks at least.
-  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max((blocks + 3) / 4, 1LL)));
-  const auto block_end = [&](long long b) { return std::min((b + 1) * kBlock, designs); };
+  const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
+  const std::size_t blocks = (designs + kBlock - 1) / kBlock;
+  // A thread takes about as long to start as a block takes to analyse:
+  // each thread has two blocks at least.
+  const int threads = static_cast<int>(
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(settings.threads, 1)), 1,
+                              std::max<std::size_t>(blocks / 2, 1)));
+  const auto block_size = [&](std::size_t b) { return std::min(kBlock, designs - b * kBlock); };
 
-  std::array<FigureValues, kSpreadFigures> values;
-  for (FigureValues& v : values) v.reset(new float[static_cast<std::size_t>(designs)]);
-  std::vector<long long> passed(static_cast<std::size_t>(blocks));
+  SpreadWorkspace own;
+  SpreadWorkspace& workspace = settings.workspace != nullptr ? *settings.workspace : own;
+  float* const base = workspace.Values(designs * kSpreadFigures);
+  std::array<float*, kSpreadFigures> values;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f] = base + f * designs;
+  std::vector<std::size_t> passed(blocks);
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
-  std::mt19937_64 source(seed);
+  std::atomic<std::size_t> designs_done = 0;
+
+  // Analyses block b from the stream at its first draw, and keeps the
+  // figures of the designs that passed at the start of the block.
+  const auto analyse_block = [&](std::size_t b, DrawStream& stream, Tally& tally,
+                                 Scratch& scratch) {
+    const std::size_t first = b * kBlock;
+    const std::size_t count = block_size(b);
+    DrawAndAnalyse(inputs, tolerances, stream, count, FiguresAt(values, first), scratch);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int outcome = scratch.outcomes[i];
+      if (outcome != kDesignAnalysed) {
+        tally.Count(outcome);
+        continue;
+      }
+      if (kept != i) {
+        for (float* v : values) v[first + kept] = v[first + i];
+      }
+      ++kept;
+    }
+    passed[b] = kept;
+    designs_done.fetch_add(count, std::memory_order_relaxed);
+  };
+  const auto report = [&] {
+    if (settings.progress) settings.progress(static_cast<long long>(designs_done.load()));
+  };
+
   if (threads == 1) {
-    BlockScratch scratch;
-    for (long long b = 0; b < blocks; ++b) {
-      passed[static_cast<std::size_t>(b)] = AnalyseBlock(inputs, tolerances, source, b * kBlock,
-                                                         block_end(b), values, tallies[0], scratch);
+    DrawStream stream(seed);
+    Scratch scratch;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      analyse_block(b, stream, tallies[0], scratch);
+      report();
     }
   } else {
-    // The calling thread runs through the draws in order and notes where
-    // each block's draws begin (skipping is much quicker than drawing);
-    // every thread, the calling one once it is through, analyses blocks
-    // from their own copy of the source.
-    std::vector<std::mt19937_64> block_sources(static_cast<std::size_t>(blocks));
-    std::atomic<long long> next_block = 0;
+    // The calling thread runs through the stream and notes where each
+    // block's draws begin (a refill of the stream costs far less than the
+    // analysis of its draws); every thread, the calling one once it is
+    // through, analyses blocks from a copy of the stream at their start. A
+    // thread that has caught up with the noting waits, and only then is
+    // the noting thread told to wake it.
+    std::unique_ptr<DrawStream[]> starts(new DrawStream[blocks]);
+    std::atomic<std::size_t> noted = 0;
+    std::atomic<int> waiting = 0;
+    std::atomic<std::size_t> next_block = 0;
     std::mutex noting;
     std::condition_variable noted_more;
-    long long noted = 0;  // blocks whose source is noted, under `noting`
     OnThreads(threads, [&](int thread) {
       if (thread == 0) {
-        for (long long b = 0; b < blocks; ++b) {
-          block_sources[static_cast<std::size_t>(b)] = source;
-          source.discard(static_cast<unsigned long long>(block_end(b) - b * kBlock) *
-                         kDrawsPerDesign);
-          const std::lock_guard lock(noting);
-          noted = b + 1;
-          noted_more.notify_all();
+        DrawStream stream(seed);
+        for (std::size_t b = 0; b < blocks; ++b) {
+          starts[b] = stream;
+          stream.Skip(block_size(b) * kDrawsPerDesign);
+          noted.store(b + 1);
+          if (waiting.load() > 0) {
+            { const std::lock_guard lock(noting); }
+            noted_more.notify_all();
+          }
         }
       }
-      BlockScratch scratch;
-      for (long long b = next_block++; b < blocks; b = next_block++) {
-        {
+      Scratch scratch;
+      Tally& tally = tallies[static_cast<std::size_t>(thread)];
+      for (std::size_t b = next_block++; b < blocks; b = next_block++) {
+        if (noted.load() <= b) {
           std::unique_lock lock(noting);
-          noted_more.wait(lock, [&] { return noted > b; });
+          ++waiting;
+          noted_more.wait(lock, [&] { return noted.load() > b; });
+          --waiting;
         }
-        passed[static_cast<std::size_t>(b)] =
-            AnalyseBlock(inputs, tolerances, block_sources[static_cast<std::size_t>(b)], b * kBlock,
-                         block_end(b), values, tallies[static_cast<std::size_t>(thread)], scratch);
+        DrawStream stream = starts[b];
+        analyse_block(b, stream, tally, scratch);
+        if (thread == 0) report();
       }
     });
   }
@@ -411,7 +550,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     spread.pull_in_failures += tally.pull_in_failures;
     for (const auto& [code, count] : tally.run_time_errors) spread.run_time_errors[code] += count;
   }
-  for (long long count : passed) spread.analysed += count;
+  for (std::size_t count : passed) spread.analysed += static_cast<long long>(count);
 
   // Each figure on a thread of its own: the order statistics of the values
   // of the designs that passed.
@@ -423,11 +562,11 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
       if (spread.nominal_run.figures_computed) {
         out.nominal = FigureValue(spread.nominal, kFigures[f]);
       }
-      const float* v = values[f].get();
+      const float* v = values[f];
       const auto each = [&](const auto& visit) {
-        for (long long b = 0; b < blocks; ++b) {
+        for (std::size_t b = 0; b < blocks; ++b) {
           const float* first = v + b * kBlock;
-          const float* last = first + passed[static_cast<std::size_t>(b)];
+          const float* last = first + passed[b];
           for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
         }
       };
