@@ -288,16 +288,60 @@ bool Any(const Bits& lanes) {
   return any != 0;
 }
 
+// A value of the library's arctangent, logarithm or exponential of a row,
+// or one formed from it, known only to lie from `low` to `high`: taken on
+// the processor's vectors, which may differ from the library in the last
+// bits. Each operation is monotonic, so that formed at both ends it bounds
+// what the library's value would have given; a store where both ends round
+// to the same float stores the very float the library's value gives.
+struct Uncertain {
+  Row low, high;
+};
+
+Row Min(const Row& a, const Row& b) {
+  return Blend(a < b, a, b);
+}
+Row Max(const Row& a, const Row& b) {
+  return Blend(a < b, b, a);
+}
+
+Uncertain operator-(const Uncertain& a, const Uncertain& b) {
+  return {a.low - b.high, a.high - b.low};
+}
+Uncertain operator+(const Uncertain& a, double b) {
+  return {a.low + b, a.high + b};
+}
+template <typename S>
+Uncertain operator*(const Uncertain& a, const S& b) {
+  const Row x = a.low * b;
+  const Row y = a.high * b;
+  return {Min(x, y), Max(x, y)};
+}
+template <typename S>
+Uncertain operator*(const S& a, const Uncertain& b) {
+  const Row x = a * b.low;
+  const Row y = a * b.high;
+  return {Min(x, y), Max(x, y)};
+}
+Uncertain operator/(const Uncertain& a, double b) {
+  const Row x = a.low / b;
+  const Row y = a.high / b;
+  return {Min(x, y), Max(x, y)};
+}
+
 // A row of designs: a failed step marks the designs it failed for as
 // doubtful, and so does a failed pull-in test; the marks err on the side of
 // doubt (a design may be marked that would not have failed), never the
 // other way. Values that are not among the row's figures are not stored,
 // and where a step only tests whether such a value could be stored, a
 // magnitude test stands for the division or logarithm. The library's
-// arctangents, logarithms and exponentials are taken lane by lane.
+// arctangents, logarithms and exponentials are taken lane by lane, or with
+// `kWide` on the processor's vectors as Uncertain values.
+template <bool kWide>
 struct Mark {
   using Value = Row;
   static constexpr bool kEveryValue = false;
+  static constexpr double kLargestFloat = std::numeric_limits<float>::max();
 
   Bits doubtful{};      // -1 in a doubtful design's lane
   Bits live = ~Bits{};  // the lanes the present step is taken for
@@ -316,31 +360,75 @@ struct Mark {
     for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::sqrt(x[i]);
     return r;
   }
-  Row Log10(const Row& x) {
+
+  // The vectors' value of a row, widened to allow for the library's: both
+  // lie within a few units in the last place of the true value, and the
+  // width allows 64 (and a little more around 0).
+  static Uncertain Allowing(const Row& value) {
+    const Row width = Abs(value) * 0x1p-46 + 0x1p-1000;
+    return {value - width, value + width};
+  }
+  template <void (*Function)(const double*, double*)>
+  static Row OnVectors(const Row& x) {
+    double in[kWidth];
+    double out[kWidth];
+    std::memcpy(in, &x, sizeof in);
+    Function(in, out);
+    Row r;
+    std::memcpy(&r, out, sizeof r);
+    return r;
+  }
+
+  auto Log10(const Row& x) {
     Flag(~(x > 0.0));
-    Row r;
-    for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::log(x[i]) / std::log(10.0);
-    return r;
+    if constexpr (kWide) {
+      return Allowing(OnVectors<lanes::WideLogarithms>(x)) / std::log(10.0);
+    } else {
+      Row r;
+      for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::log(x[i]) / std::log(10.0);
+      return r;
+    }
   }
-  Row Exp(const Row& x) {
-    Row r;
-    for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::exp(x[i]);
-    Flag(~(Abs(r) <= static_cast<double>(std::numeric_limits<float>::max())));
-    return r;
+  auto Exp(const Row& x) {
+    if constexpr (kWide) {
+      const Uncertain r = Allowing(OnVectors<lanes::WideExponentials>(x));
+      Flag(~(Abs(r.high) <= kLargestFloat));
+      return r;
+    } else {
+      Row r;
+      for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::exp(x[i]);
+      Flag(~(Abs(r) <= kLargestFloat));
+      return r;
+    }
   }
-  Row Atan(const Row& x) {
-    Row r;
-    for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::atan(x[i]);
-    return r;
+  auto Atan(const Row& x) {
+    if constexpr (kWide) {
+      return Allowing(OnVectors<lanes::WideArctangents>(x));
+    } else {
+      Row r;
+      for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::atan(x[i]);
+      return r;
+    }
   }
+
   // Rounded to 32 bits; beyond the largest float is doubtful (Store lets a
   // value that rounds down to it pass).
-  template <typename A>
-  Row Store(const A& value) {
-    const Row x = Broadcast(Wide(value));
-    Flag(~(Abs(x) <= static_cast<double>(std::numeric_limits<float>::max())));
+  Row Rounded(const Row& x) {
+    Flag(~(Abs(x) <= kLargestFloat));
     return __builtin_convertvector(__builtin_convertvector(x, lanes::FloatRow), Row);
   }
+  template <typename A>
+  Row Store(const A& value) {
+    return Rounded(Broadcast(Wide(value)));
+  }
+  // An uncertain value is stored where both its ends give the same float.
+  Row Store(const Uncertain& value) {
+    const Row low = Rounded(value.low);
+    const Row high = Rounded(value.high);
+    Flag(reinterpret_cast<Bits>(low) != reinterpret_cast<Bits>(high));
+    return low;
+  }
+
   template <typename Then, typename Otherwise>
   Row Choose(const Bits& condition, const Then& then, const Otherwise& otherwise) {
     const Bits all = live;
@@ -455,7 +543,7 @@ void RowSteps(const DesignRecord& common, std::size_t count, const RowParts& par
 
 void PlainRow(const DesignRecord& common, std::size_t count, const RowParts& parts,
               std::span<const RowFigure> figures, unsigned char* doubtful) {
-  RowSteps<Mark>(common, count, parts, figures, doubtful);
+  RowSteps<Mark<false>>(common, count, parts, figures, doubtful);
 }
 
 #if defined(MORVA_WIDE_LANES)
@@ -465,7 +553,7 @@ __attribute__((target("avx2"), flatten)) void WideRow(const DesignRecord& common
                                                       const RowParts& parts,
                                                       std::span<const RowFigure> figures,
                                                       unsigned char* doubtful) {
-  RowSteps<Mark>(common, count, parts, figures, doubtful);
+  RowSteps<Mark<true>>(common, count, parts, figures, doubtful);
 }
 #endif
 

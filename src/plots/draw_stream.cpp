@@ -18,7 +18,7 @@ constexpr std::uint64_t kLower = 0x7FFFFFFFULL;
 // places on.
 inline std::uint64_t Twisted(std::uint64_t word, std::uint64_t next, std::uint64_t far) {
   const std::uint64_t y = (word & kUpper) | (next & kLower);
-  return far ^ (y >> 1) ^ ((y & 1) != 0 ? kMatrix : 0);
+  return far ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
 }
 
 void PlainRefill(std::uint64_t* x) {
