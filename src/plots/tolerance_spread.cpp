@@ -4,7 +4,6 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -235,17 +234,31 @@ struct HeldKeys {
 // `size`). Found by counting: the keys are counted into buckets over their
 // range, and only the keys of the buckets that hold a wanted rank are
 // looked at further, the same way, until few enough are left to sort.
-template <typename Each>
-void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
-                std::span<std::uint32_t> out) {
-  constexpr std::size_t kSortBelow = 2048;
-  if (ranks.empty() || size == 0) return;
+// The smallest and largest key, where the caller knows them.
+struct KeyRange {
   std::uint32_t low = 0xFFFFFFFFu;
   std::uint32_t high = 0;
-  each([&](std::uint32_t key) {
+  void Take(std::uint32_t key) {
     low = std::min(low, key);
     high = std::max(high, key);
-  });
+  }
+  void Take(const KeyRange& other) {
+    low = std::min(low, other.low);
+    high = std::max(high, other.high);
+  }
+};
+
+template <typename Each>
+void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
+                std::span<std::uint32_t> out, std::optional<KeyRange> range = std::nullopt) {
+  constexpr std::size_t kSortBelow = 2048;
+  if (ranks.empty() || size == 0) return;
+  if (!range) {
+    range.emplace();
+    each([&](std::uint32_t key) { range->Take(key); });
+  }
+  const std::uint32_t low = range->low;
+  const std::uint32_t high = range->high;
   const auto sorted = [&] {
     std::vector<std::uint32_t> keys;
     keys.reserve(size);
@@ -308,9 +321,11 @@ PercentileRanks RanksOf(std::size_t n, double p) {
   return {rank, below, std::min(below + 1, n - 1)};
 }
 
-// The spread of one figure over the `n` values that `each` visits.
+// The spread of one figure over the `n` values that `each` visits (whose
+// keys lie in `range` where it is given).
 template <typename Each>
-void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
+void SpreadOf(const Each& each, std::size_t n, FigureSpread& out,
+              std::optional<KeyRange> range = std::nullopt) {
   if (n == 0) return;
   const PercentileRanks p1 = RanksOf(n, 0.01);
   const PercentileRanks median = RanksOf(n, 0.5);
@@ -320,7 +335,7 @@ void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
   std::vector<std::uint32_t> found(ranks.size());
-  SelectKeys(each, n, ranks, found);
+  SelectKeys(each, n, ranks, found, range);
   const auto at = [&](std::size_t rank) {
     return ValueOf(found[static_cast<std::size_t>(
         std::lower_bound(ranks.begin(), ranks.end(), rank) - ranks.begin())]);
@@ -469,6 +484,8 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   std::array<float*, kSpreadFigures> values;
   for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f] = base + f * designs;
   std::vector<std::size_t> passed(blocks);
+  // The range of each figure's keys in each block.
+  std::vector<std::array<KeyRange, kSpreadFigures>> ranges(blocks);
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
   std::atomic<std::size_t> designs_done = 0;
 
@@ -492,6 +509,10 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
       ++kept;
     }
     passed[b] = kept;
+    for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+      KeyRange& range = ranges[b][f];
+      for (std::size_t i = 0; i < kept; ++i) range.Take(KeyOf(values[f][first + i]));
+    }
     designs_done.fetch_add(count, std::memory_order_relaxed);
   };
   const auto report = [&] {
@@ -506,41 +527,27 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
       report();
     }
   } else {
-    // The calling thread runs through the stream and notes where each
-    // block's draws begin (a refill of the stream costs far less than the
-    // analysis of its draws); every thread, the calling one once it is
-    // through, analyses blocks from a copy of the stream at their start. A
-    // thread that has caught up with the noting waits, and only then is
-    // the noting thread told to wake it.
-    std::unique_ptr<DrawStream[]> starts(new DrawStream[blocks]);
-    std::atomic<std::size_t> noted = 0;
-    std::atomic<int> waiting = 0;
-    std::atomic<std::size_t> next_block = 0;
-    std::mutex noting;
-    std::condition_variable noted_more;
+    // The stream runs on under a lock: the thread that takes the next block
+    // copies the stream where the block's draws begin and moves it past
+    // them (a refill of the stream costs far less than the analysis of its
+    // draws), then draws the block from its copy. A thread waits only for
+    // another one's move, and is woken only when it waits.
+    DrawStream frontier(seed);
+    std::size_t next_block = 0;  // under `taking`
+    std::mutex taking;
     OnThreads(threads, [&](int thread) {
-      if (thread == 0) {
-        DrawStream stream(seed);
-        for (std::size_t b = 0; b < blocks; ++b) {
-          starts[b] = stream;
-          stream.Skip(block_size(b) * kDrawsPerDesign);
-          noted.store(b + 1);
-          if (waiting.load() > 0) {
-            { const std::lock_guard lock(noting); }
-            noted_more.notify_all();
-          }
-        }
-      }
       Scratch scratch;
       Tally& tally = tallies[static_cast<std::size_t>(thread)];
-      for (std::size_t b = next_block++; b < blocks; b = next_block++) {
-        if (noted.load() <= b) {
-          std::unique_lock lock(noting);
-          ++waiting;
-          noted_more.wait(lock, [&] { return noted.load() > b; });
-          --waiting;
+      DrawStream stream;
+      for (;;) {
+        std::size_t b = 0;
+        {
+          const std::lock_guard lock(taking);
+          if (next_block == blocks) break;
+          b = next_block++;
+          stream = frontier;
+          frontier.Skip(block_size(b) * kDrawsPerDesign);
         }
-        DrawStream stream = starts[b];
         analyse_block(b, stream, tally, scratch);
         if (thread == 0) report();
       }
@@ -570,7 +577,9 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
           for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
         }
       };
-      SpreadOf(each, static_cast<std::size_t>(spread.analysed), out);
+      KeyRange range;
+      for (const std::array<KeyRange, kSpreadFigures>& block : ranges) range.Take(block[f]);
+      SpreadOf(each, static_cast<std::size_t>(spread.analysed), out, range);
     }
   });
   return spread;
