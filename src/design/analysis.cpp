@@ -166,9 +166,12 @@ void VcoNoiseSteps(P& p, R& r) {
   }
 }
 
-// The tracking exponent K(DF); 0 inside the damping band.
+// The tracking exponent K(DF); 0 inside the damping band. Where the value
+// is not `wanted` (only the digital detectors' tracking range takes it), a
+// row only tests whether forming it could fail: X*atan(1/X) lies within 1
+// for any X, so only the quotient 1/X can.
 template <typename P>
-typename P::Value TrackingExponentSteps(P& p, const typename P::Value& DF) {
+typename P::Value TrackingExponentSteps(P& p, const typename P::Value& DF, bool wanted = true) {
   using V = typename P::Value;
   const V d = DF;
   const auto over = DF > kDampingHigh;
@@ -180,7 +183,17 @@ typename P::Value TrackingExponentSteps(P& p, const typename P::Value& DF) {
             under, [&] { return V(p.Store(p.Div(d, p.Sqrt(1.0 - d * d)))); }, [] { return V{}; });
       });
   return p.Choose(
-      over | under, [&] { return V(p.Store(x * p.Atan(p.Div(1.0, x)))); }, [] { return V{}; });
+      over | under,
+      [&] {
+        if constexpr (!P::kEveryValue) {
+          if (!wanted) {
+            p.CheckStoredQuotient(1.0, x);
+            return V{};
+          }
+        }
+        return V(p.Store(x * p.Atan(p.Div(1.0, x))));
+      },
+      [] { return V{}; });
 }
 
 template <typename P, typename R>
@@ -197,7 +210,7 @@ typename P::Value HighGainMarginSteps(P& p, const R& r) {
 template <typename P, typename R>
 bool FigureSteps(P& p, R& r, const DesignFlags& flags) {
   using V = typename P::Value;
-  const V k_df = TrackingExponentSteps(p, V(r.DF));
+  const V k_df = TrackingExponentSteps(p, V(r.DF), IsDigitalDetector(r.detector_type));
   const V df = r.DF;
   const V wn = r.WN;
   const V k = r.K;

@@ -229,11 +229,6 @@ struct HeldKeys {
   }
 };
 
-// Keys met through `each(visit)`, which calls visit(key) for every one.
-// Sorting them would put out[i] at ranks[i] (the ranks ascending, below
-// `size`). Found by counting: the keys are counted into buckets over their
-// range, and only the keys of the buckets that hold a wanted rank are
-// looked at further, the same way, until few enough are left to sort.
 // The smallest and largest key, where the caller knows them.
 struct KeyRange {
   std::uint32_t low = 0xFFFFFFFFu;
@@ -248,65 +243,102 @@ struct KeyRange {
   }
 };
 
-template <typename Each>
-void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
-                std::span<std::uint32_t> out, std::optional<KeyRange> range = std::nullopt) {
-  constexpr std::size_t kSortBelow = 2048;
-  if (ranks.empty() || size == 0) return;
-  if (!range) {
-    range.emplace();
-    each([&](std::uint32_t key) { range->Take(key); });
-  }
-  const std::uint32_t low = range->low;
-  const std::uint32_t high = range->high;
-  const auto sorted = [&] {
-    std::vector<std::uint32_t> keys;
-    keys.reserve(size);
-    each([&](std::uint32_t key) { keys.push_back(key); });
-    std::sort(keys.begin(), keys.end());
-    for (std::size_t i = 0; i < ranks.size(); ++i) out[i] = keys[ranks[i]];
-  };
-  if (size <= kSortBelow) return sorted();
-  if (low == high) return std::fill(out.begin(), out.end(), low);
-  int shift = 0;
-  // About eight keys to a bucket where they spread evenly, and at most
-  // 2^14 buckets, which stay in the processor's nearest cache.
-  const int bucket_bits = std::clamp(static_cast<int>(std::bit_width(size / 8)), 6, 14);
-  while (((high - low) >> shift) >= (1u << bucket_bits)) ++shift;
-  const std::size_t buckets = ((high - low) >> shift) + 1;
-  std::vector<std::size_t> count(buckets, 0);
-  each([&](std::uint32_t key) { ++count[(key - low) >> shift]; });
+// Fewer keys than this are simply sorted.
+constexpr std::size_t kSortBelow = 2048;
 
-  // The buckets that hold a wanted rank, each with the ranks it holds.
-  struct Wanted {
-    std::size_t bucket, first, size;  // where its keys start among all
-    std::size_t ranks_from, ranks_to;
-    std::vector<std::uint32_t> keys;
-  };
+// Buckets over a range of keys: key k goes to bucket (k - low) >> shift.
+// About eight keys to a bucket where they spread evenly, and at most 2^14
+// buckets, which stay in the processor's nearest cache.
+struct Buckets {
+  std::uint32_t low = 0;
+  int shift = 0;
+  std::size_t count = 0;
+  Buckets() = default;
+  Buckets(const KeyRange& range, std::size_t size) : low(range.low) {
+    const int bits = std::clamp(static_cast<int>(std::bit_width(size / 8)), 6, 14);
+    while (((range.high - low) >> shift) >= (1u << bits)) ++shift;
+    count = ((range.high - low) >> shift) + 1;
+  }
+  std::size_t Of(std::uint32_t key) const { return (key - low) >> shift; }
+};
+
+// A bucket that holds wanted ranks, with the keys it holds once gathered.
+struct Wanted {
+  std::size_t bucket, first, size;  // where its keys start among all
+  std::size_t ranks_from, ranks_to;
+  std::vector<std::uint32_t> keys;
+};
+
+// The buckets that hold the ranks (ascending), from each bucket's count.
+std::vector<Wanted> WantedBuckets(std::span<const std::size_t> count,
+                                  std::span<const std::size_t> ranks) {
   std::vector<Wanted> wanted;
   std::size_t start = 0;
   std::size_t next = 0;
-  for (std::size_t b = 0; b < buckets && next < ranks.size(); ++b) {
+  for (std::size_t b = 0; b < count.size() && next < ranks.size(); ++b) {
     const std::size_t from = next;
     while (next < ranks.size() && ranks[next] < start + count[b]) ++next;
     if (next > from) wanted.push_back({b, start, count[b], from, next, {}});
     start += count[b];
   }
+  return wanted;
+}
+
+// Each bucket's slot among the wanted ones, -1 for the others.
+std::vector<int> WantedSlots(std::size_t buckets, std::vector<Wanted>& wanted) {
   std::vector<int> slot(buckets, -1);
   for (std::size_t w = 0; w < wanted.size(); ++w) {
     slot[wanted[w].bucket] = static_cast<int>(w);
     wanted[w].keys.reserve(wanted[w].size);
   }
-  each([&](std::uint32_t key) {
-    const int w = slot[(key - low) >> shift];
-    if (w >= 0) wanted[static_cast<std::size_t>(w)].keys.push_back(key);
-  });
+  return slot;
+}
+
+template <typename Each>
+void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
+                std::span<std::uint32_t> out);
+
+// The keys at the ranks from the gathered keys of the wanted buckets.
+void SelectWithin(std::vector<Wanted>& wanted, std::span<const std::size_t> ranks,
+                  std::span<std::uint32_t> out) {
   for (Wanted& w : wanted) {
     std::vector<std::size_t> within;
     for (std::size_t i = w.ranks_from; i < w.ranks_to; ++i) within.push_back(ranks[i] - w.first);
     SelectKeys(HeldKeys{w.keys}, w.keys.size(), within,
                out.subspan(w.ranks_from, w.ranks_to - w.ranks_from));
   }
+}
+
+// Keys met through `each(visit)`, which calls visit(key) for every one.
+// Sorting them would put out[i] at ranks[i] (the ranks ascending, below
+// `size`). Found by counting: the keys are counted into buckets over their
+// range, and only the keys of the buckets that hold a wanted rank are
+// looked at further, the same way, until few enough are left to sort.
+template <typename Each>
+void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
+                std::span<std::uint32_t> out) {
+  if (ranks.empty() || size == 0) return;
+  KeyRange range;
+  each([&](std::uint32_t key) { range.Take(key); });
+  if (size <= kSortBelow) {
+    std::vector<std::uint32_t> keys;
+    keys.reserve(size);
+    each([&](std::uint32_t key) { keys.push_back(key); });
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < ranks.size(); ++i) out[i] = keys[ranks[i]];
+    return;
+  }
+  if (range.low == range.high) return std::fill(out.begin(), out.end(), range.low);
+  const Buckets buckets(range, size);
+  std::vector<std::size_t> count(buckets.count, 0);
+  each([&](std::uint32_t key) { ++count[buckets.Of(key)]; });
+  std::vector<Wanted> wanted = WantedBuckets(count, ranks);
+  const std::vector<int> slot = WantedSlots(buckets.count, wanted);
+  each([&](std::uint32_t key) {
+    const int w = slot[buckets.Of(key)];
+    if (w >= 0) wanted[static_cast<std::size_t>(w)].keys.push_back(key);
+  });
+  SelectWithin(wanted, ranks, out);
 }
 
 // The two ranks a percentile lies between (at rank p*(n-1)).
@@ -321,12 +353,8 @@ PercentileRanks RanksOf(std::size_t n, double p) {
   return {rank, below, std::min(below + 1, n - 1)};
 }
 
-// The spread of one figure over the `n` values that `each` visits (whose
-// keys lie in `range` where it is given).
-template <typename Each>
-void SpreadOf(const Each& each, std::size_t n, FigureSpread& out,
-              std::optional<KeyRange> range = std::nullopt) {
-  if (n == 0) return;
+// The ranks whose keys a spread of `n` values takes, ascending.
+std::vector<std::size_t> SpreadRanks(std::size_t n) {
   const PercentileRanks p1 = RanksOf(n, 0.01);
   const PercentileRanks median = RanksOf(n, 0.5);
   const PercentileRanks p99 = RanksOf(n, 0.99);
@@ -334,8 +362,12 @@ void SpreadOf(const Each& each, std::size_t n, FigureSpread& out,
                                     p99.below, p99.above, n - 1};
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
-  std::vector<std::uint32_t> found(ranks.size());
-  SelectKeys(each, n, ranks, found, range);
+  return ranks;
+}
+
+// The spread of `n` values from the keys `found` at SpreadRanks(n).
+void SpreadFromKeys(std::size_t n, std::span<const std::size_t> ranks,
+                    std::span<const std::uint32_t> found, FigureSpread& out) {
   const auto at = [&](std::size_t rank) {
     return ValueOf(found[static_cast<std::size_t>(
         std::lower_bound(ranks.begin(), ranks.end(), rank) - ranks.begin())]);
@@ -346,10 +378,116 @@ void SpreadOf(const Each& each, std::size_t n, FigureSpread& out,
     return static_cast<float>(low + (p.rank - static_cast<double>(p.below)) * (at(p.above) - low));
   };
   out.min = at(0);
-  out.p1 = percentile(p1);
-  out.median = percentile(median);
-  out.p99 = percentile(p99);
+  out.p1 = percentile(RanksOf(n, 0.01));
+  out.median = percentile(RanksOf(n, 0.5));
+  out.p99 = percentile(RanksOf(n, 0.99));
   out.max = at(n - 1);
+}
+
+// The spread of one figure over the `n` values that `each` visits.
+template <typename Each>
+void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
+  if (n == 0) return;
+  const std::vector<std::size_t> ranks = SpreadRanks(n);
+  std::vector<std::uint32_t> found(ranks.size());
+  SelectKeys(each, n, ranks, found);
+  SpreadFromKeys(n, ranks, found, out);
+}
+
+// The values of the designs that passed: figure f's values of block b are
+// values[f][b*kBlock] on, passed[b] of them, with their keys in ranges[b][f].
+struct PassedValues {
+  const std::array<float*, kSpreadFigures>& values;
+  const std::vector<std::size_t>& passed;
+  const std::vector<std::array<KeyRange, kSpreadFigures>>& ranges;
+
+  template <typename Visit>
+  void Each(std::size_t f, std::size_t first_block, std::size_t last_block,
+            const Visit& visit) const {
+    for (std::size_t b = first_block; b < last_block; ++b) {
+      const float* first = values[f] + b * kBlock;
+      const float* last = first + passed[b];
+      for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
+    }
+  }
+};
+
+// The spreads of the figures `wanted` over the `n` values of `v`, to
+// out[f], on `threads` threads: every thread counts and then gathers the
+// keys of any figure in any part of the blocks, as SelectKeys does for one
+// figure on one thread.
+void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted, std::size_t n,
+                      int threads, std::array<FigureSpread, kSpreadFigures>& out) {
+  if (n == 0) return;
+  const std::size_t blocks = v.passed.size();
+  const std::vector<std::size_t> ranks = SpreadRanks(n);
+  struct Figure {
+    std::size_t f;
+    KeyRange range;
+    Buckets buckets;
+    std::vector<std::size_t> count;
+    std::vector<Wanted> wanted;
+    std::vector<int> slot;
+    std::vector<std::uint32_t> found;
+    std::mutex adding;
+  };
+  std::vector<Figure> figures(wanted.size());
+  std::vector<Figure*> counted;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    Figure& figure = figures[i];
+    figure.f = wanted[i];
+    figure.found.resize(ranks.size());
+    for (const std::array<KeyRange, kSpreadFigures>& block : v.ranges) {
+      figure.range.Take(block[figure.f]);
+    }
+    if (n <= kSortBelow || figure.range.low == figure.range.high) {
+      SelectKeys([&](const auto& visit) { v.Each(figure.f, 0, blocks, visit); }, n, ranks,
+                 figure.found);
+      continue;
+    }
+    figure.buckets = Buckets(figure.range, n);
+    figure.count.assign(figure.buckets.count, 0);
+    counted.push_back(&figure);
+  }
+  // Each figure's blocks in as many parts as there are threads.
+  const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(threads), blocks);
+  const std::size_t items = counted.size() * parts;
+  const auto blocks_of = [&](std::size_t part) {
+    return std::pair{part * blocks / parts, (part + 1) * blocks / parts};
+  };
+  const auto each_item = [&](const auto& work) {
+    std::atomic<std::size_t> next = 0;
+    OnThreads(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), items)),
+              [&](int) {
+                for (std::size_t i = next++; i < items; i = next++) {
+                  const auto [first, last] = blocks_of(i % parts);
+                  work(*counted[i / parts], first, last);
+                }
+              });
+  };
+  each_item([&](Figure& figure, std::size_t first, std::size_t last) {
+    std::vector<std::size_t> count(figure.buckets.count, 0);
+    v.Each(figure.f, first, last, [&](std::uint32_t key) { ++count[figure.buckets.Of(key)]; });
+    const std::lock_guard lock(figure.adding);
+    for (std::size_t b = 0; b < count.size(); ++b) figure.count[b] += count[b];
+  });
+  for (Figure* figure : counted) {
+    figure->wanted = WantedBuckets(figure->count, ranks);
+    figure->slot = WantedSlots(figure->buckets.count, figure->wanted);
+  }
+  each_item([&](Figure& figure, std::size_t first, std::size_t last) {
+    std::vector<std::vector<std::uint32_t>> keys(figure.wanted.size());
+    v.Each(figure.f, first, last, [&](std::uint32_t key) {
+      const int w = figure.slot[figure.buckets.Of(key)];
+      if (w >= 0) keys[static_cast<std::size_t>(w)].push_back(key);
+    });
+    const std::lock_guard lock(figure.adding);
+    for (std::size_t w = 0; w < keys.size(); ++w) {
+      figure.wanted[w].keys.insert(figure.wanted[w].keys.end(), keys[w].begin(), keys[w].end());
+    }
+  });
+  for (Figure* figure : counted) SelectWithin(figure->wanted, ranks, figure->found);
+  for (const Figure& figure : figures) SpreadFromKeys(n, ranks, figure.found, out[figure.f]);
 }
 
 }  // namespace
@@ -559,29 +697,17 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   }
   for (std::size_t count : passed) spread.analysed += static_cast<long long>(count);
 
-  // Each figure on a thread of its own: the order statistics of the values
-  // of the designs that passed.
-  std::atomic<std::size_t> next_figure = 0;
-  OnThreads(std::min(threads, kSpreadFigures), [&](int) {
-    for (std::size_t f = next_figure++; f < kSpreadFigures; f = next_figure++) {
-      FigureSpread& out = spread.figures[f];
-      if (!IsComputed(kFigures[f], true, detector)) continue;
-      if (spread.nominal_run.figures_computed) {
-        out.nominal = FigureValue(spread.nominal, kFigures[f]);
-      }
-      const float* v = values[f];
-      const auto each = [&](const auto& visit) {
-        for (std::size_t b = 0; b < blocks; ++b) {
-          const float* first = v + b * kBlock;
-          const float* last = first + passed[b];
-          for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
-        }
-      };
-      KeyRange range;
-      for (const std::array<KeyRange, kSpreadFigures>& block : ranges) range.Take(block[f]);
-      SpreadOf(each, static_cast<std::size_t>(spread.analysed), out, range);
+  // The order statistics of the values of the designs that passed.
+  std::vector<std::size_t> wanted;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+    if (!IsComputed(kFigures[f], true, detector)) continue;
+    wanted.push_back(f);
+    if (spread.nominal_run.figures_computed) {
+      spread.figures[f].nominal = FigureValue(spread.nominal, kFigures[f]);
     }
-  });
+  }
+  SpreadsOfFigures(PassedValues{values, passed, ranges}, wanted,
+                   static_cast<std::size_t>(spread.analysed), threads, spread.figures);
   return spread;
 }
 
