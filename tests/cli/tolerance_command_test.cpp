@@ -125,8 +125,8 @@ TEST(ToleranceCommand, TheNominalDesignsFailureIsARunTimeFailure) {
 // than a spread of ten: the figures of the designs that passed, and little
 // else (the program is run as a process, on every core).
 TEST(ToleranceCommand, ABigSpreadHoldsAtMost48BytesADesign) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's own memory is counted with the program's";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's own memory is counted with the program's";
 #endif
   testing::TempDir dir;
   const Args args =
