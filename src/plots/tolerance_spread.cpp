@@ -648,8 +648,15 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     }
     passed[b] = kept;
     for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-      KeyRange& range = ranges[b][f];
-      for (std::size_t i = 0; i < kept; ++i) range.Take(KeyOf(values[f][first + i]));
+      const float* v = values[f] + first;
+      std::uint32_t low = 0xFFFFFFFFu;
+      std::uint32_t high = 0;
+      for (std::size_t i = 0; i < kept; ++i) {
+        const std::uint32_t key = KeyOf(v[i]);
+        low = std::min(low, key);
+        high = std::max(high, key);
+      }
+      ranges[b][f] = {low, high};
     }
     designs_done.fetch_add(count, std::memory_order_relaxed);
   };
