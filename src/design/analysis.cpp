@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "design/checked_math.h"
 #include "design/constants.h"
@@ -524,33 +525,44 @@ template <typename M>
 void RowSteps(const DesignRecord& common, std::size_t count, const RowParts& parts,
               std::span<const RowFigure> figures, unsigned char* doubtful) {
   const DesignFlags flags;  // entered by hand: the pull-in test is made
-  for (std::size_t first = 0; first < count; first += kWidth) {
-    const std::size_t n = std::min(kWidth, count - first);
-    RowRecord r;
-    r.KA = common.KA;
-    r.KO = common.KO;
-    r.N = common.N;
-    r.FR = common.FR;
-    r.loop_type = common.loop_type;
-    r.detector_type = common.detector_type;
-    // A short row repeats its first design.
-    for (std::size_t i = 0; i < kWidth; ++i) {
-      const std::size_t at = first + (i < n ? i : 0);
-      r.R1[i] = parts.R1[at];
-      r.C1[i] = parts.C1[at];
-      r.R2[i] = parts.R2[at];
-      r.KV[i] = parts.KV[at];
-      r.KD[i] = parts.KD[at];
+  // Rows taken together, step by step, so that the processor works on the
+  // next row's step while a division or root of the last one finishes.
+  constexpr std::size_t kRows = 2;
+  constexpr std::size_t kStride = kRows * kWidth;
+  std::vector<Row RowRecord::*> fields(figures.size());
+  for (std::size_t f = 0; f < figures.size(); ++f) fields[f] = RowField(figures[f].id);
+  for (std::size_t first = 0; first < count; first += kStride) {
+    RowRecord r[kRows];
+    M m[kRows];
+    for (std::size_t k = 0; k < kRows; ++k) {
+      r[k].KA = common.KA;
+      r[k].KO = common.KO;
+      r[k].N = common.N;
+      r[k].FR = common.FR;
+      r[k].loop_type = common.loop_type;
+      r[k].detector_type = common.detector_type;
+      // A short row repeats its design at `first`.
+      for (std::size_t i = 0; i < kWidth; ++i) {
+        const std::size_t at = first + k * kWidth + i < count ? first + k * kWidth + i : first;
+        r[k].R1[i] = parts.R1[at];
+        r[k].C1[i] = parts.C1[at];
+        r[k].R2[i] = parts.R2[at];
+        r[k].KV[i] = parts.KV[at];
+        r[k].KD[i] = parts.KD[at];
+      }
     }
-    M m;
-    ComponentSteps(m, r);
-    VcoNoiseSteps(m, r);
-    FigureSteps(m, r, flags);
-    for (const RowFigure& figure : figures) {
-      const Row& values = r.*RowField(figure.id);
-      for (std::size_t i = 0; i < n; ++i) figure.out[first + i] = static_cast<float>(values[i]);
+    for (std::size_t k = 0; k < kRows; ++k) ComponentSteps(m[k], r[k]);
+    for (std::size_t k = 0; k < kRows; ++k) VcoNoiseSteps(m[k], r[k]);
+    for (std::size_t k = 0; k < kRows; ++k) FigureSteps(m[k], r[k], flags);
+    const std::size_t n = std::min(kStride, count - first);
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+      for (std::size_t i = 0; i < n; ++i) {
+        figures[f].out[first + i] = static_cast<float>((r[i / kWidth].*fields[f])[i % kWidth]);
+      }
     }
-    for (std::size_t i = 0; i < n; ++i) doubtful[first + i] = m.doubtful[i] != 0 ? 1 : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      doubtful[first + i] = m[i / kWidth].doubtful[i % kWidth] != 0 ? 1 : 0;
+    }
   }
 }
 
