@@ -55,6 +55,7 @@ set(MORVA_SHARED_SOURCES
     plots/sweep_vectors.cpp
     plots/sweep_vectors_avx2.cpp
     program/delay.cpp
+    program/showing.cpp
     screens/bode_plot.cpp
     screens/change_values.cpp
     screens/circuit_description.cpp

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/program_title.h"
+#include "program/showing.h"
 #include "screens/design_warning.h"
 #include "screens/print_job.h"
 #include "screens/screen_kit.h"
@@ -133,6 +134,7 @@ Screen BodePlot(Program& program) {
   if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
 
   for (;;) {
+    TellShowing(program, plot.plot_mode == PlotMode::Bode ? "BodePlot" : "StepResponse");
     const KeyCode k = ReadKey(program);
     bool redraw = false;
     if (k == key::kUp && plot.magnitude_range >= 60) {

@@ -1,6 +1,7 @@
 #include "screens/design_warning.h"
 
 #include "design/warnings.h"
+#include "program/showing.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -30,6 +31,7 @@ constexpr WarningLine kLines[] = {
 
 int DesignWarning(Program& program, int code) {
   Video& video = program.video;
+  const Showing showing(program, "DesignWarning");
   NoteAnswer(program.flags, kAnswerEnter);
   FrameBox(video, {12, 40, 6, 34}, ega::kBlack, ega::kBrightWhite, ega::kBlack);
   PrintAt(video, 8, 29, ega::kLightRed, ega::kBlack, " ***** Warning ***** ");

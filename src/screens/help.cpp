@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "program/showing.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -255,6 +256,7 @@ bool HasHelpPage(HelpTopic topic) {
 void ShowHelp(Program& program, HelpTopic topic) {
   Video& video = program.video;
   if (const std::optional<TopicPage>& page = TopicOf(topic).page) {
+    const Showing showing(program, "HelpPage");
     SaveScreen(program);
     DrawTopicPage(video, *page);
     SetColor(video, ega::kBlue, ega::kBlue);
@@ -267,6 +269,7 @@ void ShowHelp(Program& program, HelpTopic topic) {
 
 void FormulaSheet(Program& program) {
   Video& video = program.video;
+  const Showing showing(program, "FormulaSheet");
   bool second_page = false;
   DrawFormulaPage(video, kFormulaPage1);
   for (;;) {

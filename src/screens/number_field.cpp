@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/number_format.h"
+#include "program/showing.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -24,6 +25,17 @@ int FieldCells(int column) {
   return std::clamp(TextScreen::kColumns + 1 - column, 0, kFieldCells);
 }
 
+// What the field is called while it runs: the keys it reads besides the
+// digits, Enter and Backspace.
+std::string FieldName(const FieldDescription& field) {
+  std::string name = "NumberField";
+  if (field.test_value) name += " F1";
+  if (HasHelpPage(field.help)) name += " H";
+  if (field.restarts) name += " R";
+  name += field.esc == EscMode::EscReturnsNothing ? " Esc:back" : " Esc:menu";
+  return name;
+}
+
 bool IsNumberCharacter(KeyCode k) {
   return (k >= '0' && k <= '9') || k == '-' || k == '.' || k == '=' || k == 'E';
 }
@@ -36,6 +48,7 @@ FieldDescription TopicField(HelpTopic topic, EscMode esc) {
 
 FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDescription& field) {
   TextScreen& screen = program.video.Text();
+  const Showing showing(program, FieldName(field));
   const int cells = FieldCells(place.column);
   // The text never grows past the cells, so each key costs the same however
   // much was typed before.

@@ -6,6 +6,7 @@
 #include "files/design_file.h"
 #include "platform/run_error.h"
 #include "program/delay.h"
+#include "program/showing.h"
 #include "screens/design_file_listing.h"
 #include "screens/screen_kit.h"
 
@@ -14,6 +15,7 @@ namespace morva {
 namespace {
 
 bool RunSaveDialogue(Program& program) {
+  const Showing showing(program, "SaveDesignFile");
   Video& video = program.video;
   TextScreen& screen = video.Text();
   screen.SetColor(ega::kWhite, ega::kBlack);

@@ -1,5 +1,6 @@
 #include "screens/select_detector.h"
 
+#include "program/showing.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -22,6 +23,7 @@ void SelectDetector(Program& program) {
       {16, 31, ega::kYellow, ega::kBlack, " <CR> "},
       {16, 37, ega::kLightGreen, ega::kBlack, "for Default "},
   };
+  const Showing showing(program, "DetectorMenu");
   FrameBox(program.video, {12, 40, 6, 36}, ega::kBlack, ega::kBrightWhite, ega::kGreen);
   PrintTexts(program.video, kTexts);
   for (;;) {

@@ -1,5 +1,6 @@
 #include "screens/small_menus.h"
 
+#include "program/showing.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -30,6 +31,7 @@ void ChooseLoopType(Program& program) {
 }  // namespace
 
 bool AskLoopType(Program& program) {
+  const Showing showing(program, "LoopTypeMenu");
   ChooseLoopType(program);
   for (;;) {
     switch (UpperKey(ReadKey(program))) {
