@@ -311,6 +311,7 @@ bool Any(const Bits& lanes) {
 struct Uncertain {
   Row low, high;
 };
+// (A build without the wide rows uses none of the operations below.)
 
 Row Min(const Row& a, const Row& b) {
   return Blend(a < b, a, b);
@@ -319,10 +320,10 @@ Row Max(const Row& a, const Row& b) {
   return Blend(a < b, b, a);
 }
 
-Uncertain operator-(const Uncertain& a, const Uncertain& b) {
+[[maybe_unused]] Uncertain operator-(const Uncertain& a, const Uncertain& b) {
   return {a.low - b.high, a.high - b.low};
 }
-Uncertain operator+(const Uncertain& a, double b) {
+[[maybe_unused]] Uncertain operator+(const Uncertain& a, double b) {
   return {a.low + b, a.high + b};
 }
 template <typename S>
@@ -337,7 +338,7 @@ Uncertain operator*(const S& a, const Uncertain& b) {
   const Row y = a * b.high;
   return {Min(x, y), Max(x, y)};
 }
-Uncertain operator/(const Uncertain& a, double b) {
+[[maybe_unused]] Uncertain operator/(const Uncertain& a, double b) {
   const Row x = a.low / b;
   const Row y = a.high / b;
   return {Min(x, y), Max(x, y)};
