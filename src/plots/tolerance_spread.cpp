@@ -247,15 +247,15 @@ struct KeyRange {
 constexpr std::size_t kSortBelow = 2048;
 
 // Buckets over a range of keys: key k goes to bucket (k - low) >> shift.
-// About eight keys to a bucket where they spread evenly, and at most 2^14
-// buckets, which stay in the processor's nearest cache.
+// About eight keys to a bucket where they spread evenly, and at most 2^12
+// buckets, whose 32-bit counts stay in the processor's nearest cache.
 struct Buckets {
   std::uint32_t low = 0;
   int shift = 0;
   std::size_t count = 0;
   Buckets() = default;
   Buckets(const KeyRange& range, std::size_t size) : low(range.low) {
-    const int bits = std::clamp(static_cast<int>(std::bit_width(size / 8)), 6, 14);
+    const int bits = std::clamp(static_cast<int>(std::bit_width(size / 8)), 6, 12);
     while (((range.high - low) >> shift) >= (1u << bits)) ++shift;
     count = ((range.high - low) >> shift) + 1;
   }
@@ -466,7 +466,7 @@ void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted
               });
   };
   each_item([&](Figure& figure, std::size_t first, std::size_t last) {
-    std::vector<std::size_t> count(figure.buckets.count, 0);
+    std::vector<std::uint32_t> count(figure.buckets.count, 0);
     v.Each(figure.f, first, last, [&](std::uint32_t key) { ++count[figure.buckets.Of(key)]; });
     const std::lock_guard lock(figure.adding);
     for (std::size_t b = 0; b < count.size(); ++b) figure.count[b] += count[b];
