@@ -79,7 +79,7 @@ set(MORVA_SHARED_SOURCES
     screens/step_response.cpp)
 
 # The rest of the native core: the batch commands and their command line,
-# headless sessions and snapshots, PNG pictures, font files read through
+# headless sessions and snapshots, the batch backend, PNG pictures, font files read through
 # FreeType, the module loader of the window and the threaded tolerance
 # spread.
 set(MORVA_NATIVE_SOURCES
@@ -92,10 +92,14 @@ set(MORVA_NATIVE_SOURCES
     cli/engine_options.cpp
     cli/engine_output.cpp
     cli/plot_command.cpp
+    cli/plot_drawing.cpp
+    cli/plot_output.cpp
+    cli/plot_tables.cpp
     cli/report_command.cpp
     cli/tolerance_command.cpp
     dump/screen_picture.cpp
     gtext/freetype_fonts.cpp
+    platform/batch/batch_backend.cpp
     platform/png_writer.cpp
     platform/script/script.cpp
     platform/script/script_backend.cpp

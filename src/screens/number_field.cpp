@@ -14,9 +14,9 @@ namespace {
 constexpr int kFieldCells = 14;
 
 void PaintBlank(TextScreen& screen, const FieldPlace& place, int cells) {
-  screen.SetColor(place.blank_colour, place.blank_colour);
+  screen.SetColor({Ink{place.blank_colour}, Paper{place.blank_colour}});
   for (int i = 0; i < cells; ++i) screen.PutChar(place.row, place.column + i, ' ');
-  screen.SetColor(ega::kBrightWhite, place.blank_colour);
+  screen.SetColor({ink::kBrightWhite, Paper{place.blank_colour}});
   screen.Locate(place.row, place.column);
 }
 
@@ -72,7 +72,7 @@ FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDe
       return FieldResult{FieldOutcome::Restart, 0};
     } else if (k == key::kF1 && field.test_value) {
       value = *field.test_value;
-      screen.SetColor(ega::kBrightWhite, ega::kLightCyan);
+      screen.SetColor({ink::kBrightWhite, paper::kLightCyan});
       screen.Locate(place.row, place.column);
       screen.Print(GeneralNumber(value));
     } else if (k == 'H' && HasHelpPage(field.help)) {
@@ -109,8 +109,8 @@ float NumberFieldOrLeave(Program& program, const FieldPlace& place, const FieldD
 
 float AskNumber(Program& program, const AskPlace& place, std::string_view prompt,
                 const FieldDescription& field) {
-  PrintAt(program.video, place.row, place.prompt_column, ega::kBlack, ega::kLightCyan, prompt);
-  SetColor(program.video, ega::kBrightWhite, ega::kLightCyan);
+  PrintAt(program.video, place.row, place.prompt_column, {ink::kBlack, paper::kLightCyan}, prompt);
+  SetColor(program.video, {ink::kBrightWhite, paper::kLightCyan});
   return NumberFieldOrLeave(program, {place.row, place.field_column, 3}, field);
 }
 
