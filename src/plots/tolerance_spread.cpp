@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -395,8 +396,9 @@ void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
 }
 
 // The values of the designs that passed: figure f's values of block b are
-// values[f][b*kBlock] on, passed[b] of them, with their keys in ranges[b][f].
+// values[f][b*block] on, passed[b] of them, with their keys in ranges[b][f].
 struct PassedValues {
+  std::size_t block;
   const std::array<float*, kSpreadFigures>& values;
   const std::vector<std::size_t>& passed;
   const std::vector<std::array<KeyRange, kSpreadFigures>>& ranges;
@@ -405,7 +407,7 @@ struct PassedValues {
   void Each(std::size_t f, std::size_t first_block, std::size_t last_block,
             const Visit& visit) const {
     for (std::size_t b = first_block; b < last_block; ++b) {
-      const float* first = values[f] + b * kBlock;
+      const float* first = values[f] + b * block;
       const float* last = first + passed[b];
       for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
     }
@@ -608,13 +610,20 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   const bool detector = KnownDetector(inputs.detector_type);
 
   const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
-  const std::size_t blocks = (designs + kBlock - 1) / kBlock;
+  const auto asked = static_cast<std::size_t>(std::max(settings.threads, 1));
+  // Blocks of kBlock designs, or down to a quarter of that where there
+  // would be fewer blocks than threads.
+  std::size_t block = kBlock;
+  while (block > kBlock / 4 && designs < block * asked) block /= 2;
+  const std::size_t blocks = (designs + block - 1) / block;
   // A thread takes about as long to start as a block takes to analyse:
-  // each thread has two blocks at least.
+  // each thread has two blocks at least, and no more threads start than
+  // take the blocks in as many rounds.
+  const std::size_t most = std::clamp<std::size_t>(asked, 1, std::max<std::size_t>(blocks / 2, 1));
+  const std::size_t rounds = (blocks + most - 1) / std::max<std::size_t>(most, 1);
   const int threads = static_cast<int>(
-      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(settings.threads, 1)), 1,
-                              std::max<std::size_t>(blocks / 2, 1)));
-  const auto block_size = [&](std::size_t b) { return std::min(kBlock, designs - b * kBlock); };
+      std::clamp<std::size_t>((blocks + rounds - 1) / std::max<std::size_t>(rounds, 1), 1, most));
+  const auto block_size = [&](std::size_t b) { return std::min(block, designs - b * block); };
 
   SpreadWorkspace own;
   SpreadWorkspace& workspace = settings.workspace != nullptr ? *settings.workspace : own;
@@ -631,7 +640,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   // figures of the designs that passed at the start of the block.
   const auto analyse_block = [&](std::size_t b, DrawStream& stream, Tally& tally,
                                  Scratch& scratch) {
-    const std::size_t first = b * kBlock;
+    const std::size_t first = b * block;
     const std::size_t count = block_size(b);
     DrawAndAnalyse(inputs, tolerances, stream, count, FiguresAt(values, first), scratch);
     std::size_t kept = 0;
@@ -713,7 +722,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
       spread.figures[f].nominal = FigureValue(spread.nominal, kFigures[f]);
     }
   }
-  SpreadsOfFigures(PassedValues{values, passed, ranges}, wanted,
+  SpreadsOfFigures(PassedValues{block, values, passed, ranges}, wanted,
                    static_cast<std::size_t>(spread.analysed), threads, spread.figures);
   return spread;
 }
