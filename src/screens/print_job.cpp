@@ -48,7 +48,7 @@ std::string PrintFailedStatus(int code, const std::string& setting) {
 
 }  // namespace
 
-void RunPrintJob(Program& program, const std::string& setting,
+void RunPrintJob(Program& program, const std::string& setting, Screen resume,
                  const std::function<void(const ChannelOpener&)>& job) {
   Backend& backend = *program.backend;
   const double timeout_s = program.options.printers.timeout_s;
@@ -64,7 +64,7 @@ void RunPrintJob(Program& program, const std::string& setting,
     if (channel) channel->Close();
   } catch (const RunError& failure) {
     if (opening) backend.ShowStatus(PrintFailedStatus(failure.code, setting));
-    throw;
+    throw PrinterFault{{failure.code}, resume};
   }
   if (channel) backend.ShowStatus(PrintedStatus(channel->BytesPrinted(), setting));
 }
@@ -73,7 +73,7 @@ void PrintScreenDump(Program& program) {
   if (!IsGraphicsMode(program.video)) return;
   const int paper = PlotColour(program.config.plot_background);
   const std::string& setting = DumpPrinterSetting(program.dump, program.options.printers);
-  RunPrintJob(program, setting, [&program, paper](const ChannelOpener& open) {
+  RunPrintJob(program, setting, Screen::PlotAsItWas, [&program, paper](const ChannelOpener& open) {
     ScreenDump(program.video, program.dump, open, paper);
   });
 }

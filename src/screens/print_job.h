@@ -15,13 +15,14 @@ namespace morva {
 // printed to LPT1.PRN"), or that printing there failed, and the failure goes
 // on to the error screen. While the printer keeps the job waiting, the
 // window stays alive (the backend's WhileWaiting). A job that never opened
-// the channel leaves the status line as it was.
-void RunPrintJob(Program& program, const std::string& setting,
+// the channel leaves the status line as it was. A job that fails raises a
+// PrinterFault with its code, to go on at `resume` after the error screen.
+void RunPrintJob(Program& program, const std::string& setting, Screen resume,
                  const std::function<void(const ChannelOpener&)>& job);
 
 // The screen dump of the plot screens, on the port DISPLAY.CFG names, as a
 // print job; pixels of the plot background that MORVA.CFG sets print as
-// paper.
+// paper. After a failure the plot screen is shown again as it was.
 void PrintScreenDump(Program& program);
 
 }  // namespace morva
