@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/control_bytes.h"
+#include "platform/home_folder.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 
@@ -192,7 +193,7 @@ void StreamPrinterChannel::Flush() {
 }
 
 FilePrinterChannel::FilePrinterChannel(const std::string& path, double timeout_s, Backend* backend)
-    : StreamPrinterChannel(path, timeout_s, backend) {
+    : StreamPrinterChannel(PathForPeople(path), timeout_s, backend) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point give_up = start + Seconds(timeout_s);
   for (;;) {

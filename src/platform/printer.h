@@ -96,7 +96,7 @@ class StreamPrinterChannel : public PrinterChannel {
   void FlushLeftOver() noexcept;
 
   int fd_ = -1;
-  std::string name_;  // the setting that named the printer
+  std::string name_;  // the printer as the status line names it
   double timeout_s_;
   Backend* backend_;
   bool failed_ = false;

@@ -12,7 +12,8 @@ namespace morva {
 // command after '|'). The job opens the channel through the opener it is
 // handed once it is ready to send; the channel is closed when the job is
 // done. The status line then says how many bytes went where ("30117 bytes
-// printed to LPT1.PRN"), or that printing there failed, and the failure goes
+// printed to ~/MORVA/LPT1.PRN", a file by its whole path), or that printing
+// there failed, and the failure goes
 // on to the error screen. While the printer keeps the job waiting, the
 // window stays alive (the backend's WhileWaiting). A job that never opened
 // the channel leaves the status line as it was. A job that fails raises a

@@ -449,6 +449,12 @@ TEST(PrinterCommands, EachJobGoesToTheCommandAndAFailingOneIsADeviceFault) {
               std::to_string(printed.size()) + " bytes printed to " + c.options.printers.lpt1);
     EXPECT_EQ(c.program.error_code, 0);
 
+    // The default printer, a file in the current folder, by its whole path.
+    Session d;
+    d.Play(job.road, Screen::Restart);
+    EXPECT_EQ(d.backend.statuses.back(), std::to_string(printed.size()) + " bytes printed to " +
+                                             (fs::current_path() / "LPT1.PRN").string());
+
     for (const char* failing : {"|false", "|cat >/dev/null; exit 3", "|no-such-printer-command"}) {
       SCOPED_TRACE(failing);
       Session f;

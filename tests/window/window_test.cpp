@@ -125,6 +125,24 @@ TEST_F(WindowTest, TheTitleSaysWhereAPrintWent) {
   EXPECT_EQ(morva.ExitStatus(10s), 0);
 }
 
+// A print to the default file of the user's own folder is named by its whole
+// path, the home folder as "~", so that the user can find it.
+TEST_F(WindowTest, TheTitleNamesThePrintedFileByItsWholePath) {
+  WindowedMorva morva(*x_, dir_.path(), {"--home"},
+                      {"HOME=" + dir_.path().string(), "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME"});
+  ASSERT_NE(morva.Window(), 0u) << dir_.Read("stderr.txt");
+  morva.Keys(kToBodePlot);
+  std::this_thread::sleep_for(1s);
+  morva.Keys("shift+F1");
+  ASSERT_TRUE(testing::Eventually([&] { return morva.Title() != "MORVA"; })) << morva.Title();
+  const fs::path lpt1 = dir_ / "MORVA" / "LPT1.PRN";
+  ASSERT_TRUE(fs::exists(lpt1));
+  EXPECT_EQ(morva.Title(), "MORVA - " + std::to_string(fs::file_size(lpt1)) +
+                               " bytes printed to ~/MORVA/LPT1.PRN");
+  morva.Keys("Return q");
+  EXPECT_EQ(morva.ExitStatus(10s), 0);
+}
+
 TEST_F(WindowTest, AWindowClosedWhileAPrinterStallsEndsTheProgram) {
   const std::string fifo = (dir_ / "lp0").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
