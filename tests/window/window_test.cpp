@@ -183,6 +183,39 @@ Box TitlePictureLitBox(const TempDir& dir) {
   return testing::LitBox(shot, {0, 0, shot.width, shot.height});
 }
 
+// Whether the machine has a graphics processor that a renderer can use, by
+// the devices that show one.
+bool HasGraphicsProcessor() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return fs::exists("/dev/nvidiactl", error);
+}
+
+// Without a graphics processor the window draws with SDL's own software
+// renderer rather than OpenGL drawn in software: no GL library and its
+// compiler are loaded, and the program waiting for a key on the title runs
+// one thread, not one more for each processor.
+TEST_F(WindowTest, WithoutAGraphicsProcessorTheWindowDrawsInSoftware) {
+  if (HasGraphicsProcessor()) GTEST_SKIP() << "the machine has a graphics processor";
+  WindowedMorva morva(*x_, dir_.path(), {});
+  ASSERT_NE(morva.Window(), 0u) << dir_.Read("stderr.txt");
+  std::this_thread::sleep_for(500ms);
+  const std::string process = "/proc/" + std::to_string(morva.Pid());
+  const std::string maps = testing::ReadFile(process + "/maps");
+  ASSERT_FALSE(maps.empty());
+  for (const char* library : {"libGL", "libGLX", "_dri.so", "libLLVM", "libgallium"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+  }
+  int threads = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator(process + "/task")) ++threads;
+  EXPECT_EQ(threads, 1);
+  morva.Keys("Escape");
+  EXPECT_EQ(morva.ExitStatus(10s), 0);
+}
+
 TEST_F(WindowTest, AnyWindowSizeShowsTheLargestSharpPicture) {
   const Box title = TitlePictureLitBox(dir_);
   ASSERT_GT(title.w, 0);

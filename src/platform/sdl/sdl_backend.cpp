@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,29 @@ class QuietStandardError {
 
 std::string SdlError(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
+}
+
+// Whether the machine has a graphics processor that a renderer can use: a
+// DRM device (a render node or a card), or NVIDIA's own driver.
+bool HasGraphicsProcessor() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", error);
+}
+
+// Without a graphics processor SDL's first choice, OpenGL, is drawn in
+// software by a library that loads a compiler and starts a thread for each
+// processor, and the window's first frame takes twice as long. SDL's own
+// software renderer draws the same picture with none of that. With a
+// graphics processor SDL chooses as it would; settings of the user's own
+// (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) win either way.
+void ChooseRenderer() {
+  if (HasGraphicsProcessor()) return;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }
 
 class SdlBackend final : public Backend {
@@ -150,6 +174,7 @@ class SdlBackend final : public Backend {
 
 bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   int started = 0;
+  ChooseRenderer();
   {
     const QuietStandardError quiet;
     started = SDL_Init(SDL_INIT_VIDEO);
