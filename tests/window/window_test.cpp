@@ -216,6 +216,9 @@ TEST_F(WindowTest, WithoutAGraphicsProcessorTheWindowDrawsInSoftware) {
   EXPECT_EQ(morva.ExitStatus(10s), 0);
 }
 
+// The picture is the largest that fits, in its shape, and nearly all of its
+// pixels keep the 16 colours of the screen: only the pixels at edges are
+// blends of their two colours.
 TEST_F(WindowTest, AnyWindowSizeShowsTheLargestSharpPicture) {
   const Box title = TitlePictureLitBox(dir_);
   ASSERT_GT(title.w, 0);
@@ -227,7 +230,10 @@ TEST_F(WindowTest, AnyWindowSizeShowsTheLargestSharpPicture) {
     int least_width;
     double least_palette;  // the share of pixels in the 16 colours
   } cases[] = {
-      {"ten pixels short of 2x", {}, 1270, 690, 640.0 / 350, 1240, 0},
+      // Shrunk smoothly from the whole-pixel enlargement just larger, each
+      // edge is blended over one pixel at most: about 4 % of the pixels.
+      {"ten pixels short of 2x", {}, 1270, 690, 640.0 / 350, 1240, 0.955},
+      {"a little over 1x", {}, 700, 400, 640.0 / 350, 690, 0.945},
       {"4:3 at the scale it opens with", {"--aspect"}, 0, 0, 4.0 / 3, 1270, 0.96},
   };
   for (const auto& c : cases) {

@@ -148,8 +148,9 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  // The whole-number enlargement of the picture that the window's picture
-  // is smoothed from, when its size is not a whole multiple.
+  // The whole-number enlargement of the screen, just larger than the
+  // window's picture, that the picture is shrunk from smoothly when its
+  // size is not a whole multiple.
   SDL_Texture* stage_ = nullptr;
   int stage_width_ = 0;
   int stage_height_ = 0;
@@ -272,8 +273,8 @@ void SdlBackend::DrawPicture() {
       stage_height_ = layout.stage_height;
       if (stage_) SDL_SetTextureScaleMode(stage_, SDL_ScaleModeLinear);
     }
-    // Whole pixels first, then only the last fraction of the enlargement
-    // is smoothed: edges stay crisp and the colours stay the palette's.
+    // Whole pixels first, just past the picture's size, then shrunk
+    // smoothly: an edge is blended over one window pixel at most.
     if (stage_ && SDL_SetRenderTarget(renderer_, stage_) == 0) {
       SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
