@@ -46,9 +46,11 @@ constexpr auto kWaitNotice = std::chrono::milliseconds(300);
 // by itself once its input has ended, and then once it has been asked to
 // stop, before it is stopped for good.
 constexpr double kCommandGrace_s = 0.3;
+#if !defined(__EMSCRIPTEN__)
 // The longest pause between two looks at a printer command's pipe while it
 // takes the end of a job, and at its process group while that ends.
 constexpr int kDrainPause_ms = 20;
+#endif
 
 Clock::duration Seconds(double s) {
   const double bounded = std::isfinite(s) ? std::clamp(s, 0.0, 86400.0) : 86400.0;
@@ -379,26 +381,29 @@ void CommandPrinterChannel::WaitUntilRead() {
 }
 
 void CommandPrinterChannel::EndGroup() noexcept {
-  if (pid_ < 0) return;
+  // A shell that someone else reaped has left its group's number free for
+  // another: nothing is signalled then.
+  if (pid_ < 0 || reaped_) {
+    pid_ = -1;
+    return;
+  }
 #if !defined(__EMSCRIPTEN__)
   const pid_t group = pid_;
-  if (!reaped_) {
-    // A stopped process takes SIGTERM once it goes on.
-    if (!exited_ || GroupRunning(group)) {
-      ::kill(-group, SIGTERM);
-      ::kill(-group, SIGCONT);
-    }
-    if (!Exited(kCommandGrace_s, false)) {
-      ::kill(-group, SIGKILL);
-      Exited(86400, false);
-    }
-    const Clock::time_point give_up = Clock::now() + Seconds(kCommandGrace_s);
-    while (GroupRunning(group) && Clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kDrainPause_ms));
-    }
-    if (GroupRunning(group)) ::kill(-group, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  // A stopped process takes SIGTERM once it goes on.
+  if (!exited_ || GroupRunning(group)) {
+    ::kill(-group, SIGTERM);
+    ::kill(-group, SIGCONT);
+  }
+  if (!Exited(kCommandGrace_s, false)) {
+    ::kill(-group, SIGKILL);
+    Exited(86400, false);
+  }
+  const Clock::time_point give_up = Clock::now() + Seconds(kCommandGrace_s);
+  while (GroupRunning(group) && Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDrainPause_ms));
+  }
+  if (GroupRunning(group)) ::kill(-group, SIGKILL);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
 #endif
   pid_ = -1;
