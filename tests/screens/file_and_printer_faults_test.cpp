@@ -455,7 +455,10 @@ TEST(PrinterCommands, EachJobGoesToTheCommandAndAFailingOneIsADeviceFault) {
     EXPECT_EQ(d.backend.statuses.back(), std::to_string(printed.size()) + " bytes printed to " +
                                              (fs::current_path() / "LPT1.PRN").string());
 
-    for (const char* failing : {"|false", "|cat >/dev/null; exit 3", "|no-such-printer-command"}) {
+    // Commands that fail, that cannot start, and that end with status 0
+    // having taken part of the job or none of it.
+    for (const char* failing : {"|false", "|cat >/dev/null; exit 3", "|no-such-printer-command",
+                                "|head -c 10 > got", "|exit 0", "|true"}) {
       SCOPED_TRACE(failing);
       Session f;
       f.options.printers.lpt1 = failing;
