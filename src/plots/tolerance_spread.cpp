@@ -526,14 +526,19 @@ float* SpreadWorkspace::Values(std::size_t count) {
   std::free(values_);
   values_ = nullptr;
   capacity_ = 0;
-  // In pages of 2 MiB where the system gives them: a spread of millions of
-  // designs then faults in a few hundred pages, not a hundred thousand.
+  // A large spread's figures in pages of 2 MiB where the system gives
+  // them: millions of designs then fault in a few hundred pages, not a
+  // hundred thousand. A small one in the ordinary pages it touches.
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  const std::size_t bytes = (count * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
-  void* memory = std::aligned_alloc(kHugePage, bytes);
+  constexpr std::size_t kLine = 64;
+  const bool huge = count * sizeof(float) >= 4 * kHugePage;
+  const std::size_t unit = huge ? kHugePage : kLine;
+  const std::size_t bytes =
+      (std::max<std::size_t>(count, 1) * sizeof(float) + unit - 1) / unit * unit;
+  void* memory = std::aligned_alloc(unit, bytes);
   if (memory == nullptr) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(memory, bytes, MADV_HUGEPAGE);
+  if (huge) madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
   values_ = static_cast<float*>(memory);
   capacity_ = bytes / sizeof(float);
