@@ -132,10 +132,12 @@ DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
   return DrawBodePlot(program, also);
 }
 
-// The key loop of the plot screens, with the Bode plot or the step response
-// drawn. While the step response shows, the title names the acquisition
-// screen's key.
-Screen PlotKeyLoop(Program& program) {
+namespace {
+
+// The key loop of the plot screens, over the Bode plot or the step
+// response as drawn. While the step response shows, the title names the
+// acquisition screen's key.
+Screen PlotKeys(Program& program) {
   PlotSettings& plot = program.plot;
   struct HintOff {
     Backend& backend;
@@ -184,14 +186,25 @@ Screen PlotKeyLoop(Program& program) {
   }
 }
 
+}  // namespace
+
 Screen BodePlot(Program& program) {
   if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
-  return PlotKeyLoop(program);
+  return PlotKeys(program);
+}
+
+Screen PlotAsItWas(Program& program) {
+  if (program.plot.plot_mode == PlotMode::StepResponse) {
+    StepResponse(program);
+  } else if (DrawBodePlot(program) == DrawingOutcome::PullInWarning) {
+    return AfterPullInWarning(program);
+  }
+  return PlotKeys(program);
 }
 
 Screen StepResponsePlot(Program& program) {
   StepResponse(program);
-  return PlotKeyLoop(program);
+  return PlotKeys(program);
 }
 
 }  // namespace morva
