@@ -1,0 +1,288 @@
+#include "design/loop_noise.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <queue>
+
+#include "design/checked_math.h"
+#include "design/constants.h"
+
+namespace morva {
+
+namespace {
+
+// The 15-point Kronrod rule and the 7-point Gauss rule inside it, on
+// [-1, 1]: nodes from the outside in, the centre last; the Gauss rule uses
+// the odd-numbered Kronrod nodes.
+constexpr std::array<double, 8> kKronrodNodes = {
+    0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+    0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+    0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+    0.207784955007898467600689403773245, 0.0};
+constexpr std::array<double, 8> kKronrodWeights = {
+    0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+    0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+    0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+    0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+constexpr std::array<double, 4> kGaussWeights = {
+    0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
+    0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+
+// The longest piece the integration starts with, in natural log of the
+// offset: half a decade.
+constexpr double kLongestPiece = 1.1512925464970229;
+// A bound on the pieces, which a smooth integrand never nears.
+constexpr int kMostPieces = 20000;
+
+// A profile's power law on one piece of the band: ln S = ln_s + b*(u - u0),
+// u the natural log of the offset.
+struct PowerLaw {
+  double ln_s = -INFINITY;  // no source
+  double b = 0;
+  double u0 = 0;
+  double At(double u) const { return std::isinf(ln_s) ? 0.0 : std::exp(ln_s + b * (u - u0)); }
+};
+
+PowerLaw PieceAt(const NoiseProfile* p, double f) {
+  PowerLaw law;
+  if (!p) return law;
+  const auto& x = p->offset_hz;
+  const auto above = std::upper_bound(x.begin(), x.end(), f);
+  const std::size_t at = std::clamp<std::size_t>(
+      static_cast<std::size_t>(std::distance(x.begin(), above)), 1, x.size() - 1);
+  const std::size_t i = at - 1;
+  law.u0 = std::log(x[i]);
+  law.ln_s = p->dbc_per_hz[i] / 10.0 * std::log(10.0);
+  law.b = (p->dbc_per_hz[i + 1] - p->dbc_per_hz[i]) / 10.0 / std::log10(x[i + 1] / x[i]);
+  return law;
+}
+
+using Triple = std::array<double, 3>;  // reference, VCO, floor
+
+struct Shaping {
+  ClosedLoop loop;
+  double n2 = 0;  // N^2
+  double floor = 0;
+  bool has_floor = false;
+};
+
+// A piece of the band in u = ln(offset), with its sources' power laws and
+// the rule's result and error on it.
+struct Piece {
+  double ua = 0;
+  double ub = 0;
+  PowerLaw reference, vco;
+  Triple value{};
+  double error = 0;
+  bool operator<(const Piece& other) const { return error < other.error; }
+};
+
+// The three shaped densities times the offset (the integrand in u).
+Triple Integrand(const Shaping& s, const Piece& piece, double u) {
+  const double f = std::exp(u);
+  const double w = 2.0 * PI * f;
+  const double w2 = w * w;
+  const ClosedLoop& l = s.loop;
+  const double real = l.a0 - l.a2 * w2;
+  const double den = real * real + l.a1 * l.a1 * w2;
+  const double h2 = l.a0 * l.a0 * (1.0 + l.T2 * l.T2 * w2) / den;
+  const double e2 = w2 * (1.0 + l.a2 * l.a2 * w2) / den;
+  return {f * s.n2 * h2 * piece.reference.At(u), f * e2 * piece.vco.At(u),
+          s.has_floor ? f * s.n2 * h2 * s.floor : 0.0};
+}
+
+void Evaluate(const Shaping& s, Piece& piece) {
+  const double centre = 0.5 * (piece.ua + piece.ub);
+  const double half = 0.5 * (piece.ub - piece.ua);
+  Triple kronrod{}, gauss{};
+  const Triple mid = Integrand(s, piece, centre);
+  for (int c = 0; c < 3; ++c) {
+    kronrod[c] = kKronrodWeights[7] * mid[c];
+    gauss[c] = kGaussWeights[3] * mid[c];
+  }
+  for (std::size_t j = 0; j < 7; ++j) {
+    const Triple a = Integrand(s, piece, centre - half * kKronrodNodes[j]);
+    const Triple b = Integrand(s, piece, centre + half * kKronrodNodes[j]);
+    for (int c = 0; c < 3; ++c) {
+      kronrod[c] += kKronrodWeights[j] * (a[c] + b[c]);
+      if (j % 2 == 1) gauss[c] += kGaussWeights[j / 2] * (a[c] + b[c]);
+    }
+  }
+  piece.error = 0;
+  for (int c = 0; c < 3; ++c) {
+    piece.value[c] = kronrod[c] * half;
+    piece.error += std::fabs(kronrod[c] - gauss[c]) * half;
+  }
+}
+
+}  // namespace
+
+ClosedLoop ClosedLoopOf(const DesignRecord& r) {
+  ClosedLoop l;
+  const double KO = r.loop_type == kPassiveLoop ? 1.0 : static_cast<double>(r.KO);
+  const double K = r.K;
+  l.a0 = K * KO;
+  l.a1 = 1.0 + K * KO * r.T2;
+  l.a2 = KO * r.T1;
+  l.T2 = r.T2;
+  if (l.a0 == 0.0 || l.a2 == 0.0) Fail(err::kDivisionByZero);
+  return l;
+}
+
+double ClosedLoopPower(const ClosedLoop& l, double offset_hz) {
+  const double w = 2.0 * PI * offset_hz;
+  const double real = l.a0 - l.a2 * w * w;
+  return l.a0 * l.a0 * (1.0 + l.T2 * l.T2 * w * w) / (real * real + l.a1 * l.a1 * w * w);
+}
+
+double ErrorPower(const ClosedLoop& l, double offset_hz) {
+  const double w = 2.0 * PI * offset_hz;
+  const double real = l.a0 - l.a2 * w * w;
+  return w * w * (1.0 + l.a2 * l.a2 * w * w) / (real * real + l.a1 * l.a1 * w * w);
+}
+
+std::optional<NoiseBand> CutBand(const NoiseSources& s, double from_hz, double to_hz) {
+  NoiseBand band{from_hz, to_hz, {}};
+  const auto cut = [&band](const NoiseProfile* p, const char* name) {
+    if (!p) return;
+    if (ProfileStart(*p) > band.from_hz || ProfileEnd(*p) < band.to_hz) {
+      band.from_hz = std::max(band.from_hz, ProfileStart(*p));
+      band.to_hz = std::min(band.to_hz, ProfileEnd(*p));
+      band.cut_to.push_back(name);
+    }
+  };
+  cut(s.reference, "the reference profile");
+  cut(s.vco, "the VCO profile");
+  if (!(band.to_hz > band.from_hz)) return std::nullopt;
+  return band;
+}
+
+std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& r, const NoiseSources& sources,
+                                         double from_hz, double to_hz, double tolerance) {
+  if (!sources.reference && !sources.vco && !sources.floor_dbc_per_hz) return std::nullopt;
+  const std::optional<NoiseBand> band = CutBand(sources, from_hz, to_hz);
+  if (!band) return std::nullopt;
+  Shaping s;
+  s.loop = ClosedLoopOf(r);
+  s.n2 = static_cast<double>(r.N) * r.N;
+  s.has_floor = sources.floor_dbc_per_hz.has_value();
+  if (s.has_floor) s.floor = std::pow(10.0, *sources.floor_dbc_per_hz / 10.0);
+
+  // The pieces start at the profiles' points and at the loop's own
+  // frequencies, where the integrand bends.
+  std::vector<double> edges = {band->from_hz, band->to_hz};
+  for (const NoiseProfile* p : {sources.reference, sources.vco}) {
+    if (p) edges.insert(edges.end(), p->offset_hz.begin(), p->offset_hz.end());
+  }
+  const ClosedLoop& l = s.loop;
+  const double natural_hz = std::sqrt(l.a0 / l.a2) / (2.0 * PI);
+  for (double k : {0.25, 0.5, 1.0, 2.0, 4.0}) edges.push_back(k * natural_hz);
+  edges.push_back(l.a0 / l.a1 / (2.0 * PI));
+  edges.push_back(l.a1 / l.a2 / (2.0 * PI));
+  if (l.T2 > 0) edges.push_back(1.0 / (2.0 * PI * l.T2));
+  std::vector<double> u;
+  for (double e : edges) {
+    if (std::isfinite(e) && e >= band->from_hz && e <= band->to_hz) u.push_back(std::log(e));
+  }
+  std::sort(u.begin(), u.end());
+  u.erase(std::unique(u.begin(), u.end()), u.end());
+
+  std::priority_queue<Piece> pieces;
+  Triple total{};
+  double error = 0;
+  const auto add = [&](Piece piece) {
+    Evaluate(s, piece);
+    for (int c = 0; c < 3; ++c) total[c] += piece.value[c];
+    error += piece.error;
+    pieces.push(piece);
+  };
+  for (std::size_t i = 0; i + 1 < u.size(); ++i) {
+    const int parts = std::max(1, static_cast<int>(std::ceil((u[i + 1] - u[i]) / kLongestPiece)));
+    const double mid_f = std::exp(0.5 * (u[i] + u[i + 1]));
+    Piece piece;
+    piece.reference = PieceAt(sources.reference, mid_f);
+    piece.vco = PieceAt(sources.vco, mid_f);
+    for (int k = 0; k < parts; ++k) {
+      piece.ua = u[i] + (u[i + 1] - u[i]) * k / parts;
+      piece.ub = k + 1 == parts ? u[i + 1] : u[i] + (u[i + 1] - u[i]) * (k + 1) / parts;
+      add(piece);
+    }
+  }
+  // Refine the worst piece until the summed error is small against the
+  // total; the sums are formed again now and then so that rounding of the
+  // running ones does not build up.
+  int count = static_cast<int>(pieces.size());
+  while (error > tolerance * (total[0] + total[1] + total[2]) && count < kMostPieces &&
+         !pieces.empty()) {
+    Piece worst = pieces.top();
+    pieces.pop();
+    for (int c = 0; c < 3; ++c) total[c] -= worst.value[c];
+    error -= worst.error;
+    const double mid = 0.5 * (worst.ua + worst.ub);
+    Piece left = worst;
+    left.ub = mid;
+    Piece right = worst;
+    right.ua = mid;
+    add(left);
+    add(right);
+    ++count;
+    if (count % 256 == 0) {
+      std::priority_queue<Piece> copy = pieces;
+      total = {};
+      error = 0;
+      while (!copy.empty()) {
+        for (int c = 0; c < 3; ++c) total[c] += copy.top().value[c];
+        error += copy.top().error;
+        copy.pop();
+      }
+    }
+  }
+
+  LoopNoise n;
+  n.from_hz = band->from_hz;
+  n.to_hz = band->to_hz;
+  n.cut_to = band->cut_to;
+  n.carrier_hz = static_cast<double>(r.N) * r.FR;
+  n.ssb_power = total[0] + total[1] + total[2];
+  NoiseContribution* parts[] = {&n.reference, &n.vco, &n.floor};
+  const bool present[] = {sources.reference != nullptr, sources.vco != nullptr, s.has_floor};
+  for (int c = 0; c < 3; ++c) {
+    parts[c]->present = present[c];
+    parts[c]->ssb_power = total[c];
+    parts[c]->share = checked::Store(checked::Div(total[c], n.ssb_power));
+  }
+  n.figures = JitterOf(n.ssb_power, n.carrier_hz);
+  return n;
+}
+
+OutputPoint OutputPointAt(const DesignRecord& r, const NoiseSources& s, double offset_hz) {
+  const ClosedLoop l = ClosedLoopOf(r);
+  const double n2 = static_cast<double>(r.N) * r.N;
+  const double through_h = 10.0 * std::log10(n2 * ClosedLoopPower(l, offset_hz));
+  const double through_e = 10.0 * std::log10(ErrorPower(l, offset_hz));
+  OutputPoint p;
+  p.offset_hz = offset_hz;
+  double sum = 0;
+  const auto add = [&sum](std::optional<double>& into, double dbc) {
+    into = dbc;
+    sum += std::pow(10.0, dbc / 10.0);
+  };
+  if (s.reference) add(p.reference_dbc, ProfileDbcAt(*s.reference, offset_hz) + through_h);
+  if (s.vco) add(p.vco_dbc, ProfileDbcAt(*s.vco, offset_hz) + through_e);
+  if (s.floor_dbc_per_hz) add(p.floor_dbc, *s.floor_dbc_per_hz + through_h);
+  p.total_dbc = 10.0 * std::log10(sum);
+  return p;
+}
+
+std::vector<double> LogOffsets(double from_hz, double to_hz, int per_decade) {
+  const double decades = std::log10(to_hz / from_hz);
+  const int steps = std::max(1, static_cast<int>(std::ceil(decades * per_decade - 1e-9)));
+  std::vector<double> offsets;
+  for (int i = 0; i <= steps; ++i) {
+    offsets.push_back(i == steps ? to_hz : from_hz * std::pow(10.0, decades * i / steps));
+  }
+  return offsets;
+}
+
+}  // namespace morva

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/design_record.h"
+#include "design/phase_noise.h"
+
+// The phase noise at the VCO output of a loop as built, from the noise of
+// its reference, of its free-running VCO and of a flat detector and divider
+// floor. The loop is the exact one of the analysis: the filter F(s) =
+// KO*(1 + s*T2)/(1 + s*KO*T1) (KO = 1 and T1 = (R1 + R2)*C1 for the passive
+// loop), the open loop G = K*F(s)/s and the closed loop H = G/(1 + G), not
+// the high-gain form of the Bode plot. At the output
+//   L = L_ref*|N*H|^2 + L_vco*|1 - H|^2 + L_floor*|N*H|^2,
+// and the jitter is that of the single-sideband power over the band at the
+// carrier N*FR.
+namespace morva {
+
+// H(s) = a0*(1 + s*T2)/(a2*s^2 + a1*s + a0) with a0 = K*KO, a1 = 1 +
+// K*KO*T2, a2 = KO*T1; 1 - H = s*(a2*s + 1)/(the same denominator).
+struct ClosedLoop {
+  double a0 = 0;
+  double a1 = 0;
+  double a2 = 0;
+  double T2 = 0;
+};
+
+// The closed loop of an analysed design (T1, T2, K, KO and the loop type
+// as the analysis left them).
+ClosedLoop ClosedLoopOf(const DesignRecord& analysed);
+
+// |H|^2 and |1 - H|^2 at an offset in Hz.
+double ClosedLoopPower(const ClosedLoop& loop, double offset_hz);
+double ErrorPower(const ClosedLoop& loop, double offset_hz);
+
+// The sources; any of them may be missing. The reference profile is
+// measured at FR, the VCO profile at the VCO's output, the floor is
+// referred to the detector input.
+struct NoiseSources {
+  const NoiseProfile* reference = nullptr;
+  const NoiseProfile* vco = nullptr;
+  std::optional<double> floor_dbc_per_hz;
+};
+
+// One contribution: its single-sideband power over the band and its share
+// of the total (0 to 1), stored to 32 bits.
+struct NoiseContribution {
+  bool present = false;
+  double ssb_power = 0;
+  float share = 0;
+};
+
+struct LoopNoise {
+  double from_hz = 0;  // the band integrated, cut to the profiles
+  double to_hz = 0;
+  double carrier_hz = 0;  // N*FR
+  NoiseContribution reference, vco, floor;
+  double ssb_power = 0;  // the total
+  JitterFigures figures;
+  // Why the band was cut: "the reference profile", "the VCO profile".
+  std::vector<std::string> cut_to;
+};
+
+// How finely the shaped output is integrated: the relative error allowed
+// on the total (each piece of the adaptive Gauss-Kronrod rule is refined
+// until its error estimate, summed over the pieces, lies below it).
+inline constexpr double kNoiseTolerance = 1e-9;
+
+// The output noise of the loop over `from_hz` to `to_hz`, cut to the
+// profiles given. None when the band does not overlap them or no source is
+// given. A design the closed loop cannot be formed for (K, T1 or KO of 0)
+// raises its run-time error.
+std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& analysed, const NoiseSources& sources,
+                                         double from_hz, double to_hz,
+                                         double tolerance = kNoiseTolerance);
+
+// The band as LoopOutputNoise cuts it, and what it was cut to; none when it
+// is empty.
+struct NoiseBand {
+  double from_hz = 0;
+  double to_hz = 0;
+  std::vector<std::string> cut_to;
+};
+std::optional<NoiseBand> CutBand(const NoiseSources& sources, double from_hz, double to_hz);
+
+// The output's L(f) in dBc/Hz at one offset: each contribution (none where
+// it has no source) and the total.
+struct OutputPoint {
+  double offset_hz = 0;
+  std::optional<double> reference_dbc, vco_dbc, floor_dbc;
+  double total_dbc = 0;
+};
+OutputPoint OutputPointAt(const DesignRecord& analysed, const NoiseSources& sources,
+                          double offset_hz);
+
+// Points spread evenly on a log scale from `from_hz` to `to_hz`, both
+// included, `per_decade` of them a decade (at least two in all).
+std::vector<double> LogOffsets(double from_hz, double to_hz, int per_decade);
+
+}  // namespace morva
