@@ -82,14 +82,9 @@ struct Piece {
 Triple Integrand(const Shaping& s, const Piece& piece, double u) {
   const double f = std::exp(u);
   const double w = 2.0 * PI * f;
-  const double w2 = w * w;
-  const ClosedLoop& l = s.loop;
-  const double real = l.a0 - l.a2 * w2;
-  const double den = real * real + l.a1 * l.a1 * w2;
-  const double h2 = l.a0 * l.a0 * (1.0 + l.T2 * l.T2 * w2) / den;
-  const double e2 = w2 * (1.0 + l.a2 * l.a2 * w2) / den;
-  return {f * s.n2 * h2 * piece.reference.At(u), f * e2 * piece.vco.At(u),
-          s.has_floor ? f * s.n2 * h2 * s.floor : 0.0};
+  const LoopPowers p = LoopPowersAt(s.loop, w * w);
+  return {f * s.n2 * p.closed_loop * piece.reference.At(u), f * p.error * piece.vco.At(u),
+          s.has_floor ? f * s.n2 * p.closed_loop * s.floor : 0.0};
 }
 
 void Evaluate(const Shaping& s, Piece& piece) {
@@ -132,14 +127,12 @@ ClosedLoop ClosedLoopOf(const DesignRecord& r) {
 
 double ClosedLoopPower(const ClosedLoop& l, double offset_hz) {
   const double w = 2.0 * PI * offset_hz;
-  const double real = l.a0 - l.a2 * w * w;
-  return l.a0 * l.a0 * (1.0 + l.T2 * l.T2 * w * w) / (real * real + l.a1 * l.a1 * w * w);
+  return LoopPowersAt(l, w * w).closed_loop;
 }
 
 double ErrorPower(const ClosedLoop& l, double offset_hz) {
   const double w = 2.0 * PI * offset_hz;
-  const double real = l.a0 - l.a2 * w * w;
-  return w * w * (1.0 + l.a2 * l.a2 * w * w) / (real * real + l.a1 * l.a1 * w * w);
+  return LoopPowersAt(l, w * w).error;
 }
 
 std::optional<NoiseBand> CutBand(const NoiseSources& s, double from_hz, double to_hz) {
@@ -158,20 +151,23 @@ std::optional<NoiseBand> CutBand(const NoiseSources& s, double from_hz, double t
   return band;
 }
 
-std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& r, const NoiseSources& sources,
-                                         double from_hz, double to_hz, double tolerance) {
-  if (!sources.reference && !sources.vco && !sources.floor_dbc_per_hz) return std::nullopt;
-  const std::optional<NoiseBand> band = CutBand(sources, from_hz, to_hz);
-  if (!band) return std::nullopt;
+namespace {
+
+Shaping ShapingOf(const DesignRecord& r, const NoiseSources& sources) {
   Shaping s;
   s.loop = ClosedLoopOf(r);
   s.n2 = static_cast<double>(r.N) * r.N;
   s.has_floor = sources.floor_dbc_per_hz.has_value();
   if (s.has_floor) s.floor = std::pow(10.0, *sources.floor_dbc_per_hz / 10.0);
+  return s;
+}
 
-  // The pieces start at the profiles' points and at the loop's own
-  // frequencies, where the integrand bends.
-  std::vector<double> edges = {band->from_hz, band->to_hz};
+// The pieces the integration starts with, not yet evaluated: the band cut
+// at the profiles' points and at the loop's own frequencies, where the
+// integrand bends, and no piece longer than half a decade.
+std::vector<Piece> StartingPieces(const Shaping& s, const NoiseSources& sources,
+                                  const NoiseBand& band) {
+  std::vector<double> edges = {band.from_hz, band.to_hz};
   for (const NoiseProfile* p : {sources.reference, sources.vco}) {
     if (p) edges.insert(edges.end(), p->offset_hz.begin(), p->offset_hz.end());
   }
@@ -183,20 +179,11 @@ std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& r, const NoiseSourc
   if (l.T2 > 0) edges.push_back(1.0 / (2.0 * PI * l.T2));
   std::vector<double> u;
   for (double e : edges) {
-    if (std::isfinite(e) && e >= band->from_hz && e <= band->to_hz) u.push_back(std::log(e));
+    if (std::isfinite(e) && e >= band.from_hz && e <= band.to_hz) u.push_back(std::log(e));
   }
   std::sort(u.begin(), u.end());
   u.erase(std::unique(u.begin(), u.end()), u.end());
-
-  std::priority_queue<Piece> pieces;
-  Triple total{};
-  double error = 0;
-  const auto add = [&](Piece piece) {
-    Evaluate(s, piece);
-    for (int c = 0; c < 3; ++c) total[c] += piece.value[c];
-    error += piece.error;
-    pieces.push(piece);
-  };
+  std::vector<Piece> pieces;
   for (std::size_t i = 0; i + 1 < u.size(); ++i) {
     const int parts = std::max(1, static_cast<int>(std::ceil((u[i + 1] - u[i]) / kLongestPiece)));
     const double mid_f = std::exp(0.5 * (u[i] + u[i + 1]));
@@ -206,12 +193,31 @@ std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& r, const NoiseSourc
     for (int k = 0; k < parts; ++k) {
       piece.ua = u[i] + (u[i + 1] - u[i]) * k / parts;
       piece.ub = k + 1 == parts ? u[i + 1] : u[i] + (u[i + 1] - u[i]) * (k + 1) / parts;
-      add(piece);
+      pieces.push_back(piece);
     }
   }
-  // Refine the worst piece until the summed error is small against the
-  // total; the sums are formed again now and then so that rounding of the
-  // running ones does not build up.
+  return pieces;
+}
+
+struct Integral {
+  Triple total{};
+  std::vector<Piece> pieces;
+};
+
+// Evaluates the pieces, then refines the worst one until the summed error
+// is small against the total; the sums are formed again now and then so
+// that rounding of the running ones does not build up.
+Integral Refined(const Shaping& s, const std::vector<Piece>& start, double tolerance) {
+  std::priority_queue<Piece> pieces;
+  Triple total{};
+  double error = 0;
+  const auto add = [&](Piece piece) {
+    Evaluate(s, piece);
+    for (int c = 0; c < 3; ++c) total[c] += piece.value[c];
+    error += piece.error;
+    pieces.push(piece);
+  };
+  for (const Piece& piece : start) add(piece);
   int count = static_cast<int>(pieces.size());
   while (error > tolerance * (total[0] + total[1] + total[2]) && count < kMostPieces &&
          !pieces.empty()) {
@@ -238,6 +244,26 @@ std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& r, const NoiseSourc
       }
     }
   }
+  Integral result;
+  result.total = {};
+  while (!pieces.empty()) {
+    for (int c = 0; c < 3; ++c) result.total[c] += pieces.top().value[c];
+    result.pieces.push_back(pieces.top());
+    pieces.pop();
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& r, const NoiseSources& sources,
+                                         double from_hz, double to_hz, double tolerance) {
+  if (!sources.reference && !sources.vco && !sources.floor_dbc_per_hz) return std::nullopt;
+  const std::optional<NoiseBand> band = CutBand(sources, from_hz, to_hz);
+  if (!band) return std::nullopt;
+  const Shaping s = ShapingOf(r, sources);
+  const Integral integral = Refined(s, StartingPieces(s, sources, *band), tolerance);
+  const Triple& total = integral.total;
 
   LoopNoise n;
   n.from_hz = band->from_hz;
@@ -254,6 +280,81 @@ std::optional<LoopNoise> LoopOutputNoise(const DesignRecord& r, const NoiseSourc
   }
   n.figures = JitterOf(n.ssb_power, n.carrier_hz);
   return n;
+}
+
+std::optional<NoiseRule> NoiseRuleFor(const std::vector<DesignRecord>& probes,
+                                      const NoiseSources& sources, double from_hz, double to_hz,
+                                      double tolerance) {
+  if (probes.empty()) return std::nullopt;
+  if (!sources.reference && !sources.vco && !sources.floor_dbc_per_hz) return std::nullopt;
+  const std::optional<NoiseBand> band = CutBand(sources, from_hz, to_hz);
+  if (!band) return std::nullopt;
+  std::vector<Shaping> shapings;
+  for (const DesignRecord& r : probes) shapings.push_back(ShapingOf(r, sources));
+  // The first probe's own pieces, then each piece halved where the Gauss
+  // rule on it misses any probe's share of the tolerance.
+  std::vector<Piece> pieces =
+      Refined(shapings[0], StartingPieces(shapings[0], sources, *band), tolerance).pieces;
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.ua < b.ua; });
+  for (int round = 0; round < 40; ++round) {
+    std::vector<double> worst(pieces.size(), 0.0);
+    bool done = true;
+    for (const Shaping& s : shapings) {
+      double total = 0;
+      double error = 0;
+      std::vector<double> errors(pieces.size());
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Piece p = pieces[i];
+        Evaluate(s, p);
+        total += p.value[0] + p.value[1] + p.value[2];
+        error += p.error;
+        errors[i] = p.error;
+      }
+      if (error > tolerance * total) done = false;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        worst[i] = std::max(worst[i], errors[i] / (tolerance * total));
+      }
+    }
+    if (done || static_cast<int>(pieces.size()) >= kMostPieces) break;
+    // Halve the pieces that hold more than their even part of the error.
+    std::vector<Piece> next;
+    const double even = 1.0 / static_cast<double>(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (worst[i] > even) {
+        Piece left = pieces[i];
+        Piece right = pieces[i];
+        left.ub = right.ua = 0.5 * (pieces[i].ua + pieces[i].ub);
+        next.push_back(left);
+        next.push_back(right);
+      } else {
+        next.push_back(pieces[i]);
+      }
+    }
+    pieces = std::move(next);
+  }
+
+  // The Gauss nodes of each piece, with the sources and the offset of the
+  // change of variable folded into the weights.
+  NoiseRule rule;
+  rule.carrier_hz = static_cast<double>(probes[0].N) * probes[0].FR;
+  const Shaping& s = shapings[0];
+  for (const Piece& p : pieces) {
+    const double centre = 0.5 * (p.ua + p.ub);
+    const double half = 0.5 * (p.ub - p.ua);
+    for (int j = 1; j < 15; j += 2) {
+      const int k = j < 8 ? j : 14 - j;
+      const double u = centre + (j < 8 ? -half : half) * kKronrodNodes[static_cast<std::size_t>(k)];
+      const double weight = kGaussWeights[static_cast<std::size_t>(k / 2)] * half;
+      const double f = std::exp(u);
+      const double w = 2.0 * PI * f;
+      rule.w2.push_back(w * w);
+      rule.through_h.push_back(weight * f * s.n2 *
+                               (p.reference.At(u) + (s.has_floor ? s.floor : 0.0)));
+      rule.through_error.push_back(weight * f * p.vco.At(u));
+    }
+  }
+  return rule;
 }
 
 OutputPoint OutputPointAt(const DesignRecord& r, const NoiseSources& s, double offset_hz) {

@@ -31,6 +31,20 @@ struct ClosedLoop {
 // as the analysis left them).
 ClosedLoop ClosedLoopOf(const DesignRecord& analysed);
 
+// |H|^2 and |1 - H|^2 at the angular offset whose square is `w2`: the one
+// place these are formed, for the integration, the points of the output and
+// the fixed rule of the tolerance spread.
+struct LoopPowers {
+  double closed_loop = 0;
+  double error = 0;
+};
+inline LoopPowers LoopPowersAt(const ClosedLoop& l, double w2) {
+  const double real = l.a0 - l.a2 * w2;
+  const double inverse = 1.0 / (real * real + l.a1 * l.a1 * w2);
+  return {l.a0 * l.a0 * (1.0 + l.T2 * l.T2 * w2) * inverse,
+          w2 * (1.0 + l.a2 * l.a2 * w2) * inverse};
+}
+
 // |H|^2 and |1 - H|^2 at an offset in Hz.
 double ClosedLoopPower(const ClosedLoop& loop, double offset_hz);
 double ErrorPower(const ClosedLoop& loop, double offset_hz);
@@ -94,6 +108,36 @@ struct OutputPoint {
 };
 OutputPoint OutputPointAt(const DesignRecord& analysed, const NoiseSources& sources,
                           double offset_hz);
+
+// A fixed rule for the output noise of many loops near one another, as a
+// tolerance spread draws them: the nodes of Gauss rules on pieces of the
+// band, refined until the rule integrates each of the probe designs (the
+// nominal one and the corners of the spread, say) to `tolerance` of its
+// total, with the sources folded into the weights. The single-sideband power
+// of a loop is then a sum over the nodes.
+struct NoiseRule {
+  std::vector<double> w2;             // (2*PI*offset)^2 at each node
+  std::vector<double> through_h;      // weight times N^2*(L_ref + L_floor)
+  std::vector<double> through_error;  // weight times L_vco
+  double carrier_hz = 0;
+};
+inline constexpr double kRuleTolerance = 1e-6;
+
+// None when the band holds no noise or no probe is given; a probe the
+// closed loop cannot be formed for raises its run-time error.
+std::optional<NoiseRule> NoiseRuleFor(const std::vector<DesignRecord>& probes,
+                                      const NoiseSources& sources, double from_hz, double to_hz,
+                                      double tolerance = kRuleTolerance);
+
+// The single-sideband power of a loop by the rule.
+inline double RulePower(const NoiseRule& rule, const ClosedLoop& loop) {
+  double sum = 0;
+  for (std::size_t j = 0; j < rule.w2.size(); ++j) {
+    const LoopPowers p = LoopPowersAt(loop, rule.w2[j]);
+    sum += rule.through_h[j] * p.closed_loop + rule.through_error[j] * p.error;
+  }
+  return sum;
+}
 
 // Points spread evenly on a log scale from `from_hz` to `to_hz`, both
 // included, `per_decade` of them a decade (at least two in all).

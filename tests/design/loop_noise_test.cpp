@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "design/analysis.h"
@@ -139,6 +140,44 @@ TEST(LoopNoise, ALoopWithoutGainCannotBeFormed) {
   DesignRecord r = Analysed({kActiveLoop, 100000, 15000, 0.047e-6, 1000});
   r.K = 0;
   EXPECT_EQ(testing::ErrorCode([&] { ClosedLoopOf(r); }), 11);
+}
+
+}  // namespace
+}  // namespace morva
+
+namespace morva {
+namespace {
+
+// The fixed rule of the tolerance spread, made for the worked example and
+// the corners of R and C within 5 %, gives the adaptive integration's power
+// for designs anywhere between them, with few nodes.
+TEST(LoopNoiseRule, AgreesWithTheIntegrationAcrossTheTolerances) {
+  const NoiseProfile ref{{1, 10, 100, 1e3, 1e4, 1e6}, {-112, -136, -150, -157, -161, -163}};
+  const NoiseProfile vco{{10, 100, 1e3, 1e4, 1e5, 1e6, 1e7},
+                         {-22, -51, -79, -103, -124, -144, -157}};
+  const NoiseSources sources{&ref, &vco, -150.0};
+  const auto design = [](double r1, double c1, double r2) {
+    return Analysed({kActiveLoop, 100000, 15000 * r1, 0.047e-6 * c1, 1000 * r2});
+  };
+  std::vector<DesignRecord> probes = {design(1, 1, 1)};
+  for (double a : {0.95, 1.05}) {
+    for (double b : {0.95, 1.05}) {
+      for (double c : {0.95, 1.05}) probes.push_back(design(a, b, c));
+    }
+  }
+  const auto rule = NoiseRuleFor(probes, sources, 10, 250e3);
+  ASSERT_TRUE(rule);
+  EXPECT_LT(rule->w2.size(), 300u);
+  EXPECT_NEAR(rule->carrier_hz, 200e6, 1);
+  for (const auto& [r1, c1, r2] : std::vector<std::array<double, 3>>{
+           {1, 1, 1}, {0.95, 1.05, 0.95}, {1.02, 0.97, 1.04}, {0.96, 0.99, 1.0}}) {
+    const DesignRecord r = design(r1, c1, r2);
+    const auto exact = LoopOutputNoise(r, sources, 10, 250e3);
+    ASSERT_TRUE(exact);
+    EXPECT_NEAR(RulePower(*rule, ClosedLoopOf(r)) / exact->ssb_power, 1, 1e-5)
+        << r1 << " " << c1 << " " << r2;
+  }
+  EXPECT_FALSE(NoiseRuleFor({}, sources, 10, 250e3));
 }
 
 }  // namespace
