@@ -409,6 +409,8 @@ BatchCommand AddNoiseCommand(CLI::App& root) {
                            "--kd", "--ka", "--ko", "--n", "--fr"}) {
     o->design_options.push_back(app->get_option(name));
   }
+  app->get_option("--r2")->description(
+      "The filter resistor R2 (with --optimum as the R2 selection takes it, 1000 by default)");
   app->get_option("--bw")->description("The wanted 3 dB loop bandwidth (with --optimum)");
   app->get_option("--df")->description("The wanted damping factor (with --optimum)");
   app->add_option_function<std::string>(
