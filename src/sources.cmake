@@ -106,6 +106,7 @@ set(MORVA_NATIVE_SOURCES
     platform/window_module.cpp
     plots/noise_drawing.cpp
     plots/noise_optimum.cpp
+    plots/spread_jitter.cpp
     plots/tolerance_spread.cpp)
 
 # The native program's entry.

@@ -20,6 +20,7 @@
 #include "design/constants.h"
 #include "design/figures.h"
 #include "platform/run_error.h"
+#include "plots/spread_jitter.h"
 
 namespace morva {
 
@@ -250,7 +251,8 @@ void AnalyseLanes(const DesignRecord& in, const Tolerances& t, const std::array<
 // passed.
 long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt19937_64& source,
                        long long first, long long last,
-                       std::array<FigureValues, kSpreadFigures>& values, Tally& tally) {
+                       std::array<FigureValues, kSpreadFigures>& values, Tally& tally,
+                       const SpreadJitter* jitter, float* jitters) {
   long long passed = 0;
   std::array<Draws, kLanes> u{};
   std::array<Lane, kSpreadFigures> figures{};
@@ -280,6 +282,16 @@ long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt1
         }
       } else {
         continue;
+      }
+      if (jitter) {
+        // The parts as drawn, as AnalyseOne draws them.
+        DesignRecord drawn = inputs;
+        drawn.R1 = Drawn(inputs.R1, t.R_percent, u[lane][0]);
+        drawn.C1 = Drawn(inputs.C1, t.C_percent, u[lane][1]);
+        drawn.R2 = Drawn(inputs.R2, t.R_percent, u[lane][2]);
+        drawn.KV = Drawn(inputs.KV, t.KV_percent, u[lane][3]);
+        drawn.KD = Drawn(inputs.KD, t.KD_percent, u[lane][4]);
+        jitters[at] = DesignJitter(*jitter, drawn);
       }
       ++passed;
     }
@@ -467,12 +479,16 @@ FigureSpread SpreadOfValues(std::span<const float> values) {
 }
 
 ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
-                                   long long samples, std::uint64_t seed, int threads) {
+                                   long long samples, std::uint64_t seed, int threads,
+                                   const SpreadNoise* noise) {
   ToleranceSpread spread;
   spread.samples = samples;
   spread.nominal = inputs;
   DesignFlags nominal_flags;
   spread.nominal_run = RunOldDesign(spread.nominal, nominal_flags);
+  std::optional<SpreadJitter> jitter;
+  if (noise) jitter = SpreadJitterFor(inputs, spread.nominal, tolerances, *noise);
+  const SpreadJitter* jitter_rule = jitter ? &*jitter : nullptr;
   const bool detector = KnownDetector(inputs.detector_type);
 
   const long long designs = std::max(samples, 0LL);
@@ -484,13 +500,15 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
 
   std::array<FigureValues, kSpreadFigures> values;
   for (FigureValues& v : values) v.reset(new float[static_cast<std::size_t>(designs)]);
+  FigureValues jitters(jitter ? new float[static_cast<std::size_t>(designs)] : nullptr);
   std::vector<long long> passed(static_cast<std::size_t>(blocks));
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
   std::mt19937_64 source(seed);
   if (threads == 1) {
     for (long long b = 0; b < blocks; ++b) {
       passed[static_cast<std::size_t>(b)] =
-          AnalyseBlock(inputs, tolerances, source, b * kBlock, block_end(b), values, tallies[0]);
+          AnalyseBlock(inputs, tolerances, source, b * kBlock, block_end(b), values, tallies[0],
+                       jitter_rule, jitters.get());
     }
   } else {
     // The calling thread runs through the draws in order and notes where
@@ -520,7 +538,8 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
         }
         passed[static_cast<std::size_t>(b)] =
             AnalyseBlock(inputs, tolerances, block_sources[static_cast<std::size_t>(b)], b * kBlock,
-                         block_end(b), values, tallies[static_cast<std::size_t>(thread)]);
+                         block_end(b), values, tallies[static_cast<std::size_t>(thread)],
+                         jitter_rule, jitters.get());
       }
     });
   }
@@ -551,6 +570,20 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
       SpreadOf(each, static_cast<std::size_t>(spread.analysed), out);
     }
   });
+  if (jitter) {
+    spread.nominal_noise = jitter->nominal;
+    FigureSpread& out = spread.jitter.emplace();
+    if (spread.nominal_run.figures_computed) out.nominal = jitter->nominal.figures.jitter_s;
+    const float* v = jitters.get();
+    const auto each = [&](const auto& visit) {
+      for (long long b = 0; b < blocks; ++b) {
+        const float* first = v + b * kBlock;
+        const float* last = first + passed[static_cast<std::size_t>(b)];
+        for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
+      }
+    };
+    SpreadOf(each, static_cast<std::size_t>(spread.analysed), out);
+  }
   return spread;
 }
 

@@ -8,6 +8,7 @@
 
 #include "design/design_record.h"
 #include "design/figures.h"
+#include "design/loop_noise.h"
 #include "plots/design_runs.h"
 
 // How far a loop's figures move when its parts are drawn within their
@@ -60,6 +61,13 @@ struct FigureSpread {
 // The spread of one figure over `values` (none a NaN), without the nominal.
 FigureSpread SpreadOfValues(std::span<const float> values);
 
+// The noise sources and the band whose jitter a spread adds to its figures.
+struct SpreadNoise {
+  NoiseSources sources;
+  double from_hz = 0;
+  double to_hz = 0;
+};
+
 struct ToleranceSpread {
   DesignRecord nominal;  // the nominal design as the old design road left it
   DesignRun nominal_run;
@@ -68,6 +76,10 @@ struct ToleranceSpread {
   long long pull_in_failures = 0;            // designs that failed the pull-in test
   std::map<int, long long> run_time_errors;  // designs that raised error N
   std::array<FigureSpread, kSpreadFigures> figures;
+  // With noise sources: the RMS jitter of the designs that passed, the
+  // nominal one the adaptive integration's, and the nominal output noise.
+  std::optional<FigureSpread> jitter;
+  std::optional<LoopNoise> nominal_noise;
 };
 
 // The nominal design comes from `inputs` (loop and detector types, R1, C1,
@@ -85,7 +97,11 @@ struct ToleranceSpread {
 // block of designs is drawn from its own place in it; the analyses and the
 // order statistics are shared out over `threads` threads (1: all on the
 // calling thread). The result is the same for every number of threads.
+//
+// With `noise`, each design that passed also has its RMS jitter over the
+// band (plots/spread_jitter.h).
 ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
-                                   long long samples, std::uint64_t seed, int threads = 1);
+                                   long long samples, std::uint64_t seed, int threads = 1,
+                                   const SpreadNoise* noise = nullptr);
 
 }  // namespace morva
