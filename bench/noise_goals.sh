@@ -22,11 +22,13 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+[[ -n ${KEEP:-} ]] && trap - EXIT && echo "$work" >&2
 
 # A profile resampled at 200 points evenly on a log scale, straight in dB
 # between the example's points, with a scatter of up to 0.5 dB.
 resample() {
   awk -v seed="$3" '
+    BEGIN { n = 0 }
     /^[[:space:]]*#/ || NF == 0 { next }
     { gsub(",", " "); f[n] = $1; l[n] = $2; n++ }
     END {
@@ -49,23 +51,36 @@ wanted=(--loop active --detector 1 --bw 10000 --df 0.707 "${gains[@]}")
 profiles=(--ref-noise "$work/reference.txt" --vco-noise "$work/vco.txt")
 spread=(tolerance "${design[@]}" --r-tol 1 --c-tol 5 --kv-tol 2 --kd-tol 2 --samples 1000000)
 
-# The median wall time of a command in milliseconds.
+# The median wall time of a command in milliseconds, read from the shell's
+# own clock (starting `date` would cost a process of its own).
 median_ms() {
   local times=() start end
   for ((i = 0; i < REPETITIONS; i++)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
+    start=${EPOCHREALTIME/[.,]/}
+    if ! "$@" >/dev/null; then
+      echo "failed: $*" >&2
+      exit 1
+    fi
+    end=${EPOCHREALTIME/[.,]/}
+    times+=($((end - start)))
   done
   printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / 1000 }'
 }
 
 noise=$(median_ms "$morva" noise "${design[@]}" "${profiles[@]}" --json)
 optimum=$(median_ms "$morva" noise "${wanted[@]}" "${profiles[@]}" --optimum --json)
-without=$(median_ms "$morva" "${spread[@]}")
-with=$(median_ms "$morva" "${spread[@]}" --ref-noise "$ROOT/data/example-reference-noise.txt" \
-  --vco-noise "$ROOT/data/example-vco-noise.txt")
+# The spreads with and without the jitter in turns, so that a busy spell of
+# the machine weighs on both alike.
+without_times=() with_times=()
+for ((run = 0; run < REPETITIONS; run++)); do
+  without_times+=("$(REPETITIONS=1 median_ms "$morva" "${spread[@]}")")
+  with_times+=("$(REPETITIONS=1 median_ms "$morva" "${spread[@]}" \
+    --ref-noise "$ROOT/data/example-reference-noise.txt" \
+    --vco-noise "$ROOT/data/example-vco-noise.txt")")
+done
+median_of() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+without=$(median_of "${without_times[@]}")
+with=$(median_of "${with_times[@]}")
 awk -v noise="$noise" -v optimum="$optimum" -v without="$without" -v with="$with" \
   -v runs="$REPETITIONS" 'BEGIN {
   printf "median of %d runs, each a fresh process\n", runs
