@@ -59,7 +59,6 @@ struct NoiseOptions {
   std::vector<CLI::Option*> component_options;  // --r1, --c1
   std::vector<CLI::Option*> wanted_options;     // --bw, --df
   std::vector<CLI::Option*> design_options;     // every option of the design
-  CLI::Option* r2 = nullptr;
   CLI::Option* adjust_gains = nullptr;
 };
 
@@ -184,7 +183,7 @@ std::string Notes(const LoopNoise& n) {
   return what;
 }
 
-void WriteTableOf(std::ostream& out, const DesignRecord& r, const LoopNoise& n) {
+void WriteTableOf(std::ostream& out, const LoopNoise& n) {
   char line[160];
   const std::pair<const char*, const NoiseContribution*> parts[] = {
       {"Reference", &n.reference}, {"VCO", &n.vco}, {"Floor", &n.floor}};
@@ -196,7 +195,6 @@ void WriteTableOf(std::ostream& out, const DesignRecord& r, const LoopNoise& n) 
                   JitterText(ContributionJitter(*c, n.carrier_hz)).c_str());
     out << line;
   }
-  (void)r;
   WriteJitterLines(out, n.figures);
 }
 
@@ -325,11 +323,11 @@ int RunNoise(const NoiseOptions& o, const CLI::App& app, std::ostream& out, std:
            << " x FR " << HertzText(given.FR) << ")\n";
       text << "Band         " << HertzText(noise->from_hz) << " to " << HertzText(noise->to_hz)
            << "\n\n";
-      WriteTableOf(text, given, *noise);
+      WriteTableOf(text, *noise);
       if (optimum) {
         const NoiseDesign& b = optimum->best;
         text << "\nLeast jitter " << PartsLine(b.record) << "\n";
-        WriteTableOf(text, b.record, b.noise);
+        WriteTableOf(text, b.noise);
       }
     }
     if (o.output) {

@@ -156,7 +156,9 @@ void DrawNoisePicture(GraphicsScreen& g, const NoisePicture& p) {
 
   // The labels of the decade lines, spaced so that they do not meet.
   const int label_every = std::max(1, static_cast<int>(std::ceil(72.0 / per_decade)));
-  for (int k = 0; k <= decades.count; k += label_every) {
+  // The Bode plot's labels reach to the hundreds of GHz.
+  constexpr int kHighestLabel = 11;
+  for (int k = 0; k <= decades.count && decades.first + k <= kHighestLabel; k += label_every) {
     const int x = kBodeLeft + static_cast<int>(std::lround(k * per_decade));
     Text(g, kLabelRow, x / GraphicsScreen::kCellWidth - 3, ega::kLightCyan,
          DecadeLabel(decades.first + k));
