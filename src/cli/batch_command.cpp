@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "cli/engine_errors.h"
 #include "platform/control_bytes.h"
+#include "platform/run_error.h"
 
 namespace morva {
 
@@ -20,6 +22,13 @@ int BadInput(std::ostream& err, const CLI::App& command, const std::string& prob
 int RunTimeFailure(std::ostream& err, int code) {
   err << BatchErrorLine(code) << "\n";
   return 3;
+}
+
+int FinishOutput(std::ostream& out, std::ostream& err, int status) {
+  if (out.flush() || status != 0) return status;
+  // The failing write's errno, when nothing has changed it since.
+  const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+  return RunTimeFailure(err, full ? err::kDiskFull : err::kDeviceIoError);
 }
 
 std::optional<double> ParseNumber(const std::string& text) {

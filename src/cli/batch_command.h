@@ -41,6 +41,11 @@ int BadInput(std::ostream& err, const CLI::App& command, const std::string& prob
 // Writes the run-time failure line of error `code` and gives status 3.
 int RunTimeFailure(std::ostream& err, int code);
 
+// The status of a command that has run with `status`: a run-time failure
+// when what it wrote to `out` did not all get there (61 on a full disk, 57
+// otherwise), since a table lost on its way is no success.
+int FinishOutput(std::ostream& out, std::ostream& err, int status);
+
 // A decimal number as the batch commands take it: an optional sign, digits
 // with an optional point, an optional exponent; "inf" and "nan" are not
 // numbers. A number beyond 64-bit range is still one (it overflows or

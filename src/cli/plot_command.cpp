@@ -23,7 +23,6 @@
 #include "files/design_file.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
-#include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "plots/bode_drawing.h"
 #include "plots/design_runs.h"
@@ -219,19 +218,25 @@ int RunPlot(const PlotOptions& o, const CLI::App& app, std::ostream& err) {
     return RunTimeFailure(err, failure.code);
   }
 
-  std::string error;
-  bool written = false;
-  if (OutputKindOf(o.output) == OutputKind::Picture) {
-    const int scale = static_cast<int>(o.scale);
-    written =
-        WritePalettePng(o.output, GraphicsScreen::kWidth * scale, GraphicsScreen::kHeight * scale,
-                        Scaled(RenderIndices(program.video), scale), kEgaPalette, error);
-  } else {
-    // The table replaces the file only when it is written whole.
-    written = ReplaceFile(
-        o.output, o.kind == PlotKind::Bode ? BodeCsv(program, rows) : StepCsv(program), error);
+  // The file is replaced only when it is written whole; one that cannot be
+  // is a run-time failure, as a design file that cannot be saved.
+  try {
+    std::string bytes;
+    if (OutputKindOf(o.output) == OutputKind::Picture) {
+      const int scale = static_cast<int>(o.scale);
+      std::string error;
+      if (!EncodePalettePng(GraphicsScreen::kWidth * scale, GraphicsScreen::kHeight * scale,
+                            Scaled(RenderIndices(program.video), scale), kEgaPalette, bytes,
+                            error)) {
+        Fail(err::kOutOfMemory);
+      }
+    } else {
+      bytes = o.kind == PlotKind::Bode ? BodeCsv(program, rows) : StepCsv(program);
+    }
+    ReplaceDesignFile(o.output, bytes);
+  } catch (const RunError& failure) {
+    return RunTimeFailure(err, failure.code);
   }
-  if (!written) return BadInput(err, app, "cannot write " + error);
   for (int code : run.warnings) {
     err << "morva plot: warning: " << WarningText(code) << "\n";
   }
