@@ -43,7 +43,6 @@ TEST(SpreadJitter, EachDesignAgreesWithItsOwnIntegration) {
   const Tolerances t{5, 10, 5, 5};
   const SpreadNoise noise = Noise();
   DesignRecord nominal = inputs;
-  DesignFlags flags;
   AnalyzeComponents(nominal);
   const auto jitter = SpreadJitterFor(inputs, nominal, t, noise);
   ASSERT_TRUE(jitter);
