@@ -53,6 +53,7 @@ set(MORVA_SHARED_SOURCES
     plots/sweep_vectors.cpp
     plots/sweep_vectors_avx2.cpp
     program/delay.cpp
+    program/showing.cpp
     screens/bode_plot.cpp
     screens/change_values.cpp
     screens/circuit_description.cpp
@@ -76,9 +77,9 @@ set(MORVA_SHARED_SOURCES
     screens/step_response.cpp)
 
 # The rest of the native core: the batch commands and their command line,
-# headless sessions and snapshots, PNG pictures, font files read through
-# FreeType, the module loader of the window, the threaded tolerance
-# spread, and the phase noise and jitter.
+# headless sessions and snapshots, the batch backend, PNG pictures, font
+# files read through FreeType, the module loader of the window, the
+# threaded tolerance spread, and the phase noise and jitter.
 set(MORVA_NATIVE_SOURCES
     app/options.cpp
     cli/analyze_command.cpp
@@ -92,6 +93,9 @@ set(MORVA_NATIVE_SOURCES
     cli/noise_command.cpp
     cli/noise_words.cpp
     cli/plot_command.cpp
+    cli/plot_drawing.cpp
+    cli/plot_output.cpp
+    cli/plot_tables.cpp
     cli/report_command.cpp
     cli/tolerance_command.cpp
     design/loop_noise.cpp
@@ -99,6 +103,7 @@ set(MORVA_NATIVE_SOURCES
     dump/screen_picture.cpp
     files/noise_profile_file.cpp
     gtext/freetype_fonts.cpp
+    platform/batch/batch_backend.cpp
     platform/png_writer.cpp
     platform/script/script.cpp
     platform/script/script_backend.cpp

@@ -52,15 +52,20 @@ int FinishOutput(std::ostream& out, std::ostream& err, int status);
 // underflows when stored, as a smaller excess does).
 std::optional<double> ParseNumber(const std::string& text);
 
-// Checks of an option's words: "wants ..., not "WORD"" when they fail.
+// The check of a number option's words: "wants a number, not "WORD""
+// when it fails. The whole-number check is the interactive options'
+// (app/options.h).
 CLI::Validator NumberCheck();
-CLI::Validator WholeNumberCheck(long long lowest, long long highest);
+
+// `text` with its ASCII letters in lower case, for words of options that
+// may come in any case.
+std::string LowerCase(std::string text);
 
 // A number option: `into` takes the value of the last one given.
 CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, double& into,
                              const std::string& help, const std::string& unit);
 
-// A whole number from `lowest` to `highest`.
+// A whole number from `lowest` to `highest`, checked by WholeNumberCheck.
 CLI::Option* AddWholeNumberOption(CLI::App& app, const std::string& name, long long& into,
                                   long long lowest, long long highest, const std::string& help,
                                   const std::string& unit);
