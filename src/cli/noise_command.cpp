@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "cli/engine_options.h"
 #include "cli/engine_output.h"
 #include "cli/noise_words.h"
+#include "cli/plot_output.h"
 #include "design/analysis.h"
 #include "design/checked_math.h"
 #include "design/constants.h"
@@ -29,7 +29,6 @@
 #include "files/noise_profile_file.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
-#include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "platform/video.h"
 #include "plots/bode_drawing.h"
@@ -61,16 +60,6 @@ struct NoiseOptions {
   std::vector<CLI::Option*> design_options;     // every option of the design
   CLI::Option* adjust_gains = nullptr;
 };
-
-enum class OutputKind { Picture, Data };
-
-std::optional<OutputKind> OutputKindOf(const std::string& path) {
-  std::string lower = path;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.size() > 4 && lower.ends_with(".png")) return OutputKind::Picture;
-  if (lower.size() > 4 && lower.ends_with(".csv")) return OutputKind::Data;
-  return std::nullopt;
-}
 
 bool Given(const CLI::Option* option) {
   return option && option->count() > 0;
@@ -331,8 +320,9 @@ int RunNoise(const NoiseOptions& o, const CLI::App& app, std::ostream& out, std:
       }
     }
     if (o.output) {
-      std::string error;
-      bool written = false;
+      // As morva plot writes its files: replaced only when written whole,
+      // a failure a run-time one.
+      std::string bytes;
       if (OutputKindOf(*o.output) == OutputKind::Picture) {
         ProgramConfig config = DefaultProgramConfig();
         ReadProgramConfig(config);
@@ -346,13 +336,15 @@ int RunNoise(const NoiseOptions& o, const CLI::App& app, std::ostream& out, std:
         picture.background = PlotColour(config.plot_background);
         picture.grid = PlotColour(config.grid_colour);
         DrawNoisePicture(video.Graphics(), picture);
-        written = WritePalettePng(*o.output, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
-                                  RenderIndices(video), kEgaPalette, error);
+        std::string error;
+        if (!EncodePalettePng(GraphicsScreen::kWidth, GraphicsScreen::kHeight, RenderIndices(video),
+                              kEgaPalette, bytes, error)) {
+          Fail(err::kOutOfMemory);
+        }
       } else {
-        written = ReplaceFile(
-            *o.output, CsvOf(shown, sources, shown_noise, optimum ? &given : nullptr), error);
+        bytes = CsvOf(shown, sources, shown_noise, optimum ? &given : nullptr);
       }
-      if (!written) return BadInput(err, app, "cannot write " + error);
+      ReplaceDesignFile(*o.output, bytes);
     }
     out << text.str();
     for (const std::string& note : notes) err << "morva noise: note: " << note << "\n";

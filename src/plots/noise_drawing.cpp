@@ -28,7 +28,7 @@ constexpr int kOtherColour = ega::kLightCyan;
 constexpr int kBandwidthColour = ega::kLightMagenta;
 
 void Text(GraphicsScreen& g, int row, int column, int colour, const std::string& text) {
-  g.SetColor(colour, ega::kBlack);
+  g.SetColor({Ink{colour}, paper::kBlack});
   g.Locate(row, column);
   g.Print(text);
 }

@@ -223,5 +223,17 @@ TEST(NoiseCommand, BadInputIsOneLineAndStatus2) {
   }
 }
 
+// A file that cannot be written is a run-time failure, as for morva plot,
+// and nothing is printed.
+TEST(NoiseCommand, AnOutputThatCannotBeWrittenIsARunTimeFailure) {
+  testing::TempDir dir;
+  const std::string png = (dir.path() / "none" / "noise.png").string();
+  const Result r =
+      Call("noise", With(With(testing::StandardDesign("active", "1"), kProfiles), {"-o", png}));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "morva: error 76: Path not Found\n");
+}
+
 }  // namespace
 }  // namespace morva
