@@ -3,11 +3,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <variant>
 
@@ -30,7 +34,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr long long kDefaultSamples = 10000;
-constexpr long long kMostSamples = 1000000;
+constexpr long long kMostSamples = 10000000;
 constexpr long long kHighestSeed = 9223372036854775807LL;
 constexpr long long kMostThreads = 1024;
 
@@ -197,6 +201,44 @@ void WriteJson(std::ostream& out, const ToleranceOptions& o, const ToleranceSpre
   out << j.dump() << "\n";
 }
 
+// A line on a terminal's standard error that tells how far a long spread
+// has come: first shown once the spread has taken a second, written again
+// at most ten times a second, and wiped when the spread ends.
+class ProgressLine {
+ public:
+  ProgressLine(std::ostream& err, long long samples)
+      : err_(err), samples_(samples), shown_(::isatty(STDERR_FILENO) != 0) {}
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  ~ProgressLine() {
+    if (written_) err_ << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+  }
+
+  void operator()(long long done) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
+      return;
+    }
+    last_ = now;
+    const std::string line = "morva tolerance: " + std::to_string(done) + " of " +
+                             std::to_string(samples_) + " designs analysed (" +
+                             std::to_string(done * 100 / std::max(samples_, 1LL)) + " %)";
+    width_ = std::max(width_, line.size());
+    err_ << "\r" << line << std::flush;
+    written_ = true;
+  }
+
+ private:
+  std::ostream& err_;
+  long long samples_;
+  bool shown_;
+  bool written_ = false;
+  std::size_t width_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_{};
+};
+
 // A profile file read whole, or the one line of its problem.
 std::optional<std::string> ReadProfile(const std::optional<std::string>& path,
                                        std::optional<NoiseProfile>& into) {
@@ -223,21 +265,28 @@ int RunTolerance(const ToleranceOptions& o, const CLI::App& app, std::ostream& o
   try {
     DesignRecord inputs;
     StoreInputs(o.engine, inputs);
+    SpreadSettings settings;
+    settings.threads = static_cast<int>(o.threads > 0 ? o.threads : AllCores());
     std::optional<SpreadNoise> noise;
     if (with_noise) {
       noise = SpreadNoise{{reference ? &*reference : nullptr, vco ? &*vco : nullptr, o.floor_dbc},
                           o.from_hz.value_or(10.0),
                           o.to_hz.value_or(0.5 * static_cast<double>(inputs.FR))};
-      const std::optional<NoiseBand> band = CutBand(noise->sources, noise->from_hz, noise->to_hz);
-      if (!(noise->to_hz > noise->from_hz) || !band) {
+      if (!(noise->to_hz > noise->from_hz) ||
+          !CutBand(noise->sources, noise->from_hz, noise->to_hz)) {
         return BadInput(err, app,
                         "the band " + HertzText(noise->from_hz) + " to " + HertzText(noise->to_hz) +
                             " lies outside the profiles or is empty");
       }
+      settings.noise = &*noise;
     }
-    const ToleranceSpread spread = RunToleranceSpread(
-        inputs, o.tolerances, o.samples, static_cast<std::uint64_t>(o.seed),
-        static_cast<int>(o.threads > 0 ? o.threads : AllCores()), noise ? &*noise : nullptr);
+    ToleranceSpread spread;
+    {
+      ProgressLine progress(err, o.samples);
+      settings.progress = [&progress](long long done) { progress(done); };
+      spread = RunToleranceSpread(inputs, o.tolerances, o.samples,
+                                  static_cast<std::uint64_t>(o.seed), settings);
+    }
     std::ostringstream text;
     if (o.engine.json) {
       WriteJson(text, o, spread);
@@ -286,7 +335,7 @@ BatchCommand AddToleranceCommand(CLI::App& root) {
   AddPercent(*app, "--kv-tol", o->tolerances.KV_percent, "The tolerance of KV (0 by default)");
   AddPercent(*app, "--kd-tol", o->tolerances.KD_percent, "The tolerance of KD (0 by default)");
   AddWholeNumberOption(*app, "--samples", o->samples, 1, kMostSamples,
-                       "How many designs to draw (10000 by default)", "N");
+                       "How many designs to draw, up to 10000000 (10000 by default)", "N");
   AddWholeNumberOption(*app, "--seed", o->seed, 0, kHighestSeed,
                        "The seed of the random draws (1 by default)", "S");
   AddWholeNumberOption(*app, "--threads", o->threads, 1, kMostThreads,

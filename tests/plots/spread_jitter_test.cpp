@@ -24,10 +24,17 @@ SpreadNoise Noise() {
   return {{&kReference, &kVco, -155.0}, 10, 250e3};
 }
 
+SpreadSettings Settings(int threads, const SpreadNoise& noise) {
+  SpreadSettings settings;
+  settings.threads = threads;
+  settings.noise = &noise;
+  return settings;
+}
+
 TEST(SpreadJitter, WithoutTolerancesEveryDesignHasTheNominalJitter) {
   const DesignRecord inputs = testing::StandardTestComponents(kActiveLoop, 1);
   const SpreadNoise noise = Noise();
-  const ToleranceSpread s = RunToleranceSpread(inputs, {}, 40, 1, 2, &noise);
+  const ToleranceSpread s = RunToleranceSpread(inputs, {}, 40, 1, Settings(2, noise));
   ASSERT_TRUE(s.jitter && s.jitter->nominal && s.jitter->min && s.jitter->max);
   EXPECT_EQ(*s.jitter->min, *s.jitter->max);
   EXPECT_NEAR(*s.jitter->median / *s.jitter->nominal, 1, 1e-6);
@@ -69,7 +76,7 @@ TEST(SpreadJitter, EachDesignAgreesWithItsOwnIntegration) {
 TEST(SpreadJitter, ThePercentilesLieWithinTheDesignsJitters) {
   const DesignRecord inputs = testing::StandardTestComponents(kPassiveLoop, 5);
   const SpreadNoise noise = Noise();
-  const ToleranceSpread s = RunToleranceSpread(inputs, {1, 5, 2, 2}, 5000, 3, 3, &noise);
+  const ToleranceSpread s = RunToleranceSpread(inputs, {1, 5, 2, 2}, 5000, 3, Settings(3, noise));
   ASSERT_TRUE(s.jitter && s.jitter->min && s.jitter->p1 && s.jitter->median && s.jitter->p99);
   EXPECT_LT(*s.jitter->min, *s.jitter->p1);
   EXPECT_LT(*s.jitter->p1, *s.jitter->median);
@@ -77,7 +84,7 @@ TEST(SpreadJitter, ThePercentilesLieWithinTheDesignsJitters) {
   EXPECT_LT(*s.jitter->p99, *s.jitter->max);
   EXPECT_NEAR(*s.jitter->median / *s.jitter->nominal, 1, 0.02);
   // The same seed on one thread gives the same jitters.
-  const ToleranceSpread one = RunToleranceSpread(inputs, {1, 5, 2, 2}, 5000, 3, 1, &noise);
+  const ToleranceSpread one = RunToleranceSpread(inputs, {1, 5, 2, 2}, 5000, 3, Settings(1, noise));
   EXPECT_EQ(one.jitter->p99, s.jitter->p99);
 }
 
