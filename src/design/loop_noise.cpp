@@ -357,6 +357,34 @@ std::optional<NoiseRule> NoiseRuleFor(const std::vector<DesignRecord>& probes,
   return rule;
 }
 
+void RulePowers(const NoiseRule& rule, std::span<const ClosedLoop> loops, std::span<double> out) {
+  constexpr std::size_t kLanes = 8;
+  std::size_t i = 0;
+  for (; i + kLanes <= loops.size(); i += kLanes) {
+    // The loops of the lanes by their terms, so that each term of the
+    // lanes lies side by side.
+    double a0[kLanes], a1[kLanes], a2[kLanes], T2[kLanes], sum[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      a0[k] = loops[i + k].a0;
+      a1[k] = loops[i + k].a1;
+      a2[k] = loops[i + k].a2;
+      T2[k] = loops[i + k].T2;
+      sum[k] = 0;
+    }
+    for (std::size_t j = 0; j < rule.w2.size(); ++j) {
+      const double w2 = rule.w2[j];
+      const double through_h = rule.through_h[j];
+      const double through_error = rule.through_error[j];
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        const LoopPowers p = LoopPowersAt({a0[k], a1[k], a2[k], T2[k]}, w2);
+        sum[k] += through_h * p.closed_loop + through_error * p.error;
+      }
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) out[i + k] = sum[k];
+  }
+  for (; i < loops.size(); ++i) out[i] = RulePower(rule, loops[i]);
+}
+
 OutputPoint OutputPointAt(const DesignRecord& r, const NoiseSources& s, double offset_hz) {
   const ClosedLoop l = ClosedLoopOf(r);
   const double n2 = static_cast<double>(r.N) * r.N;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,11 @@ inline double RulePower(const NoiseRule& rule, const ClosedLoop& loop) {
   }
   return sum;
 }
+
+// The powers of many loops by the rule, out[i] for loops[i] (as many): each
+// summed over the nodes in RulePower's order, so that each is its value,
+// with several loops in the processor's vectors at each node.
+void RulePowers(const NoiseRule& rule, std::span<const ClosedLoop> loops, std::span<double> out);
 
 // Points spread evenly on a log scale from `from_hz` to `to_hz`, both
 // included, `per_decade` of them a decade (at least two in all).

@@ -40,10 +40,17 @@ std::optional<SpreadJitter> SpreadJitterFor(const DesignRecord& inputs, const De
   return SpreadJitter{std::move(*rule), *exact};
 }
 
-float DesignJitter(const SpreadJitter& jitter, DesignRecord drawn) {
+ClosedLoop DrawnLoop(DesignRecord& drawn) {
   LoopTimeConstants(drawn);
-  const double power = RulePower(jitter.rule, ClosedLoopOf(drawn));
+  return ClosedLoopOf(drawn);
+}
+
+float JitterOfPower(const SpreadJitter& jitter, double power) {
   return checked::Store(checked::Sqrt(2.0 * power) / (2.0 * PI * jitter.rule.carrier_hz));
+}
+
+float DesignJitter(const SpreadJitter& jitter, DesignRecord drawn) {
+  return JitterOfPower(jitter, RulePower(jitter.rule, DrawnLoop(drawn)));
 }
 
 }  // namespace morva

@@ -30,4 +30,9 @@ std::optional<SpreadJitter> SpreadJitterFor(const DesignRecord& inputs, const De
 // raised.
 float DesignJitter(const SpreadJitter& jitter, DesignRecord drawn);
 
+// The closed loop of a design with its parts as drawn, formed as
+// DesignJitter forms it, and the jitter of its power by the rule.
+ClosedLoop DrawnLoop(DesignRecord& drawn);
+float JitterOfPower(const SpreadJitter& jitter, double power);
+
 }  // namespace morva

@@ -653,6 +653,9 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     const std::size_t first = b * block;
     const std::size_t count = block_size(b);
     DrawAndAnalyse(inputs, tolerances, stream, count, FiguresAt(values, first), scratch);
+    DesignRecord drawn = inputs;
+    std::vector<ClosedLoop> loops(jitter ? count : 0);
+    std::vector<double> powers(jitter ? count : 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const int outcome = scratch.outcomes[i];
@@ -664,15 +667,22 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
         for (float* v : values) v[first + kept] = v[first + i];
       }
       if (jitter) {
-        DesignRecord drawn = inputs;
         drawn.R1 = scratch.parts[0][i];
         drawn.C1 = scratch.parts[1][i];
         drawn.R2 = scratch.parts[2][i];
         drawn.KV = scratch.parts[3][i];
         drawn.KD = scratch.parts[4][i];
-        jitters[first + kept] = DesignJitter(*jitter, drawn);
+        loops[kept] = DrawnLoop(drawn);
       }
       ++kept;
+    }
+    if (jitter) {
+      // The jitters of the block's designs that passed, their powers side
+      // by side.
+      RulePowers(jitter->rule, std::span(loops.data(), kept), std::span(powers.data(), kept));
+      for (std::size_t k = 0; k < kept; ++k) {
+        jitters[first + k] = JitterOfPower(*jitter, powers[k]);
+      }
     }
     passed[b] = kept;
     for (std::size_t f = 0; f < kSpreadFigures; ++f) {

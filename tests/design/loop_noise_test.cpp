@@ -178,6 +178,16 @@ TEST(LoopNoiseRule, AgreesWithTheIntegrationAcrossTheTolerances) {
         << r1 << " " << c1 << " " << r2;
   }
   EXPECT_FALSE(NoiseRuleFor({}, sources, 10, 250e3));
+
+  // Many loops at once give each one's own power, to the last bit, the
+  // eight-wide rows and the loops left over alike.
+  std::vector<ClosedLoop> loops;
+  for (int i = 0; i < 19; ++i) loops.push_back(ClosedLoopOf(design(0.95 + 0.005 * i, 1, 1.02)));
+  std::vector<double> powers(loops.size());
+  RulePowers(*rule, loops, powers);
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    EXPECT_EQ(powers[i], RulePower(*rule, loops[i])) << i;
+  }
 }
 
 }  // namespace
