@@ -111,10 +111,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     root.parse(std::vector<std::string>(args.rbegin(), args.rend()));
   } catch (const CLI::CallForHelp&) {
     out << root.help();
-    return 0;
+    return FinishOutput(out, err, 0);
   } catch (const CLI::CallForVersion&) {
     out << VersionText() << "\n";
-    return 0;
+    return FinishOutput(out, err, 0);
   } catch (const CLI::Error& error) {
     for (const BatchCommand& command : commands) {
       if (command.app->parsed()) chosen = &command;
