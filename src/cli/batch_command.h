@@ -32,6 +32,8 @@ BatchCommand AddDumpCommand(CLI::App& root);
 BatchCommand AddToleranceCommand(CLI::App& root);
 BatchCommand AddPlotCommand(CLI::App& root);
 BatchCommand AddAcquireCommand(CLI::App& root);
+BatchCommand AddJitterCommand(CLI::App& root);
+BatchCommand AddNoiseCommand(CLI::App& root);
 
 // Writes "morva COMMAND: PROBLEM" as one line (control bytes shown as
 // "\xHH") and gives status 2.
