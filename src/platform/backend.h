@@ -76,9 +76,11 @@ class Backend {
   // empty text takes it away. A backend without such a line ignores it.
   virtual void ShowStatus(const std::string& text) { (void)text; }
 
-  // A key the present screen takes beyond those it shows, such as "A:
-  // acquisition", named in the title after the status line until another
-  // hint (an empty one takes it away). A backend without a title ignores it.
+  // Called by the step response and the option menu as they come up, with
+  // a key they take beyond those they show ("A: acquisition"), and with an
+  // empty text as they go. The hint is named in the title after the status
+  // line until another hint. Returns at once; a backend without a title
+  // ignores it.
   virtual void ShowKeyHint(const std::string& text) { (void)text; }
 
   // Called by the dispatcher as it runs each screen, and by a pop-up, a
