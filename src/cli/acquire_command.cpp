@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -168,6 +169,9 @@ int RunAcquire(const AcquireOptions& o, const CLI::App& app, std::ostream& out, 
   }
   if (o.vmin_v && *o.vmin_v > 0) return BadInput(err, app, "--vmin wants 0 V or below");
   if (o.vmax_v && *o.vmax_v < 0) return BadInput(err, app, "--vmax wants 0 V or above");
+  if (!(std::fabs(o.phase_deg) <= 1e6)) {
+    return BadInput(err, app, "--phase wants a phase from -1E6 to 1E6 deg");
+  }
   if (o.duration_s && !(*o.duration_s > 0)) {
     return BadInput(err, app, "--duration wants a time above 0 s");
   }

@@ -21,6 +21,14 @@ constexpr double kStepsPerTimeConstant = 24;
 constexpr double kStepsPerCycle = 32;
 // A run stops here rather than keep a core busy for minutes.
 constexpr long long kMostSteps = 100'000'000;
+// Beyond these the beat cycles of a run and its starting phase outgrow the
+// counts and the precision the integration keeps.
+constexpr double kMostCycles = 1e12;
+constexpr double kMostPhaseDeg = 1e6;
+
+bool RunFits(double offset_hz, double phase_deg, double duration_s) {
+  return std::fabs(offset_hz) * duration_s <= kMostCycles && std::fabs(phase_deg) <= kMostPhaseDeg;
+}
 
 enum class Shape { Sine, Triangle, Sawtooth, TriState };
 enum class Mode { Free, High, Low };
@@ -524,6 +532,7 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
       !std::isfinite(settings.phase_deg) || !(settings.step_scale > 0)) {
     Fail(err::kIllegalFunctionCall);
   }
+  if (!RunFits(settings.offset_hz, settings.phase_deg, duration)) Fail(err::kOverflow);
   AcquisitionResult result;
   result.offset_hz = static_cast<float>(settings.offset_hz);
   result.phase_deg = static_cast<float>(settings.phase_deg);
@@ -780,6 +789,16 @@ AcquisitionResult LimitRun(const DesignRecord& record, const LimitSettings& sett
   s.step_scale = settings.step_scale;
   s.keep_series = false;
   s.stop_when_locked = true;
+  // An offset too far to simulate is one that does not lock.
+  const double duration = duration_s ? *duration_s : DefaultAcquisitionDuration(record, offset_hz);
+  if (!RunFits(offset_hz, phase_deg, duration)) {
+    AcquisitionResult beyond;
+    beyond.offset_hz = static_cast<float>(offset_hz);
+    beyond.phase_deg = static_cast<float>(phase_deg);
+    beyond.duration_s = static_cast<float>(duration);
+    beyond.locked = false;
+    return beyond;
+  }
   return SimulateAcquisition(record, s);
 }
 

@@ -107,6 +107,8 @@ TEST(AcquireCommand, RefusesBadInputWithOneLine) {
       {With(kPassive, {"--vmin", "1"}), "morva acquire: --vmin wants 0 V or below\n"},
       {With(kPassive, {"--vmax", "-1"}), "morva acquire: --vmax wants 0 V or above\n"},
       {With(kPassive, {"--duration", "0"}), "morva acquire: --duration wants a time above 0 s\n"},
+      {With(kPassive, {"--phase", "1E30"}),
+       "morva acquire: --phase wants a phase from -1E6 to 1E6 deg\n"},
       {{"acquire", "--file", "TEST", "--r1", "1000"},
        "morva acquire: option --file goes without --r1\n"},
       {{"acquire", "--loop", "active"}, "morva acquire: missing option --file or --detector\n"},
@@ -120,6 +122,13 @@ TEST(AcquireCommand, RefusesBadInputWithOneLine) {
   EXPECT_EQ(bad_file.status, 2);
   EXPECT_NE(bad_file.err.find("wants a file name ending in .png or .csv"), std::string::npos)
       << bad_file.err;
+}
+
+TEST(AcquireCommand, AnOffsetBeyondCountingIsARunTimeFailure) {
+  const testing::Result result = CallWords(With(kPassive, {"--offset", "1E30", "--json"}));
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "morva: error 6: Overflow\n");
+  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

@@ -237,6 +237,30 @@ TEST(Acquisition, ImpossibleRunsFailWithAnIllegalFunctionCall) {
   }
 }
 
+// Offsets and phases beyond what a run can count (a cycle count past a
+// trillion, a phase whose steps vanish in its rounding) fail with an
+// overflow rather than report nonsense slips.
+TEST(Acquisition, RunsBeyondTheirCountsFailWithAnOverflow) {
+  const DesignRecord r = WorkedExample(kPassiveLoop, 1);
+  AcquisitionSettings huge_offset;
+  huge_offset.offset_hz = 1e30;
+  AcquisitionSettings negative_offset;
+  negative_offset.offset_hz = -1e13;
+  negative_offset.duration_s = 1;
+  AcquisitionSettings huge_phase;
+  huge_phase.offset_hz = 1000;
+  huge_phase.phase_deg = 1e30;
+  for (const AcquisitionSettings& s : {huge_offset, negative_offset, huge_phase}) {
+    EXPECT_EQ(testing::ErrorCode([&r, &s] { (void)SimulateAcquisition(r, s); }), 6);
+  }
+  AcquisitionSettings far;
+  far.offset_hz = 1e11;
+  far.duration_s = 1;
+  const AcquisitionResult run = SimulateAcquisition(r, far);
+  EXPECT_FALSE(run.locked);
+  EXPECT_NEAR(static_cast<double>(run.slips), 1e11, 1e8);
+}
+
 // --- The independent model ---------------------------------------------
 
 // The same loop integrated with the control voltage itself as the state
