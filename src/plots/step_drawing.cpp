@@ -1,5 +1,7 @@
 #include "plots/step_drawing.h"
 
+#include <cstdint>
+
 #include "design/display_units.h"
 #include "design/number_format.h"
 #include "platform/palette.h"
@@ -18,6 +20,19 @@ void DrawStepCurves(GraphicsScreen& g, float DF) {
 
 std::string DampingText(float DF) {
   return "Damping = " + SingleField(DF, 3, 3);
+}
+
+void DrawStepFrame(GraphicsScreen& g, int background, int grid) {
+  constexpr std::uint16_t kGridStyle = 0x1111;
+  g.SetViewport(kStepLeft, kStepTop, kStepRight, kStepBottom, background, ega::kWhite);
+  for (int j = 1; j <= 9; ++j) {
+    const int x = kStepLeft + 48 * j;
+    g.Line(x, kStepTop, x, kStepBottom, grid, kGridStyle);
+  }
+  for (int j = 1; j <= 11; ++j) {
+    const int y = kStepTop + 21 * j;
+    g.Line(kStepLeft, y, kStepRight, y, grid, kGridStyle);
+  }
 }
 
 namespace {

@@ -14,6 +14,10 @@ inline constexpr int kStepTop = 35;
 inline constexpr int kStepRight = 564;
 inline constexpr int kStepBottom = 287;
 
+// The plot rectangle on its background in a white frame, and its dotted
+// grid: nine columns 48 pixels apart, eleven rows 21 apart.
+void DrawStepFrame(GraphicsScreen& screen, int background, int grid);
+
 // Both curves over ten time constants, sample i at column 84+(i-1): the
 // frequency-step response in yellow, the phase-step response in light green,
 // one pixel each, as they are computed. The screen's clipping window keeps

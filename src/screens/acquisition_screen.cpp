@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "design/constants.h"
@@ -19,8 +18,6 @@ namespace morva {
 
 namespace {
 
-constexpr int kFrameColour = 7;
-constexpr std::uint16_t kGridStyle = 0x1111;
 constexpr int kZeroLineColour = 12;
 constexpr int kFrequencyColour = ega::kYellow;
 constexpr int kPhaseColour = ega::kLightGreen;
@@ -243,17 +240,8 @@ void DrawAcquisition(Program& program, const AcquisitionView& view) {
   Video& video = program.video;
   video.SetGraphicsMode();
   GraphicsScreen& g = video.Graphics();
-  g.SetViewport(kStepLeft, kStepTop, kStepRight, kStepBottom,
-                PlotColour(program.config.plot_background), kFrameColour);
-  const int grid = PlotColour(program.config.grid_colour);
-  for (int j = 1; j <= 9; ++j) {
-    const int x = kStepLeft + 48 * j;
-    g.Line(x, kStepTop, x, kStepBottom, grid, kGridStyle);
-  }
-  for (int j = 1; j <= 11; ++j) {
-    const int y = kStepTop + 21 * j;
-    g.Line(kStepLeft, y, kStepRight, y, grid, kGridStyle);
-  }
+  DrawStepFrame(g, PlotColour(program.config.plot_background),
+                PlotColour(program.config.grid_colour));
   g.Line(kStepLeft, kZeroRow, kStepRight, kZeroRow, kZeroLineColour);
   PrintTexts(video, kTexts);
 

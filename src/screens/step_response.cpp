@@ -1,6 +1,5 @@
 #include "screens/step_response.h"
 
-#include <cstdint>
 
 #include "design/analysis.h"
 #include "design/program_title.h"
@@ -12,8 +11,6 @@ namespace morva {
 
 namespace {
 
-constexpr int kFrameColour = ega::kWhite;
-constexpr std::uint16_t kGridStyle = 0x1111;
 constexpr int kZeroLineColour = ega::kLightRed;
 
 constexpr ScreenText kTexts[] = {
@@ -76,17 +73,8 @@ void StepResponse(Program& program) {
   Video& video = program.video;
   video.SetGraphicsMode();
   GraphicsScreen& g = video.Graphics();
-  g.SetViewport(kStepLeft, kStepTop, kStepRight, kStepBottom,
-                PlotColour(program.config.plot_background), kFrameColour);
-  const int grid = PlotColour(program.config.grid_colour);
-  for (int j = 1; j <= 9; ++j) {
-    const int x = kStepLeft + 48 * j;
-    g.Line(x, kStepTop, x, kStepBottom, grid, kGridStyle);
-  }
-  for (int j = 1; j <= 11; ++j) {
-    const int y = kStepTop + 21 * j;
-    g.Line(kStepLeft, y, kStepRight, y, grid, kGridStyle);
-  }
+  DrawStepFrame(g, PlotColour(program.config.plot_background),
+                PlotColour(program.config.grid_colour));
   g.Line(kStepLeft, 203, kStepRight, 203, kZeroLineColour);
   PrintTexts(video, kTexts);
 
