@@ -1,6 +1,5 @@
 #include "screens/step_response.h"
 
-
 #include "design/analysis.h"
 #include "design/program_title.h"
 #include "plots/bode_drawing.h"
