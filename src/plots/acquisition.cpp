@@ -547,6 +547,14 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
   long long s = SegmentOf(loop.shape, x.theta);
   Mode mode = Mode::Free;
   double t = 0;
+  // Started on a corner or a jump of the characteristic, theta runs on the
+  // piece it moves into: the piece's events see only a crossing from inside.
+  if (const double rate = RatesAt(loop, mode, s, x).theta;
+      x.theta == LowEnd(loop.shape, s) && rate < 0) {
+    --s;
+  } else if (x.theta == HighEnd(loop.shape, s) && rate > 0) {
+    ++s;
+  }
 
   // The frequency error's bounds: a percentage of the offset, or with no
   // offset of the starting frequency error.
@@ -585,6 +593,9 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     if (result.steps < next_try) return false;
     if (loop.has_low || loop.has_high || mode != Mode::Free) return false;
     if (loop.shape == Shape::TriState && s == 0) return false;
+    // A phase off its piece (a run gone unstable) would send the cycle far
+    // along the characteristic.
+    if (!(x.theta >= LowEnd(loop.shape, s) && x.theta <= HighEnd(loop.shape, s))) return false;
     const double beat = loop.W - x.y;
     const double swing = loop.Kp * loop.KL;
     if (!(std::fabs(beat) > 4 * swing + kTwoPi * 0.02 * scale_hz)) return false;

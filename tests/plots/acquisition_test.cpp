@@ -237,6 +237,28 @@ TEST(Acquisition, ImpossibleRunsFailWithAnIllegalFunctionCall) {
   }
 }
 
+// Started on a corner of the characteristic (the triangle's peak, the
+// sawtooth's jump), a run goes on as from just beside it: once the
+// triangle's run from its peak stayed on the falling side as theta fell,
+// its feedback turned positive and the run never ended.
+TEST(Acquisition, RunsFromACornerGoOnAsFromBesideIt) {
+  for (const int detector : {2, 3, 4, 5, 6}) {
+    const DesignRecord r = WorkedExample(kPassiveLoop, detector);
+    for (const double corner : {90.0, -90.0, 180.0, -180.0}) {
+      AcquisitionSettings on;
+      on.offset_hz = 1000;
+      on.phase_deg = corner;
+      AcquisitionSettings beside = on;
+      beside.phase_deg = corner - 1e-6 * (corner > 0 ? 1 : -1);
+      const AcquisitionResult a = SimulateAcquisition(r, on);
+      const AcquisitionResult b = SimulateAcquisition(r, beside);
+      EXPECT_TRUE(a.locked) << detector << " " << corner;
+      EXPECT_EQ(a.slips, b.slips) << detector << " " << corner;
+      EXPECT_NEAR(a.lock_time_s, b.lock_time_s, 1e-2 * b.lock_time_s) << detector << " " << corner;
+    }
+  }
+}
+
 // Offsets and phases beyond what a run can count (a cycle count past a
 // trillion, a phase whose steps vanish in its rounding) fail with an
 // overflow rather than report nonsense slips.
