@@ -46,6 +46,9 @@ void RunBodeSweep(const DesignRecord& record, int decade_exponent, float closed_
                   const SweepSample& sample) {
   const SweepTerms terms = SweepTermsOf(record, closed_loop_scaling);
   const SweepFrequencies* kept = KeptSweepFrequencies(decade_exponent);
+  // Nobody takes the samples and none can fail: the sweep would change
+  // nothing.
+  if (!sample && kept && SweepCannotFail(terms, *kept)) return;
   SweepResponses all;
   if (kept && ResponsesOfSweep(terms, *kept, all, vectors::WideVectors())) {
     if (!sample) return;
