@@ -287,7 +287,11 @@ bool SweepCannotFail(const SweepTerms& t, const SweepFrequencies& frequencies) {
 }
 
 StepSample StepResponseAt(int sample, float DF) {
-  const double x = Store((sample - 1) / 48.0);
+  return StepResponseAtTime(Store((sample - 1) / 48.0), DF);
+}
+
+StepSample StepResponseAtTime(float time_constants, float DF) {
+  const double x = time_constants;
   const double z = DF;
   double a = 0;
   double b = 0;

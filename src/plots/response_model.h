@@ -124,6 +124,8 @@ struct StepSample {
   float B = 0;
 };
 StepSample StepResponseAt(int sample, float DF);
+// The same at any time: x = WN*t time constants.
+StepSample StepResponseAtTime(float x, float DF);
 
 namespace detail {
 // Rows far off the screen are held at a distance that an int can carry, so

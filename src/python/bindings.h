@@ -1,0 +1,12 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+// The module's functions, each family added by its own file.
+namespace morva::python {
+
+void AddAnalyze(pybind11::module_& module);
+void AddCommands(pybind11::module_& module);  // synthesize, tolerance
+void AddPlots(pybind11::module_& module);     // bode, step
+
+}  // namespace morva::python

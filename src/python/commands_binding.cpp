@@ -1,0 +1,204 @@
+// morva.synthesize and morva.tolerance: the batch commands themselves, run
+// with the words of the call, their JSON handed back as Python values.
+
+#include <pybind11/numpy.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/batch_command.h"
+#include "cli/engine_options.h"
+#include "design/analysis.h"
+#include "design/checked_math.h"
+#include "design/figures.h"
+#include "platform/run_error.h"
+#include "plots/tolerance_spread.h"
+#include "python/batch_words.h"
+#include "python/bindings.h"
+#include "python/docstrings.h"
+#include "python/module_support.h"
+
+namespace morva::python {
+
+namespace {
+
+// `morva WORDS... --json` as Python values, or its refusal or failure
+// raised.
+py::object JsonOfCommand(std::vector<std::string> words) {
+  words.push_back("--json");
+  const CommandResult result = RunCommand(words);
+  if (result.status == 2) RaiseValueError(result.problem);
+  if (result.status == 3) RaiseDesignError(result.error_code);
+  if (result.status != 0) RaiseValueError(result.problem);
+  return PythonOf(nlohmann::ordered_json::parse(result.output));
+}
+
+void AddNumber(std::vector<std::string>& words, const char* option, const py::object& value,
+               const char* name) {
+  if (value.is_none()) return;
+  words.push_back(option);
+  words.push_back(WordOf(value, name));
+}
+
+void AddWord(std::vector<std::string>& words, const char* option, const py::object& value,
+             const char* name) {
+  if (value.is_none()) return;
+  if (!PyUnicode_Check(value.ptr())) throw py::type_error(std::string(name) + " wants a str");
+  words.push_back(option);
+  words.push_back(value.cast<std::string>());
+}
+
+py::object Synthesize(const py::object& loop, const py::object& detector, const py::object& bw,
+                      const py::object& df, const py::object& kv, const py::object& kd,
+                      const py::object& ka, const py::object& ko, const py::object& n,
+                      const py::object& fr, const py::object& r2, bool adjust_gains,
+                      const py::object& series, const py::object& c_series) {
+  std::vector<std::string> words = {"synthesize", "--loop", LoopWordOf(loop)};
+  AddNumber(words, "--detector", detector, "detector");
+  AddNumber(words, "--bw", bw, "bw");
+  AddNumber(words, "--df", df, "df");
+  AddNumber(words, "--kv", kv, "kv");
+  AddNumber(words, "--kd", kd, "kd");
+  AddNumber(words, "--ka", ka, "ka");
+  AddNumber(words, "--ko", ko, "ko");
+  AddNumber(words, "--n", n, "n");
+  AddNumber(words, "--fr", fr, "fr");
+  AddNumber(words, "--r2", r2, "r2");
+  if (adjust_gains) words.push_back("--adjust-gains");
+  AddWord(words, "--series", series, "series");
+  AddWord(words, "--c-series", c_series, "c_series");
+  return JsonOfCommand(words);
+}
+
+// Every drawn design of a spread, drawn as the spread draws them and
+// analysed as it analyses them: the parts, every figure (NaN where not
+// computed), whether the design's figures enter the spread, and its
+// run-time error.
+py::dict RawSamples(const DesignRecord& inputs, const Tolerances& t, long long samples,
+                    std::uint64_t seed, int threads) {
+  const auto count = static_cast<py::ssize_t>(samples);
+  constexpr int kDraws = 5;
+  std::vector<double> draws(static_cast<std::size_t>(count) * kDraws);
+  std::mt19937_64 source(seed);
+  for (double& u : draws) u = static_cast<double>(source() >> 11) * 0x1.0p-53;
+
+  const auto catalogue = FigureCatalogue();
+  const std::vector<py::ssize_t> shape = {count};
+  const char* parts[] = {"R1", "C1", "R2", "KV", "KD"};
+  std::vector<py::array_t<float>> part_arrays, figure_arrays;
+  for (std::size_t i = 0; i < std::size(parts); ++i) part_arrays.emplace_back(shape);
+  for (std::size_t i = 0; i < catalogue.size(); ++i) figure_arrays.emplace_back(shape);
+  py::array_t<bool> passed(shape);
+  py::array_t<std::int32_t> errors(shape);
+  std::vector<float*> part_out, figure_out;
+  for (auto& a : part_arrays) part_out.push_back(a.mutable_data());
+  for (auto& a : figure_arrays) figure_out.push_back(a.mutable_data());
+  bool* passed_out = passed.mutable_data();
+  std::int32_t* error_out = errors.mutable_data();
+  const bool known = KnownDetector(inputs.detector_type);
+  {
+    const py::gil_scoped_release unlocked;
+    InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+      constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+      for (py::ssize_t i = from; i < to; ++i) {
+        const double* u = &draws[static_cast<std::size_t>(i) * kDraws];
+        const double percent[kDraws] = {t.R_percent, t.C_percent, t.R_percent, t.KV_percent,
+                                        t.KD_percent};
+        const float nominal[kDraws] = {inputs.R1, inputs.C1, inputs.R2, inputs.KV, inputs.KD};
+        DesignRecord r = inputs;
+        float* fields[kDraws] = {&r.R1, &r.C1, &r.R2, &r.KV, &r.KD};
+        int error = 0;
+        bool figures = false;
+        for (float* f : part_out) f[i] = kNone;
+        try {
+          for (int p = 0; p < kDraws; ++p) {
+            *fields[p] =
+                checked::Store(nominal[p] * (1.0 + percent[p] / 100.0 * (2.0 * u[p] - 1.0)));
+            part_out[static_cast<std::size_t>(p)][i] =
+                p == 3 ? TypedValue(r, FigureId::KV) : *fields[p];
+          }
+          const DesignFlags flags;
+          AnalyzeComponents(r);
+          VcoNoise(r);
+          figures = !ComputeFigures(r, flags).pull_in_warning;
+        } catch (const RunError& failure) {
+          error = failure.code;
+        }
+        error_out[i] = error;
+        passed_out[i] = error == 0 && figures;
+        for (std::size_t f = 0; f < catalogue.size(); ++f) {
+          figure_out[f][i] = error == 0 && IsComputed(catalogue[f].id, figures, known)
+                                 ? TypedValue(r, catalogue[f].id)
+                                 : kNone;
+        }
+      }
+    });
+  }
+  py::dict raw;
+  for (std::size_t i = 0; i < std::size(parts); ++i) raw[py::str(parts[i])] = part_arrays[i];
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    raw[py::str(std::string(catalogue[i].name))] = figure_arrays[i];
+  }
+  raw["passed"] = passed;
+  raw["error"] = errors;
+  return raw;
+}
+
+py::object Tolerance(const py::object& design, const py::object& r_tol, const py::object& c_tol,
+                     const py::object& kv_tol, const py::object& kd_tol, const py::object& samples,
+                     const py::object& seed, const py::object& threads, bool raw) {
+  const DesignArguments d = DesignOf(design);
+  std::vector<std::string> words = {"tolerance"};
+  words.insert(words.end(), d.words.begin(), d.words.end());
+  AddNumber(words, "--r-tol", r_tol, "r_tol");
+  AddNumber(words, "--c-tol", c_tol, "c_tol");
+  AddNumber(words, "--kv-tol", kv_tol, "kv_tol");
+  AddNumber(words, "--kd-tol", kd_tol, "kd_tol");
+  AddNumber(words, "--samples", samples, "samples");
+  AddNumber(words, "--seed", seed, "seed");
+  AddNumber(words, "--threads", threads, "threads");
+  py::object json = JsonOfCommand(words);
+  if (!raw) return json;
+  py::dict result = json;
+
+  // The command took every word: read them as it did.
+  const auto number = [&](const char* option, double otherwise) {
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+      if (words[i] == option) return *ParseNumber(words[i + 1]);
+    }
+    return otherwise;
+  };
+  DesignRecord inputs;
+  StoreInputs(d.options, inputs);
+  const Tolerances t{number("--r-tol", 0), number("--c-tol", 0), number("--kv-tol", 0),
+                     number("--kd-tol", 0)};
+  long long seed_value = 1;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == "--seed") seed_value = std::stoll(words[i + 1]);
+  }
+  result["raw"] = RawSamples(inputs, t, static_cast<long long>(number("--samples", 10000)),
+                             static_cast<std::uint64_t>(seed_value), ThreadsOf(threads));
+  return result;
+}
+
+}  // namespace
+
+void AddCommands(py::module_& m) {
+  m.def("synthesize", &Synthesize, py::kw_only(), py::arg("loop") = "active",
+        py::arg("detector") = 1, py::arg("bw") = py::none(), py::arg("df") = py::none(),
+        py::arg("kv") = py::none(), py::arg("kd") = py::none(), py::arg("ka") = py::none(),
+        py::arg("ko") = py::none(), py::arg("n") = py::none(), py::arg("fr") = py::none(),
+        py::arg("r2") = py::none(), py::arg("adjust_gains") = false, py::arg("series") = py::none(),
+        py::arg("c_series") = py::none(), SynthesizeDoc());
+  m.def("tolerance", &Tolerance, py::arg("design"), py::kw_only(), py::arg("r_tol") = py::none(),
+        py::arg("c_tol") = py::none(), py::arg("kv_tol") = py::none(),
+        py::arg("kd_tol") = py::none(), py::arg("samples") = py::none(),
+        py::arg("seed") = py::none(), py::arg("threads") = py::none(), py::arg("raw") = false,
+        ToleranceDoc());
+}
+
+}  // namespace morva::python

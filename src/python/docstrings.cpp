@@ -1,0 +1,188 @@
+#include "python/docstrings.h"
+
+#include <string>
+
+#include "design/figures.h"
+
+namespace morva::python {
+
+namespace {
+
+// The unit of a value as the results hold it: its base unit, KV in Hz/V.
+const char* UnitOf(UnitKind kind) {
+  switch (kind) {
+    case UnitKind::None:
+      return "";
+    case UnitKind::Frequency:
+      return "Hz";
+    case UnitKind::Time:
+      return "s";
+    case UnitKind::Resistance:
+      return "ohms";
+    case UnitKind::Capacitance:
+      return "F";
+    case UnitKind::Ratio:
+      return "ratio";
+    case UnitKind::VcoGain:
+      return "Hz/V";
+    case UnitKind::DetectorGain:
+      return "V/rad";
+    case UnitKind::Decibels:
+      return "dB";
+    case UnitKind::Degrees:
+      return "degrees";
+    case UnitKind::PerSecond:
+      return "1/s";
+    case UnitKind::RadiansPerSecond:
+      return "rad/s";
+  }
+  return "";
+}
+
+std::string FigureList() {
+  std::string text;
+  for (const FigureInfo& f : FigureCatalogue()) {
+    std::string line = "    " + std::string(f.name);
+    line.resize(22, ' ');
+    line += UnitOf(f.unit);
+    if (f.computed == WhenComputed::WithFigures) {
+      line.resize(32, ' ');
+      line += "None after a failed pull-in test";
+    } else if (f.computed == WhenComputed::WithDetectorFigures) {
+      line.resize(32, ' ');
+      line += "also None for a detector outside 1..6";
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+const char* ModuleDoc() {
+  return "MORVA's design engine: the loop filter of a second-order phase-locked loop.\n\n"
+         "The figures are those of the batch commands (`morva analyze --json` and the\n"
+         "others), computed by the same code: every design quantity is a 32-bit float.\n"
+         "A single design gives Python floats, each the number the command's JSON holds;\n"
+         "numpy arrays give float32 arrays of the same values.\n\n"
+         "Functions: analyze, synthesize, tolerance, bode, step. Bad arguments raise\n"
+         "ValueError with the batch command's line; a run-time failure of the engine\n"
+         "raises DesignError with its number in .code.";
+}
+
+const char* AnalyzeDoc() {
+  static const std::string doc =
+      "analyze(*, loop='active', detector=1, r1, c1, r2, kv, kd, ka, ko=1, n, fr,\n"
+      "        threads=None) -> dict\n\n"
+      "Analyse a loop from its components, as `morva analyze` (old design entry):\n"
+      "every figure of the results screen.\n\n"
+      "Arguments (any number may be a numpy array or a list; arrays are broadcast\n"
+      "together, and loop may be an array of words too):\n"
+      "    loop      'active' (Type II, op-amp integrator) or 'passive' (Type I, lag-lead)\n"
+      "    detector  1 analog sinewave, 2 analog triangular, 3 analog sawtooth, 4 EX-OR,\n"
+      "              5 JK flip-flop P/F, 6 tri-state P/F\n"
+      "    r1, r2    filter resistors, ohms\n"
+      "    c1        filter capacitor, farads\n"
+      "    kv        VCO tuning sensitivity, Hz/V\n"
+      "    kd        phase-detector sensitivity, V/rad\n"
+      "    ka        gain after the detector (ratio)\n"
+      "    ko        op-amp open-loop gain (ratio; the passive loop has none)\n"
+      "    n         frequency division (ratio)\n"
+      "    fr        reference frequency, Hz\n"
+      "    threads   how many cores analyse arrays (None: all of them)\n\n"
+      "Returns a dict with the names of `morva analyze --json`: 'loop', 'detector',\n"
+      "each figure below in its unit (None where the program did not compute it) and\n"
+      "'warnings', the texts of the design warnings the program showed:\n\n" +
+      FigureList() +
+      "\nWith arrays every figure is a float32 array of the broadcast shape (NaN where\n"
+      "not computed), 'warnings' a dict of bool arrays under each warning's text, and\n"
+      "'error' an int32 array: a design that fails is not raised but has its error's\n"
+      "number there (0 for none) and NaN figures. The designs are analysed on every\n"
+      "core.\n\n"
+      "Raises ValueError with the command's line for refused arguments (a number that\n"
+      "is not finite, a detector outside 1..6, a missing component), DesignError for\n"
+      "a single design's run-time failure.\n\n"
+      "Example:\n"
+      "    >>> d = morva.analyze(loop='active', detector=1, r1=15000, c1=0.047e-6,\n"
+      "    ...                   r2=1000, kv=5e6, kd=0.796, ka=10, ko=1e5, n=400,\n"
+      "    ...                   fr=500000)\n"
+      "    >>> d['F3'], d['PhaseMargin']\n";
+  return doc.c_str();
+}
+
+const char* SynthesizeDoc() {
+  return "synthesize(*, loop='active', detector=1, bw, df, kv, kd, ka, ko=1, n, fr,\n"
+         "           r2=1000, adjust_gains=False, series=None, c_series=None) -> dict\n\n"
+         "Design the loop filter for a wanted bandwidth and damping, as `morva\n"
+         "synthesize` (new design entry), then analyse it.\n\n"
+         "    bw            wanted 3 dB loop bandwidth, Hz\n"
+         "    df            wanted damping factor\n"
+         "    r2            R2 as chosen in the R2 selection, ohms\n"
+         "    adjust_gains  answer each gain-margin warning by raising KO or KA to\n"
+         "                  reach 20 dB, as F10 does (Enter otherwise)\n"
+         "    series        'E6', 'E12', 'E24', 'E48', 'E96' or 'E192': R1, C1 and R2\n"
+         "                  replaced by the nearest standard values of this series for\n"
+         "                  the resistors, the result then holds 'standard' too\n"
+         "    c_series      the series for C1 (E12 by default)\n"
+         "The other arguments and their units are those of analyze.\n\n"
+         "Returns the dict of `morva synthesize --json`: the figures of analyze with\n"
+         "'synthesis' (K 1/s, WN rad/s, T1 s, T2 s, GainMarginLO dB, GainMarginHI dB\n"
+         "as the synthesis stored them), and with a series 'standard': the standard\n"
+         "design's figures, the series and 'change_percent'.";
+}
+
+const char* ToleranceDoc() {
+  return "tolerance(design, *, r_tol, c_tol, kv_tol=0, kd_tol=0, samples=10000,\n"
+         "          seed=1, threads=None, raw=False) -> dict\n\n"
+         "Draw many designs with R1, C1, R2, KV and KD uniformly within their\n"
+         "tolerances around `design`, analyse each, and give the spread of the figures,\n"
+         "as `morva tolerance --json`.\n\n"
+         "    design         a result of analyze or synthesize, or a dict of analyze's\n"
+         "                   arguments\n"
+         "    r_tol, c_tol   tolerance of R1 and R2, of C1, percent (0 to below 100)\n"
+         "    kv_tol, kd_tol tolerance of KV, of KD, percent\n"
+         "    samples        how many designs (1 to 1000000)\n"
+         "    seed           the seed of the draws; the same seed gives the same spread\n"
+         "    threads        how many cores (None: all); the result is the same for any\n\n"
+         "Returns the dict of the command's JSON: 'figures' maps each figure to its\n"
+         "'nominal', 'min', 'p1', 'median', 'p99' and 'max' (in the figure's unit, see\n"
+         "analyze), with the counts of designs analysed and failed. With raw=True it\n"
+         "holds 'raw' too: float32 arrays of every drawn design's parts ('R1', 'C1',\n"
+         "'R2', 'KV' in Hz/V, 'KD') and figures (NaN where a design failed), 'passed'\n"
+         "(bool: the design's figures are in the spread) and 'error' (the run-time\n"
+         "error's number, 0 for none).";
+}
+
+const char* BodeDoc() {
+  return "bode(design, f=None, *, decade=None) -> dict\n\n"
+         "The curves of the Bode plot of `design` (a result of analyze or synthesize, or\n"
+         "a dict of analyze's arguments), as `morva plot bode ... -o FILE.csv` gives\n"
+         "them: numpy float32 arrays\n"
+         "    frequency_hz      the frequencies, Hz: the plot's 481 samples over four\n"
+         "                      decades (the decade exponent of the bandwidth, or\n"
+         "                      `decade`, -1..9), or the frequencies `f` given\n"
+         "    filter_db         loop filter |F|, dB\n"
+         "    closed_loop_db    closed loop |H| (the high-gain form), dB\n"
+         "    error_db          error response |E|, dB\n"
+         "    phase_margin_deg  the phase-margin curve, 90 + PHI, degrees\n"
+         "    open_loop_db      open loop |G|, dB\n"
+         "    filter_phase_deg  the filter phase PHI, degrees (-90..0)\n"
+         "and 'markers' (fn, f1, f2, fx, fr: bool arrays, the samples the plot marks),\n"
+         "'warnings' (the texts the drawing showed). A failure of a sample raises\n"
+         "DesignError.";
+}
+
+const char* StepDoc() {
+  return "step(design, t=None) -> dict\n\n"
+         "The step responses of `design`, as `morva plot step ... -o FILE.csv` gives\n"
+         "them: numpy float32 arrays\n"
+         "    time_s              time, s: the plot's 481 samples over ten time\n"
+         "                        constants 1/WN, or the times `t` given\n"
+         "    time_constants      the same times in time constants, WN*t\n"
+         "    frequency_step_deg  phase error after a frequency step, divided by\n"
+         "                        (the step)/WN, in degrees (times DEG)\n"
+         "    phase_step_deg      phase error after a phase step, divided by the step,\n"
+         "                        in degrees";
+}
+
+}  // namespace morva::python

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <atomic>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/engine_options.h"
+
+// What the functions of the module share: the module's exception for a
+// run-time failure of the engine, Python values from the commands' JSON,
+// and the reading of a design and of single numbers from Python.
+namespace morva::python {
+
+namespace py = pybind11;
+
+// Made once by the module and kept for its life.
+void MakeDesignError(py::module_& module);
+
+// Raises morva.DesignError for run-time error `code`: str() is the batch
+// command's line "morva: error N: MESSAGE", .code the number, .message the
+// error screen's message.
+[[noreturn]] void RaiseDesignError(int code);
+
+// Raises ValueError with `line`.
+[[noreturn]] void RaiseValueError(const std::string& line);
+
+// The Python value of a JSON value: None, bool, int, float, str, list, dict.
+py::object PythonOf(const nlohmann::ordered_json& value);
+
+// A single number given from Python (an int, a float, or anything with
+// __float__ that is not an array), or none for an array-like value (a list,
+// a tuple, an object with ndim of 1 or more). Raises TypeError, naming the
+// argument, for anything else.
+std::optional<double> SingleNumber(py::handle value, const char* name);
+
+// The words of a number argument as the command line takes it: an integer
+// as its digits, any other number as NumberWord gives it.
+std::string WordOf(py::handle value, const char* name);
+
+// "active" or "passive" for a loop given as a str; TypeError otherwise.
+std::string LoopWordOf(py::handle value);
+
+// One design as `morva analyze` takes it, from a mapping with the keyword
+// names of analyze (loop, detector, r1, ...) or the names of its result
+// (loop, detector, R1, ..., KV in Hz/V), so that a result can be handed
+// on: its words for the command line, checked by the command (ValueError
+// with its line where it refuses them), and the inputs they give.
+struct DesignArguments {
+  std::vector<std::string> words;  // without the command's name
+  EngineOptions options;
+};
+DesignArguments DesignOf(py::handle design);
+
+// How many threads: every core for None, else a whole number from 1 to
+// 1024 (TypeError or ValueError otherwise).
+int ThreadsOf(const py::object& threads);
+
+// Runs work(first, last) over [0, count) in blocks, on up to `threads`
+// threads, the calling one among them (fewer where the system gives no
+// more). `work` may not raise.
+template <typename Work>
+void InBlocks(py::ssize_t count, int threads, const Work& work) {
+  constexpr py::ssize_t kBlock = 2048;
+  const py::ssize_t blocks = (count + kBlock - 1) / kBlock;
+  threads = static_cast<int>(std::clamp<py::ssize_t>(threads, 1, std::max<py::ssize_t>(blocks, 1)));
+  std::atomic<py::ssize_t> next = 0;
+  const auto run = [&] {
+    for (py::ssize_t b = next++; b < blocks; b = next++) {
+      work(b * kBlock, std::min(count, (b + 1) * kBlock));
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      pool.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  run();
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace morva::python
