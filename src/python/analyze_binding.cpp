@@ -181,7 +181,8 @@ py::dict SingleResult(const Outcome& o) {
 // An argument over the broadcast shape: a constant, or an array of doubles
 // read through its strides (0 along the axes it is broadcast over).
 struct ArrayArgument {
-  py::array_t<double> array;  // none for a constant
+  bool is_array = false;
+  py::array_t<double> array;  // with is_array only
   double constant = 0;
   std::vector<py::ssize_t> strides;
 };
@@ -200,7 +201,7 @@ std::vector<py::ssize_t> BroadcastShape(const std::vector<ArrayArgument*>& array
 void SetStrides(ArrayArgument& a, const std::vector<py::ssize_t>& shape) {
   const auto ndim = static_cast<py::ssize_t>(shape.size());
   a.strides.assign(shape.size(), 0);
-  if (!a.array) return;
+  if (!a.is_array) return;
   const py::ssize_t own = a.array.ndim();
   for (py::ssize_t j = 0; j < ndim; ++j) {
     const py::ssize_t axis = j - (ndim - own);
@@ -228,7 +229,7 @@ class Walker {
   }
   double Value(std::size_t a) const {
     const ArrayArgument& arg = *args_[a];
-    if (!arg.array) return arg.constant;
+    if (!arg.is_array) return arg.constant;
     return *reinterpret_cast<const double*>(reinterpret_cast<const char*>(arg.array.data()) +
                                             offsets_[a]);
   }
@@ -277,6 +278,7 @@ ArrayArgument LoopArgument(const py::object& loop, std::optional<std::string>& r
     *code++ = word == "passive" ? kPassiveLoop : kActiveLoop;
   }
   out.array = std::move(codes);
+  out.is_array = true;
   return out;
 }
 
@@ -287,7 +289,8 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   ArrayArgument loop_arg = LoopArgument(loop, refused_loop);
   std::array<ArrayArgument, kParamCount> numbers;
   Element first;  // the constants, and the first element of each array
-  first.loop = static_cast<float>(loop_arg.array ? *loop_arg.array.data() : loop_arg.constant);
+  first.loop = static_cast<float>(
+      loop_arg.is_array && loop_arg.array.size() > 0 ? *loop_arg.array.data() : loop_arg.constant);
   for (std::size_t i = 0; i < kParamCount; ++i) {
     if (values[i].is_none()) continue;
     first.given[i] = true;
@@ -300,8 +303,9 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
                              " wants a number or an array of numbers");
       }
       numbers[i].array = std::move(array);
+      numbers[i].is_array = true;
     }
-    first.numbers[i] = numbers[i].array
+    first.numbers[i] = numbers[i].is_array
                            ? (numbers[i].array.size() > 0 ? *numbers[i].array.data() : 0)
                            : numbers[i].constant;
   }
@@ -314,7 +318,7 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   std::vector<ArrayArgument*> arrays;
   for (ArrayArgument& a : numbers) args.push_back(&a);
   for (ArrayArgument* a : args) {
-    if (a->array) arrays.push_back(a);
+    if (a->is_array) arrays.push_back(a);
   }
   const std::vector<py::ssize_t> shape = BroadcastShape(arrays);
   for (ArrayArgument* a : args) SetStrides(*a, shape);
