@@ -341,6 +341,22 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   std::int32_t* error_out = errors.mutable_data();
   bool* passive_out = passive.mutable_data();
 
+  // The catalogue's answers, looked up once: which figures a run computed
+  // (by whether it computed the figures and knows the detector), and where
+  // the record holds each.
+  using Computed = std::vector<bool>;
+  Computed which[2][2];
+  for (int figures_computed = 0; figures_computed < 2; ++figures_computed) {
+    for (int known = 0; known < 2; ++known) {
+      for (const FigureInfo& f : catalogue) {
+        which[figures_computed][known].push_back(IsComputed(f.id, figures_computed, known));
+      }
+    }
+  }
+  std::vector<float DesignRecord::*> members;
+  for (const FigureInfo& f : catalogue) members.push_back(f.member);
+  const auto kv_index = static_cast<std::size_t>(FigureId::KV);
+
   std::atomic<py::ssize_t> first_refused = count;
   {
     const py::gil_scoped_release unlocked;
@@ -366,11 +382,12 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
         }
         AnalyzeElement(e, o);
         error_out[i] = o.error;
-        const bool known = KnownDetector(o.record.detector_type);
+        const Computed& computed =
+            which[o.run.figures_computed][KnownDetector(o.record.detector_type)];
         for (std::size_t f = 0; f < catalogue.size(); ++f) {
           figure_out[f][i] =
-              o.error == 0 && IsComputed(catalogue[f].id, o.run.figures_computed, known)
-                  ? TypedValue(o.record, catalogue[f].id)
+              o.error == 0 && computed[f]
+                  ? (f == kv_index ? TypedValue(o.record, FigureId::KV) : o.record.*members[f])
                   : kNone;
         }
         if (o.error == 0) {
