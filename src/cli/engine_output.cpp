@@ -228,15 +228,21 @@ double ShortestDouble(float value) {
   return negative ? -magnitude : magnitude;
 }
 
+bool IsWholeJsonNumber(float value) {
+  const double v = value;
+  return std::fabs(v) < 0x1.0p53 && v == std::floor(v) && !(v == 0 && std::signbit(v));
+}
+
+double JsonNumber(float value) {
+  return IsWholeJsonNumber(value) ? static_cast<double>(value) : ShortestDouble(value);
+}
+
 nlohmann::ordered_json FloatJson(std::optional<float> value) {
   if (!value) return nullptr;
   // A whole number prints without a fraction ("15000", not "15000.0");
   // any other float as the double nearest its shortest text, which prints
   // as that text.
-  const double v = *value;
-  if (std::fabs(v) < 0x1.0p53 && v == std::floor(v) && !(v == 0 && std::signbit(v))) {
-    return static_cast<std::int64_t>(v);
-  }
+  if (IsWholeJsonNumber(*value)) return static_cast<std::int64_t>(*value);
   return ShortestDouble(*value);
 }
 

@@ -167,7 +167,7 @@ py::dict SingleResult(const Outcome& o) {
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const FigureInfo& f = catalogue[i];
     if (IsComputed(f.id, o.run.figures_computed, known)) {
-      SetItem(d, k.figures[i], py::float_(ShortestDouble(TypedValue(r, f.id))));
+      SetItem(d, k.figures[i], py::float_(JsonNumber(TypedValue(r, f.id))));
     } else {
       SetItem(d, k.figures[i], py::none());
     }
@@ -438,6 +438,7 @@ py::object Analyze(const py::object& loop, const py::object& detector, const py:
     }
   }
   if (!single) return AnalyzeArrays(loop, values, threads);
+  if (!threads.is_none()) ThreadsOf(threads);  // checked, though one design needs one thread
   const std::string word = loop.cast<std::string>();
   if (word != "active" && word != "passive") Refuse(e, word);
   e.loop = word == "passive" ? kPassiveLoop : kActiveLoop;

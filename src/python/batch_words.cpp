@@ -12,7 +12,8 @@ namespace morva::python {
 std::string NumberWord(double value) {
   if (std::isnan(value)) return "nan";
   // A whole number as its digits, as a whole-number option wants it.
-  if (std::fabs(value) < 0x1p53 && value == std::floor(value) && !std::signbit(value)) {
+  if (std::fabs(value) < 0x1p53 && value == std::floor(value) &&
+      !(value == 0 && std::signbit(value))) {
     return std::to_string(static_cast<long long>(value));
   }
   char buffer[64];
