@@ -37,6 +37,11 @@ py::object JsonOfCommand(std::vector<std::string> words) {
   return PythonOf(nlohmann::ordered_json::parse(result.output));
 }
 
+bool FlagOf(const py::object& value, const char* name) {
+  if (!PyBool_Check(value.ptr())) throw py::type_error(std::string(name) + " wants True or False");
+  return value.ptr() == Py_True;
+}
+
 void AddNumber(std::vector<std::string>& words, const char* option, const py::object& value,
                const char* name) {
   if (value.is_none()) return;
@@ -55,7 +60,7 @@ void AddWord(std::vector<std::string>& words, const char* option, const py::obje
 py::object Synthesize(const py::object& loop, const py::object& detector, const py::object& bw,
                       const py::object& df, const py::object& kv, const py::object& kd,
                       const py::object& ka, const py::object& ko, const py::object& n,
-                      const py::object& fr, const py::object& r2, bool adjust_gains,
+                      const py::object& fr, const py::object& r2, const py::object& adjust_gains,
                       const py::object& series, const py::object& c_series) {
   std::vector<std::string> words = {"synthesize", "--loop", LoopWordOf(loop)};
   AddNumber(words, "--detector", detector, "detector");
@@ -68,7 +73,7 @@ py::object Synthesize(const py::object& loop, const py::object& detector, const 
   AddNumber(words, "--n", n, "n");
   AddNumber(words, "--fr", fr, "fr");
   AddNumber(words, "--r2", r2, "r2");
-  if (adjust_gains) words.push_back("--adjust-gains");
+  if (FlagOf(adjust_gains, "adjust_gains")) words.push_back("--adjust-gains");
   AddWord(words, "--series", series, "series");
   AddWord(words, "--c-series", c_series, "c_series");
   return JsonOfCommand(words);
@@ -150,7 +155,7 @@ py::dict RawSamples(const DesignRecord& inputs, const Tolerances& t, long long s
 
 py::object Tolerance(const py::object& design, const py::object& r_tol, const py::object& c_tol,
                      const py::object& kv_tol, const py::object& kd_tol, const py::object& samples,
-                     const py::object& seed, const py::object& threads, bool raw) {
+                     const py::object& seed, const py::object& threads, const py::object& raw) {
   const DesignArguments d = DesignOf(design);
   std::vector<std::string> words = {"tolerance"};
   words.insert(words.end(), d.words.begin(), d.words.end());
@@ -161,8 +166,9 @@ py::object Tolerance(const py::object& design, const py::object& r_tol, const py
   AddNumber(words, "--samples", samples, "samples");
   AddNumber(words, "--seed", seed, "seed");
   AddNumber(words, "--threads", threads, "threads");
+  const bool want_raw = FlagOf(raw, "raw");
   py::object json = JsonOfCommand(words);
-  if (!raw) return json;
+  if (!want_raw) return json;
   py::dict result = json;
 
   // The command took every word: read them as it did.

@@ -99,8 +99,10 @@ int ThreadsOf(const py::object& threads) {
   if (!PyLong_Check(threads.ptr()) || PyBool_Check(threads.ptr())) {
     throw py::type_error("threads wants a whole number from 1 to 1024, or None for every core");
   }
-  const long long n = threads.cast<long long>();
-  if (n < 1 || n > 1024) throw py::value_error("threads wants a whole number from 1 to 1024");
+  int overflow = 0;
+  const long long n = PyLong_AsLongLongAndOverflow(threads.ptr(), &overflow);
+  if (overflow != 0 || n < 1 || n > 1024)
+    throw py::value_error("threads wants a whole number from 1 to 1024");
   return static_cast<int>(n);
 }
 

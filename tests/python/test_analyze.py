@@ -213,3 +213,41 @@ def test_help_names_every_figure_with_its_unit():
         if name not in ("loop", "detector", "warnings"):
             assert f"\n    {name} " in text, name
     assert "Hz/V" in text and "ohms" in text and "farads" in text
+
+
+ODD_VALUES = [None, True, 0, -0.0, 5e-324, 1e308, -1e308, 10 ** 400, 1 + 2j, "1", b"1", [],
+              [[]], [1, [2]], {}, object(), np.array([], dtype=object), np.array([None, 1.0]),
+              np.array(["active", 3], dtype=object), np.zeros((2, 0, 3)), np.float16(3),
+              np.array([np.inf, -np.inf, np.nan]), np.arange(6.0).reshape(2, 3)[:, ::2],
+              np.ma.masked_array([1.0, 2.0], mask=[0, 1])]
+
+
+def test_odd_inputs_raise_python_errors_or_give_results():
+    """Every argument of every function, given each odd value in turn, gives
+    a result or raises an ordinary Python exception; the interpreter lives
+    on."""
+    design = morva.analyze(**EXAMPLE)
+    calls = [
+        lambda **k: morva.analyze(**dict(EXAMPLE, **k)),
+        lambda **k: morva.synthesize(**dict(loop="active", detector=1, bw=1e4, df=0.707,
+                                            kv=5e6, kd=0.796, ka=10, ko=1e5, n=400, fr=5e5,
+                                            **k)),
+        lambda **k: morva.tolerance(k.pop("design", design), r_tol=1, c_tol=1, samples=50, **k),
+        lambda **k: morva.bode(k.pop("design", design), **k),
+        lambda **k: morva.step(k.pop("design", design), **k),
+    ]
+    names = [["loop", "detector", "r1", "c1", "kv", "ko", "threads"],
+             ["loop", "bw", "df", "r2", "series", "adjust_gains"],
+             ["design", "seed", "samples", "threads", "raw", "kv_tol"],
+             ["design", "f", "decade"],
+             ["design", "t"]]
+    outcomes = set()
+    for call, arguments in zip(calls, names):
+        for name in arguments:
+            for value in ODD_VALUES:
+                try:
+                    call(**{name: value})
+                    outcomes.add("result")
+                except (ValueError, TypeError, OverflowError, morva.DesignError) as error:
+                    outcomes.add(type(error).__name__)
+    assert {"result", "ValueError", "TypeError"} <= outcomes
