@@ -56,4 +56,7 @@ if(MORVA_PYTHON)
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(Python.${name} PROPERTIES ENVIRONMENT "${python_test_env}")
   endforeach()
+else()
+  # The name scripts/run builds, standing for nothing here.
+  add_custom_target(morva_python COMMENT "The Python module is not built (no pybind11)")
 endif()
