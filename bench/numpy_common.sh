@@ -19,7 +19,7 @@ if ! dpkg-query -W -f='${Status}' python3-numpy 2>/dev/null | grep -q 'install o
     --no-install-recommends python3-numpy >&2
 fi
 
-build_tree "$ROOT/build" -DCMAKE_BUILD_TYPE=Release >&2
+build_tree "$ROOT/build" -DCMAKE_BUILD_TYPE=Release -DMORVA_BENCHMARKS=ON >&2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

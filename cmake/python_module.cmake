@@ -2,6 +2,10 @@
 # program links, built when Debian's pybind11 is found; its tests run the
 # module from the build tree with Debian's Python and pytest.
 option(MORVA_PYTHON "Build the Python module morva (when pybind11 is found)" ON)
+# An interpreter loads no module built for ThreadSanitizer or libFuzzer.
+if(MORVA_TSAN OR MORVA_FUZZ)
+  set(MORVA_PYTHON OFF)
+endif()
 if(MORVA_PYTHON)
   # Debian's Python, whose pybind11, numpy and pytest the module is built and
   # tested with, before any other python3 on the PATH.
@@ -16,8 +20,8 @@ if(MORVA_PYTHON)
 endif()
 
 if(MORVA_PYTHON)
-  file(GLOB PYTHON_MODULE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/python/*.cpp)
-  pybind11_add_module(morva_python MODULE NO_EXTRAS ${PYTHON_MODULE_SOURCES})
+  list(TRANSFORM MORVA_PYTHON_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/)
+  pybind11_add_module(morva_python MODULE NO_EXTRAS ${MORVA_PYTHON_SOURCES})
   set_target_properties(
     morva_python PROPERTIES OUTPUT_NAME morva LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python
                             CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -34,9 +38,12 @@ if(MORVA_PYTHON)
       CACHE STRING "The folder under the prefix where the Python module is installed")
   install(TARGETS morva_python LIBRARY DESTINATION ${MORVA_PYTHON_INSTALL_DIR}
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT python)
+endif()
 
-  # The module's tests, one ctest test per file; under the sanitizers the
-  # interpreter is not instrumented, so their libraries are loaded first.
+# The module's tests (tests/python/), one ctest test a file; under the
+# sanitizers the interpreter is not instrumented, so their libraries are
+# loaded first.
+if(MORVA_PYTHON AND MORVA_TESTS)
   set(python_test_env PYTHONPATH=${CMAKE_BINARY_DIR}/python MORVA_EXE=$<TARGET_FILE:morva>
                       PYTHONDONTWRITEBYTECODE=1)
   if(MORVA_SANITIZE)
@@ -48,15 +55,16 @@ if(MORVA_PYTHON)
     list(APPEND python_test_env "LD_PRELOAD=${asan_library}:${ubsan_library}"
          ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
   endif()
-  file(GLOB python_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/python/test_*.py)
-  foreach(test_file ${python_tests})
-    get_filename_component(name ${test_file} NAME_WE)
+  foreach(name test_analyze test_commands test_plots)
     add_test(NAME Python.${name}
-             COMMAND ${PYTHON_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file}
+             COMMAND ${PYTHON_EXECUTABLE} -m pytest -q -p no:cacheprovider
+                     ${CMAKE_SOURCE_DIR}/tests/python/${name}.py
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(Python.${name} PROPERTIES ENVIRONMENT "${python_test_env}")
   endforeach()
-else()
+endif()
+
+if(NOT MORVA_PYTHON)
   # The name scripts/run builds, standing for nothing here.
   add_custom_target(morva_python COMMENT "The Python module is not built (no pybind11)")
 endif()

@@ -14,4 +14,3 @@ add_custom_command(
   COMMENT "Drawing the title font into pixels for the web edition")
 add_custom_target(web_generated DEPENDS ${GEN_DIR}/cp437_glyphs.cpp
                                         ${GEN_DIR}/title_font_rasters.cpp)
-target_sources(test_gtext PRIVATE ${GEN_DIR}/title_font_rasters.cpp)

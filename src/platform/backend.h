@@ -14,55 +14,78 @@ struct EndProgram {
   int status = 0;
 };
 
-// What the program needs from the machine it shows its screens on. The
-// program owns the Video memory and hands it to Present; the backend only
-// reads it. Call order: the program draws into Video, then ReadKey calls
-// Present and PollKey in turn until a key is returned or the screen polls
-// again; Delay calls TimeOfDay and Pause in turn.
+// What the program needs from the machine it shows its screens on. Four
+// backends implement it, all in platform/: the window (sdl/, a module loaded
+// only when the window opens), the web page (web/), the headless session
+// (script/) and the batch backend that draws a plot screen for `morva plot`
+// (batch/). All calls come from the program's one thread.
+//
+// The program owns the Video memory and hands it to Present and
+// ProgramEnded; the backend only reads it, during the call. A frame: the
+// program draws into Video, then ReadKey calls Present and PollKey in turn
+// until a key is returned or the screen polls again; Delay calls TimeOfDay
+// and Pause in turn until its time has passed; a print job that waits on its
+// printer calls WhileWaiting; the dispatcher calls ProgramEnded last.
 class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Shows the current video memory (the window) or notes it for a snapshot
-  // (headless).
+  // Called by ReadKey before each poll for a key, and by a screen that must
+  // be seen without reading a key: before a Delay (the error screen, the
+  // default R2, a file dialogue's message) and the last screen before the
+  // program ends.
+  // Shows the current video memory (the window, the page) or notes it for a
+  // snapshot (headless); returns without waiting for the screen.
   virtual void Present(const Video& video) = 0;
 
-  // The next key waiting, or 0 when none. A window with no key waiting waits
-  // a few milliseconds for one, so that polling loops stay cheap. May throw
-  // EndProgram.
+  // Called by ReadKey after Present, again and again while a screen's key
+  // loop waits for a key. The next key waiting, or 0 when none. A window
+  // with no key waiting waits a few milliseconds for one, so that polling
+  // loops stay cheap; the page yields to the browser. May throw EndProgram
+  // (the window was closed, a headless script was used up).
   virtual KeyCode PollKey() = 0;
 
-  // Seconds since local midnight, with fractions: the machine's clock unless
-  // the backend keeps its own.
+  // Called by Delay when it starts and after each Pause, to learn how much
+  // of its time has passed. Seconds since local midnight, with fractions:
+  // the machine's clock unless the backend keeps its own (a headless
+  // session's and the batch backend's clock is virtual). Does not block.
   virtual double TimeOfDay() {
     const LocalTime local = LocalNow();
     return SecondsOfDay(local.at, local.fraction_s);
   }
 
-  // Lets up to the given number of seconds pass while a Delay waits: the
-  // window sleeps, a headless session advances its virtual clock.
+  // Called by Delay while its time has not passed, with what is left of it.
+  // Lets up to the given number of seconds pass: the window sleeps (and may
+  // return early, answering its events), a headless session advances its
+  // virtual clock at once.
   virtual void Pause(double seconds) = 0;
 
-  // The local date and time: the machine's unless the backend keeps its own.
+  // Called once for each printed report, for the date and time of its
+  // header. The local date and time: the machine's unless the backend keeps
+  // its own (a headless session's --now). Does not block.
   virtual DateTime Now() { return LocalNow().at; }
 
+  // Called by Beep, when a screen refuses a key or warns. Sounds the bell,
+  // or notes it; returns at once.
   virtual void Bell() = 0;
 
-  // A short line about what the program is doing or has just done, such as
-  // where a print went, shown beside the program's name (the window's
-  // title) until the next key is read. An empty text takes it away. A
-  // backend without such a line ignores it.
+  // Called by a print job when it has ended or failed, with a short line
+  // about it, such as where the print went, shown beside the program's
+  // name (the window's or the page's title) until the next key is read. An
+  // empty text takes it away. A backend without such a line ignores it.
   virtual void ShowStatus(const std::string& text) { (void)text; }
 
-  // Called again and again, every few tens of milliseconds, while the
-  // program waits on something that is neither a key nor a Delay (a printer
-  // that takes no bytes). Answers what the window asks meanwhile: it is
-  // redrawn when exposed, and keys wait in the queue. Returns at once; may
-  // throw EndProgram when the window is closed, which abandons the wait.
+  // Called by a printer channel again and again, every few tens of
+  // milliseconds, while the program waits on something that is neither a
+  // key nor a Delay (a printer that takes no bytes). Answers what the
+  // window asks meanwhile: it is redrawn when exposed, and keys wait in the
+  // queue. Returns at once; may throw EndProgram when the window is closed,
+  // which abandons the wait.
   virtual void WhileWaiting() {}
 
-  // Called once when the program has ended, however it ended, with the
-  // screen it ended on; nothing is presented or polled afterwards.
+  // Called once by the dispatcher when the program has ended, however it
+  // ended, with the screen it ended on; nothing is presented or polled
+  // afterwards.
   virtual void ProgramEnded(const Video& video) { (void)video; }
 };
 

@@ -21,8 +21,9 @@ struct Options {
 };
 
 // Everything one run of the program owns. RestartProgram replaces it with a
-// fresh value (keeping the backend and the options) and runs start-up again;
-// there is no other mutable global state.
+// fresh value (keeping the backend and the options) and runs start-up again.
+// The one other mutable global is the system-call seam
+// (platform/system_calls.h), which tests replace to make a call fail.
 struct Program {
   Program(Backend& backend_in, const Options& options_in)
       : backend(&backend_in), options(options_in) {}
