@@ -194,6 +194,7 @@ double ShortestDouble(float value) {
   // so one multiplication or division rounds the text's value correctly, as
   // a reader of the text does; anything else goes through the library's
   // reader.
+  if (!std::isfinite(value)) return value;
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   const char* p = buffer;

@@ -62,6 +62,12 @@ TEST(EngineOutput, ShortestDoubleIsTheShortestTextRead) {
     check(value);
     check(-value);
   }
+  // What is not a finite number stays what it is (and prints as null).
+  EXPECT_EQ(ShortestDouble(std::numeric_limits<float>::infinity()),
+            std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ShortestDouble(-std::numeric_limits<float>::infinity()),
+            -std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(ShortestDouble(std::numeric_limits<float>::quiet_NaN())));
 }
 
 }  // namespace
