@@ -44,13 +44,10 @@ std::string FigureList() {
   for (const FigureInfo& f : FigureCatalogue()) {
     std::string line = "    " + std::string(f.name);
     line.resize(22, ' ');
-    line += UnitOf(f.unit);
-    if (f.computed == WhenComputed::WithFigures) {
+    line += f.unit == UnitKind::None ? "(no unit)" : UnitOf(f.unit);
+    if (f.computed != WhenComputed::Always) {
       line.resize(32, ' ');
       line += "None after a failed pull-in test";
-    } else if (f.computed == WhenComputed::WithDetectorFigures) {
-      line.resize(32, ' ');
-      line += "also None for a detector outside 1..6";
     }
     text += line + "\n";
   }
@@ -106,7 +103,8 @@ const char* AnalyzeDoc() {
       "    >>> d = morva.analyze(loop='active', detector=1, r1=15000, c1=0.047e-6,\n"
       "    ...                   r2=1000, kv=5e6, kd=0.796, ka=10, ko=1e5, n=400,\n"
       "    ...                   fr=500000)\n"
-      "    >>> d['F3'], d['PhaseMargin']\n";
+      "    >>> d['F3'], d['PhaseMargin']\n"
+      "    (9709.66, 65.14586)\n";
   return doc.c_str();
 }
 

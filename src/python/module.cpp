@@ -10,6 +10,9 @@
 
 PYBIND11_MODULE(morva, m) {
   namespace python = morva::python;
+  // Each function's help begins with its signature as Python writes it.
+  pybind11::options options;
+  options.disable_function_signatures();
   m.doc() = python::ModuleDoc();
   m.attr("__version__") = morva::kProgramVersion;
   python::MakeDesignError(m);
