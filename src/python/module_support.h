@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -64,16 +66,25 @@ int ThreadsOf(const py::object& threads);
 
 // Runs work(first, last) over [0, count) in blocks, on up to `threads`
 // threads, the calling one among them (fewer where the system gives no
-// more). `work` may not raise.
+// more). The first exception a block raised (memory running out) is raised
+// again once every thread has ended; the blocks after it are not run.
 template <typename Work>
 void InBlocks(py::ssize_t count, int threads, const Work& work) {
   constexpr py::ssize_t kBlock = 2048;
   const py::ssize_t blocks = (count + kBlock - 1) / kBlock;
   threads = static_cast<int>(std::clamp<py::ssize_t>(threads, 1, std::max<py::ssize_t>(blocks, 1)));
   std::atomic<py::ssize_t> next = 0;
+  std::exception_ptr failure;
+  std::mutex noting;
   const auto run = [&] {
-    for (py::ssize_t b = next++; b < blocks; b = next++) {
-      work(b * kBlock, std::min(count, (b + 1) * kBlock));
+    try {
+      for (py::ssize_t b = next++; b < blocks; b = next++) {
+        work(b * kBlock, std::min(count, (b + 1) * kBlock));
+      }
+    } catch (...) {
+      next = blocks;
+      const std::lock_guard lock(noting);
+      if (!failure) failure = std::current_exception();
     }
   };
   std::vector<std::thread> pool;
@@ -86,6 +97,7 @@ void InBlocks(py::ssize_t count, int threads, const Work& work) {
   }
   run();
   for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace morva::python

@@ -71,7 +71,6 @@ std::optional<int> DecadeOf(const py::object& decade, const DesignArguments& d) 
 
 // Values of any number of a 1-d or n-d float64 array, C order.
 py::array_t<double> Contiguous(const py::object& given, const char* name) {
-  const py::object numpy = py::module_::import("numpy");
   auto array = py::array_t<double, py::array::forcecast | py::array::c_style>::ensure(given);
   if (!array) throw py::type_error(std::string(name) + " wants a number or an array of numbers");
   return array;
