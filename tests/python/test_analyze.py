@@ -176,6 +176,16 @@ def test_arrays_broadcast_and_threads_agree():
             one = morva.analyze(**changed(r1=float(r1[i, 0]), c1=float(c1[0, j]),
                                           loop=["active", "passive"][j]))
             assert out["FX"][i, j] == np.float32(one["FX"])
+    # Three axes, one argument strided.
+    r1 = np.array([1e4, 2e4])[:, None, None]
+    c1 = np.array([1e-8, 2e-8, 3e-8])[:, None]
+    r2 = np.arange(1.0, 9.0)[::2] * 300
+    cube = morva.analyze(**changed(r1=r1, c1=c1, r2=r2))
+    assert cube["F3"].shape == (2, 3, 4)
+    for i, j, k in np.ndindex(2, 3, 4):
+        one = morva.analyze(**changed(r1=float(r1[i, 0, 0]), c1=float(c1[j, 0]),
+                                      r2=float(r2[k])))
+        assert cube["F3"][i, j, k] == np.float32(one["F3"])
     designs = random_designs(20000, 3)
     one_thread = morva.analyze(**designs, threads=1)
     every_core = morva.analyze(**designs)
