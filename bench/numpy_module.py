@@ -136,6 +136,14 @@ def main():
     print(f"{count} designs as arrays, medians of {repetitions} interleaved runs on "
           f"{os.cpu_count()} cores: morva.analyze {a * 1e3:.1f} ms, numpy {b * 1e3:.1f} ms, "
           f"numpy/morva {b / a:.1f}x (goal at least 5x); {a / count * 1e9:.1f} ns a design")
+    one_core = []
+    for _ in range(max(repetitions // 2, 1)):
+        start = time.perf_counter()
+        morva.analyze(**d, threads=1)
+        one_core.append(time.perf_counter() - start)
+    c = statistics.median(one_core)
+    print(f"on one core: morva.analyze {c * 1e3:.1f} ms, {c / count * 1e9:.0f} ns a design; "
+          f"the machine's load average {os.getloadavg()[0]:.1f}")
     single = dict(DESIGN)
     calls = 200000
     per_call = min(timeit.repeat(lambda: morva.analyze(**single), number=calls, repeat=5)) / calls
