@@ -53,6 +53,7 @@ set(MORVA_SHARED_SOURCES
     plots/sweep_vectors.cpp
     plots/sweep_vectors_avx2.cpp
     program/delay.cpp
+    program/showing.cpp
     screens/bode_plot.cpp
     screens/change_values.cpp
     screens/circuit_description.cpp
@@ -76,7 +77,7 @@ set(MORVA_SHARED_SOURCES
     screens/step_response.cpp)
 
 # The rest of the native core: the batch commands and their command line,
-# headless sessions and snapshots, PNG pictures, font files read through
+# headless sessions and snapshots, the batch backend, PNG pictures, font files read through
 # FreeType, the module loader of the window and the threaded tolerance
 # spread.
 set(MORVA_NATIVE_SOURCES
@@ -89,10 +90,14 @@ set(MORVA_NATIVE_SOURCES
     cli/engine_options.cpp
     cli/engine_output.cpp
     cli/plot_command.cpp
+    cli/plot_drawing.cpp
+    cli/plot_output.cpp
+    cli/plot_tables.cpp
     cli/report_command.cpp
     cli/tolerance_command.cpp
     dump/screen_picture.cpp
     gtext/freetype_fonts.cpp
+    platform/batch/batch_backend.cpp
     platform/png_writer.cpp
     platform/script/script.cpp
     platform/script/script_backend.cpp

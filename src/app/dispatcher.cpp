@@ -10,6 +10,7 @@
 #include "app/start_up.h"
 #include "app/title_screen.h"
 #include "platform/run_error.h"
+#include "program/showing.h"
 #include "screens/bode_plot.h"
 #include "screens/change_values.h"
 #include "screens/circuit_description.h"
@@ -97,6 +98,7 @@ int RunScreens(Program& program, Screen first, ScreenRunner run) {
   for (;;) {
     const Screen running = next;
     try {
+      TellShowing(program, ScreenName(running));
       next = run(program, running);
       if (next == Screen::Quit) {
         QuitProgram(program);

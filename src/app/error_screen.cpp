@@ -11,14 +11,14 @@ Screen ErrorScreen(Program& program) {
   const int code = program.error_code;
   program.video.SetTextMode();
   TextScreen& screen = program.video.Text();
-  screen.SetColor(ega::kBlack, ega::kBlack);
+  screen.SetColor({ink::kBlack, paper::kBlack});
   screen.Clear();
 
-  screen.SetColor(ega::kYellow, ega::kBlack);
+  screen.SetColor({ink::kYellow, paper::kBlack});
   screen.Locate(10, 33);
   screen.PrintLine("Error # " + GeneralNumber(static_cast<float>(code)));
 
-  screen.SetColor(ega::kLightRed, ega::kBlack);
+  screen.SetColor({ink::kLightRed, paper::kBlack});
   screen.Locate(12, 22);
   screen.Print(ErrorMessage(code));
 
@@ -33,10 +33,10 @@ Screen ErrorScreen(Program& program) {
                                                           : Screen::LoadDesignFile;
   }
 
-  screen.SetColor(ega::kLightGreen, ega::kBlack);
+  screen.SetColor({ink::kLightGreen, paper::kBlack});
   screen.Locate(14, 28);
   screen.Print("<CR> to Restart Program");
-  screen.SetColor(ega::kBlack, ega::kBlack);
+  screen.SetColor({ink::kBlack, paper::kBlack});
   screen.Locate(16, 40);
   LineInput(program);
   screen.Clear();

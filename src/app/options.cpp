@@ -36,23 +36,29 @@ std::optional<std::string> WordAfter(const std::string& text, const std::string&
 
 }  // namespace
 
+CLI::Validator WholeNumberCheck(long long lowest, long long highest) {
+  return CLI::Validator(
+      [lowest, highest](std::string& text) -> std::string {
+        long long value = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (!text.empty() && ec == std::errc{} && ptr == end && value >= lowest &&
+            value <= highest) {
+          return {};
+        }
+        return "wants a whole number from " + std::to_string(lowest) + " to " +
+               std::to_string(highest) + ", not \"" + text + "\"";
+      },
+      "");
+}
+
 void AddInteractiveOptions(CLI::App& app, CommandLine& line) {
   app.add_option_function<std::string>(
          "--scale", [&line](const std::string& text) { line.window.scale = std::stoi(text); },
          "Each screen pixel as N by N window pixels (1 to 8; 2 by default, less when the "
          "desktop is smaller)")
       ->type_name("N")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            int scale = 0;
-            const char* end = text.data() + text.size();
-            const auto [ptr, ec] = std::from_chars(text.data(), end, scale);
-            if (text.empty() || ec != std::errc{} || ptr != end || scale < 1 || scale > 8) {
-              return "wants a whole number from 1 to 8, not \"" + text + "\"";
-            }
-            return {};
-          },
-          ""))
+      ->check(WholeNumberCheck(1, 8))
       ->group(kWindowGroup);
   app.add_flag("--aspect", line.window.aspect_4_3,
                "Stretch the picture to the 4:3 shape of the original monitor")

@@ -11,6 +11,7 @@
 namespace CLI {
 class App;
 class Error;
+class Validator;
 }  // namespace CLI
 
 namespace morva {
@@ -27,6 +28,12 @@ struct CommandLine {
   Options options;
   WindowOptions window;
 };
+
+// The check of a whole-number option, for the interactive options and the
+// batch commands alike: "wants a whole number from LOWEST to HIGHEST, not
+// "WORD"" when the word is not one in that range (no sign but a minus, no
+// blanks, no point).
+CLI::Validator WholeNumberCheck(long long lowest, long long highest);
 
 // Adds the interactive program's options to `app`, which puts their values
 // into `line` as it parses: --scale, --aspect, --fullscreen, --mute, --home,

@@ -10,13 +10,13 @@ namespace {
 // "Selection Method": M manual entry of data, S a previous design file.
 void DrawSelectionMethodMenu(Program& program) {
   static constexpr ScreenText kTexts[] = {
-      {8, 31, ega::kLightGreen, ega::kBlack, " Selection Method "},
-      {11, 30, ega::kBrightWhite, ega::kLightCyan, " M"},
-      {11, 32, ega::kBlack, ega::kLightCyan, "anual Entry of Data "},
-      {13, 30, ega::kBrightWhite, ega::kLightCyan, " S"},
-      {13, 32, ega::kBlack, ega::kLightCyan, "elect PreviouS File "},
-      {16, 33, ega::kYellow, ega::kBlack, " ESC "},
-      {16, 38, ega::kLightGreen, ega::kBlack, "Main Menu "},
+      {8, 31, {ink::kLightGreen, paper::kBlack}, " Selection Method "},
+      {11, 30, {ink::kBrightWhite, paper::kLightCyan}, " M"},
+      {11, 32, {ink::kBlack, paper::kLightCyan}, "anual Entry of Data "},
+      {13, 30, {ink::kBrightWhite, paper::kLightCyan}, " S"},
+      {13, 32, {ink::kBlack, paper::kLightCyan}, "elect PreviouS File "},
+      {16, 33, {ink::kYellow, paper::kBlack}, " ESC "},
+      {16, 38, {ink::kLightGreen, paper::kBlack}, "Main Menu "},
   };
   DrawSmallMenu(program, kTexts);
 }

@@ -21,7 +21,7 @@ void StartUp(Program& program) {
 }
 
 void QuitProgram(Program& program) {
-  program.video.Text().SetColor(ega::kWhite, ega::kBlack);
+  program.video.Text().SetColor({ink::kWhite, paper::kBlack});
   program.video.SetTextMode();
   program.backend->Present(program.video);
 }

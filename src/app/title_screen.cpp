@@ -91,7 +91,7 @@ Screen TitleScreen(Program& program) {
       case key::kF3: {
         program.video.SetTextMode();
         TextScreen& t = program.video.Text();
-        t.SetColor(ega::kYellow, ega::kBlack);
+        t.SetColor({ink::kYellow, paper::kBlack});
         t.Locate(12, 22);
         t.Print("*** LOADING CIRCUIT DESCRIPTION ***");
         return Screen::CircuitDescription;

@@ -2,13 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
 
+#include "app/options.h"
 #include "cli/engine_errors.h"
 #include "platform/control_bytes.h"
+#include "platform/run_error.h"
 
 namespace morva {
 
@@ -20,6 +24,13 @@ int BadInput(std::ostream& err, const CLI::App& command, const std::string& prob
 int RunTimeFailure(std::ostream& err, int code) {
   err << BatchErrorLine(code) << "\n";
   return 3;
+}
+
+int FinishOutput(std::ostream& out, std::ostream& err, int status) {
+  if (out.flush() || status != 0) return status;
+  // The failing write's errno, when nothing has changed it since.
+  const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+  return RunTimeFailure(err, full ? err::kDiskFull : err::kDeviceIoError);
 }
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -51,20 +62,9 @@ CLI::Validator NumberCheck() {
       "");
 }
 
-CLI::Validator WholeNumberCheck(long long lowest, long long highest) {
-  return CLI::Validator(
-      [lowest, highest](std::string& text) -> std::string {
-        long long value = 0;
-        const char* end = text.data() + text.size();
-        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-        if (!text.empty() && ec == std::errc{} && ptr == end && value >= lowest &&
-            value <= highest) {
-          return {};
-        }
-        return "wants a whole number from " + std::to_string(lowest) + " to " +
-               std::to_string(highest) + ", not \"" + text + "\"";
-      },
-      "");
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, double& into,

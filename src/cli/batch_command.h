@@ -39,21 +39,31 @@ int BadInput(std::ostream& err, const CLI::App& command, const std::string& prob
 // Writes the run-time failure line of error `code` and gives status 3.
 int RunTimeFailure(std::ostream& err, int code);
 
+// The status of a command that has run with `status`: a run-time failure
+// when what it wrote to `out` did not all get there (61 on a full disk, 57
+// otherwise), since a table lost on its way is no success.
+int FinishOutput(std::ostream& out, std::ostream& err, int status);
+
 // A decimal number as the batch commands take it: an optional sign, digits
 // with an optional point, an optional exponent; "inf" and "nan" are not
 // numbers. A number beyond 64-bit range is still one (it overflows or
 // underflows when stored, as a smaller excess does).
 std::optional<double> ParseNumber(const std::string& text);
 
-// Checks of an option's words: "wants ..., not "WORD"" when they fail.
+// The check of a number option's words: "wants a number, not "WORD""
+// when it fails. The whole-number check is the interactive options'
+// (app/options.h).
 CLI::Validator NumberCheck();
-CLI::Validator WholeNumberCheck(long long lowest, long long highest);
+
+// `text` with its ASCII letters in lower case, for words of options that
+// may come in any case.
+std::string LowerCase(std::string text);
 
 // A number option: `into` takes the value of the last one given.
 CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, double& into,
                              const std::string& help, const std::string& unit);
 
-// A whole number from `lowest` to `highest`.
+// A whole number from `lowest` to `highest`, checked by WholeNumberCheck.
 CLI::Option* AddWholeNumberOption(CLI::App& app, const std::string& name, long long& into,
                                   long long lowest, long long highest, const std::string& help,
                                   const std::string& unit);

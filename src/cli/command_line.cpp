@@ -133,7 +133,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return BadInput(err, *chosen->app,
                       "the window's and the headless session's options go without a command");
     }
-    return chosen->run(out, err);
+    return FinishOutput(out, err, chosen->run(out, err));
   }
   std::optional<std::string> problem = LeftOverProblem(root, "unknown command");
   if (!problem) problem = InteractiveProblem(root, line);

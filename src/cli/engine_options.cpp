@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/options.h"
 #include "cli/batch_command.h"
 #include "design/checked_math.h"
 #include "design/typed_values.h"

@@ -221,7 +221,7 @@ bool DotAt(const DotRule& rule, int u, int v) {
   } else {
     colour = rule.screen->GetPixel(u, v);
   }
-  return (colour > 0 && colour != rule.paper) != rule.invert;
+  return (colour > ega::kBlack && colour != rule.paper) != rule.invert;
 }
 
 std::uint8_t RowByte(const DotRule& rule, int v, float u0) {

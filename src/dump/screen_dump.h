@@ -40,12 +40,13 @@ const std::string& DumpPrinterSetting(const DumpSettings& settings, const Printe
 // the plot screens pass their plot background, so that only the grid, the
 // frame and the curves take ink.
 void ScreenDump(Video& video, const DumpSettings& settings, const PrinterPaths& paths,
-                int paper = 0);
+                int paper = ega::kBlack);
 // The same, with the channel made by `open` whatever the port says.
 void ScreenDump(Video& video, const DumpSettings& settings, const ChannelOpener& open,
-                int paper = 0);
+                int paper = ega::kBlack);
 // The same, into a channel that the caller owns and keeps open.
-void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel, int paper = 0);
+void ScreenDump(Video& video, const DumpSettings& settings, PrinterChannel& channel,
+                int paper = ega::kBlack);
 
 // The size of the printed image: W dots across, H dot rows, and the screen
 // pixels per printed dot in each direction. Raises kIllegalFunctionCall for
@@ -89,7 +90,7 @@ struct DotRule {
   bool invert = false;
   float xstep = 1;
   float ystep = 1;
-  int paper = 0;
+  int paper = ega::kBlack;
 };
 DotRule MakeDotRule(const GraphicsScreen& screen, const DumpSettings& settings, int paper);
 // Whether a dot is printed at (u, v): colours 1..15 print, colour 0, the

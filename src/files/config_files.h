@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dump/dump_settings.h"
+#include "platform/palette.h"
 
 namespace morva {
 
@@ -18,8 +19,8 @@ DumpSettings DefaultDumpSettings();
 // precision, not rounded): the colour of the plot background and of the grid,
 // and whether the closed-loop curve is scaled (1) or not (0).
 struct ProgramConfig {
-  float plot_background = 0;
-  float grid_colour = 0;
+  float plot_background = ega::kBlack;
+  float grid_colour = ega::kBlack;
   float closed_loop_scaling = 0;
 
   bool operator==(const ProgramConfig&) const = default;

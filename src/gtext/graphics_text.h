@@ -101,7 +101,7 @@ class GraphicsText {
   int most_registered_ = 6;
   int most_loaded_ = 6;
   std::size_t current_ = 0;
-  int ink_ = 15;
+  int ink_ = ega::kBrightWhite;
   Error error_ = Error::kNone;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/date_time.h"
 #include "platform/key_codes.h"
@@ -74,6 +75,18 @@ class Backend {
   // name (the window's or the page's title) until the next key is read. An
   // empty text takes it away. A backend without such a line ignores it.
   virtual void ShowStatus(const std::string& text) { (void)text; }
+
+  // Called by the dispatcher as it runs each screen, and by a pop-up, a
+  // number field or the plot screen while it is up. Names what is showing
+  // whenever that changes, so that a backend can show the keys it reads: a
+  // screen by its name in the dispatcher's table ("Title", "BodePlot"), or
+  // what stands over it while it is up ("StepResponse", "LoopTypeMenu",
+  // "DetectorMenu", "HelpPage", "FormulaSheet", "DesignWarning",
+  // "SaveDesignFile"), or a number field as "NumberField" followed by the
+  // extra keys it reads ("F1" a test value, "H" a help page, "R" a new
+  // start, and "Esc:menu" or "Esc:back"). Returns at once. A backend that
+  // shows no keys ignores it.
+  virtual void ScreenShown(std::string_view name) { (void)name; }
 
   // Called by a printer channel again and again, every few tens of
   // milliseconds, while the program waits on something that is neither a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,12 @@ namespace morva {
 // or an escape sequence in a word the user gave can neither split the line
 // nor drive the terminal. All other bytes, UTF-8 ones included, stay.
 std::string ShowControlBytes(std::string_view text);
+
+// A word the user gave as one error line shows it, however long: at most
+// `most_columns` characters, the end cut off and marked "..." when it is
+// longer. Control characters (C0, DEL and C1) and bytes that are no UTF-8
+// are written as "\xHH", four characters each; UTF-8 characters stay.
+inline constexpr std::size_t kShownWordColumns = 60;
+std::string ShowWord(std::string_view word, std::size_t most_columns = kShownWordColumns);
 
 }  // namespace morva

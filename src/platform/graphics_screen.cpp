@@ -12,20 +12,22 @@ namespace morva {
 namespace {
 TextScreen::Page EmptyCells() {
   TextScreen::Page cells;
-  cells.fill(Cell{0, MakeAttribute(7, 0)});
+  cells.fill(Cell{0, MakeAttribute({ink::kWhite, paper::kBlack})});
   return cells;
 }
 }  // namespace
 
 GraphicsScreen::GraphicsScreen()
-    : pixels_(kWidth * kHeight, 0), cells_(EmptyCells()), saved_{pixels_, cells_, 0} {}
+    : pixels_(kWidth * kHeight, ega::kBlack),
+      cells_(EmptyCells()),
+      saved_{pixels_, cells_, ega::kBlack} {}
 
 void GraphicsScreen::Clear() {
-  std::fill(pixels_.begin(), pixels_.end(), 0);
+  std::fill(pixels_.begin(), pixels_.end(), ega::kBlack);
   cells_ = EmptyCells();
   viewport_ = Viewport{};
-  bg_ = 0;
-  fg_ = 15;
+  bg_ = ega::kBlack;
+  fg_ = ega::kBrightWhite;
   row_ = 1;
   column_ = 1;
 }
@@ -127,9 +129,9 @@ void GraphicsScreen::SetViewport(int x1, int y1, int x2, int y2, int fill, int b
   if (fill >= 0) Rectangle(x1, y1, x2, y2, fill, true);
 }
 
-void GraphicsScreen::SetColor(int fg, int bg) {
-  fg_ = fg & 15;
-  bg_ = bg & 15;
+void GraphicsScreen::SetColor(ColourPair colours) {
+  fg_ = colours.ink.colour & 15;
+  bg_ = colours.paper.colour & 15;
 }
 
 void GraphicsScreen::Locate(int row, int column) {
@@ -166,10 +168,11 @@ void GraphicsScreen::DrawCell(int row, int column, std::uint8_t ch) {
   for (int r = 0; r < kCellHeight; ++r) {
     for (int c = 0; c < kCellWidth; ++c) {
       const bool on = (glyph[r] >> (7 - c)) & 1;
-      pixels_[(y0 + r) * kWidth + x0 + c] = static_cast<std::uint8_t>(on ? fg_ : 0);
+      pixels_[(y0 + r) * kWidth + x0 + c] = static_cast<std::uint8_t>(on ? fg_ : ega::kBlack);
     }
   }
-  cells_[(row - 1) * TextScreen::kColumns + (column - 1)] = Cell{ch, MakeAttribute(fg_, bg_)};
+  cells_[(row - 1) * TextScreen::kColumns + (column - 1)] =
+      Cell{ch, MakeAttribute({Ink{fg_}, Paper{bg_}})};
 }
 
 const Cell& GraphicsScreen::CellAt(int row, int column) const {

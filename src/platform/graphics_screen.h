@@ -59,7 +59,7 @@ class GraphicsScreen {
   // The colour pair of cell text. As on the original adapter, the background
   // also decides how colour 0 is shown: background 1 shows every background
   // pixel blue. Pixel reads still give 0 there.
-  void SetColor(int fg, int bg);
+  void SetColor(ColourPair colours);
   int DisplayBackground() const { return bg_; }
 
   void Locate(int row, int column);
@@ -84,7 +84,7 @@ class GraphicsScreen {
   // The colour a pixel of colour `colour` shows on a screen whose
   // background colour is `background`: colour 0 shows the background.
   static constexpr std::uint8_t DisplayIndex(std::uint8_t colour, std::uint8_t background) {
-    return colour == 0 ? background : colour;
+    return colour == ega::kBlack ? background : colour;
   }
   // The display colour (0xRRGGBB) of a pixel, after the background rule.
   std::uint32_t DisplayRgb(int x, int y) const;
@@ -104,8 +104,8 @@ class GraphicsScreen {
   TextScreen::Page cells_{};
   Page saved_;
   Viewport viewport_;
-  int fg_ = 15;
-  int bg_ = 0;
+  int fg_ = ega::kBrightWhite;
+  int bg_ = ega::kBlack;
   int row_ = 1;
   int column_ = 1;
 };

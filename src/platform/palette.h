@@ -39,10 +39,71 @@ enum Colour : int {
 
 }  // namespace ega
 
-// A text attribute holds the foreground in its low four bits and the
-// background in the next three.
-constexpr std::uint8_t MakeAttribute(int fg, int bg) {
-  return static_cast<std::uint8_t>((fg & 15) | ((bg & 7) << 4));
+// The colour of text itself (ink) and of the cell behind it (paper), each a
+// colour number, of two types that are made only by name (Ink{ega::kYellow})
+// so that a pair given the wrong way round, or as two bare numbers, does not
+// compile.
+struct Ink {
+  constexpr explicit Ink(int colour_in) : colour(colour_in) {}
+  int colour;
+  constexpr bool operator==(const Ink&) const = default;
+};
+struct Paper {
+  constexpr explicit Paper(int colour_in) : colour(colour_in) {}
+  int colour;
+  constexpr bool operator==(const Paper&) const = default;
+};
+
+// The colours text is written in: {Ink{...}, Paper{...}}, or by name
+// {ink::kYellow, paper::kBlue} (below).
+struct ColourPair {
+  Ink ink;
+  Paper paper;
+  constexpr bool operator==(const ColourPair&) const = default;
+};
+
+// The colours by name as ink and as paper: {ink::kYellow, paper::kBlue}.
+namespace ink {
+inline constexpr Ink kBlack{ega::kBlack};
+inline constexpr Ink kBlue{ega::kBlue};
+inline constexpr Ink kGreen{ega::kGreen};
+inline constexpr Ink kCyan{ega::kCyan};
+inline constexpr Ink kRed{ega::kRed};
+inline constexpr Ink kMagenta{ega::kMagenta};
+inline constexpr Ink kBrown{ega::kBrown};
+inline constexpr Ink kWhite{ega::kWhite};
+inline constexpr Ink kDarkGrey{ega::kDarkGrey};
+inline constexpr Ink kLightBlue{ega::kLightBlue};
+inline constexpr Ink kLightGreen{ega::kLightGreen};
+inline constexpr Ink kLightCyan{ega::kLightCyan};
+inline constexpr Ink kLightRed{ega::kLightRed};
+inline constexpr Ink kLightMagenta{ega::kLightMagenta};
+inline constexpr Ink kYellow{ega::kYellow};
+inline constexpr Ink kBrightWhite{ega::kBrightWhite};
+}  // namespace ink
+namespace paper {
+inline constexpr Paper kBlack{ega::kBlack};
+inline constexpr Paper kBlue{ega::kBlue};
+inline constexpr Paper kGreen{ega::kGreen};
+inline constexpr Paper kCyan{ega::kCyan};
+inline constexpr Paper kRed{ega::kRed};
+inline constexpr Paper kMagenta{ega::kMagenta};
+inline constexpr Paper kBrown{ega::kBrown};
+inline constexpr Paper kWhite{ega::kWhite};
+inline constexpr Paper kDarkGrey{ega::kDarkGrey};
+inline constexpr Paper kLightBlue{ega::kLightBlue};
+inline constexpr Paper kLightGreen{ega::kLightGreen};
+inline constexpr Paper kLightCyan{ega::kLightCyan};
+inline constexpr Paper kLightRed{ega::kLightRed};
+inline constexpr Paper kLightMagenta{ega::kLightMagenta};
+inline constexpr Paper kYellow{ega::kYellow};
+inline constexpr Paper kBrightWhite{ega::kBrightWhite};
+}  // namespace paper
+
+// A text attribute holds the ink in its low four bits and the paper in the
+// next three.
+constexpr std::uint8_t MakeAttribute(ColourPair colours) {
+  return static_cast<std::uint8_t>((colours.ink.colour & 15) | ((colours.paper.colour & 7) << 4));
 }
 constexpr int AttributeForeground(std::uint8_t attr) {
   return attr & 15;

@@ -1,16 +1,17 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <set>
-#include <system_error>
+#include <mutex>
+#include <random>
 #include <vector>
 
 #include "platform/system_calls.h"
@@ -27,51 +28,34 @@ constexpr int kMostLinks = 40;
 constexpr std::string_view kTempPrefix = ".morva-";
 constexpr std::string_view kTempSuffix = ".tmp";
 
-// The hidden file written before it is renamed over the real one.
-std::string TempFileName(pid_t pid, int attempt) {
-  return std::string(kTempPrefix) + std::to_string(pid) + "-" + std::to_string(attempt) +
-         std::string(kTempSuffix);
+// A name taken by another file is followed by another; with 64 random bits
+// a name, only a folder of that many names could use them all.
+constexpr int kMostNames = 100;
+
+// 64 bits that no other process, and no one who plants files in the
+// folder, can foresee: the system's entropy for each name. Where it has
+// none to give, a generator seeded once from the clock and the process
+// stands in, stirred with a count, and a taken name is still followed by
+// another.
+std::uint64_t NameBits() {
+  std::uint64_t bits = 0;
+  if (::getentropy(&bits, sizeof bits) == 0) return bits;
+  static std::mutex mutex;
+  static std::mt19937_64 fallback(
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  static std::uint64_t count = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  return fallback() ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ ++count;
 }
 
-// The process that wrote a hidden file, when `name` is one of ours:
-// ".morva-PID-N.tmp", both numbers in plain digits.
-std::optional<pid_t> TempFileWriter(std::string_view name) {
-  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return std::nullopt;
-  name.remove_prefix(kTempPrefix.size());
-  name.remove_suffix(kTempSuffix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  const auto digits = [](std::string_view part) {
-    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  const std::string_view pid_text = name.substr(0, dash);
-  if (!digits(pid_text) || !digits(name.substr(dash + 1))) return std::nullopt;
-  pid_t pid = 0;
-  const auto [end, error] =
-      std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
-  if (error != std::errc{} || end != pid_text.data() + pid_text.size() || pid <= 0) {
-    return std::nullopt;
-  }
-  return pid;
-}
-
-// A replacement killed half-way (the power failed, the process was killed)
-// leaves its hidden file behind; the real file itself is whole, old or new.
-// Such leftovers of our own naming are removed when their writer no longer
-// runs: this process (whose replacements never leave one while it runs) or
-// a process that is gone. Whatever cannot be removed stays; the replacement
-// goes on regardless.
-void RemoveLeftoverTempFiles(const fs::path& dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const std::optional<pid_t> writer = TempFileWriter(name);
-    if (!writer) continue;
-    struct stat st {};
-    if (Sys().lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const bool gone = *writer == ::getpid() || (::kill(*writer, 0) != 0 && errno == ESRCH);
-    if (gone) Sys().unlink(it->path().c_str());
-  }
+// The hidden file written before it is renamed over the real one:
+// ".morva-" and 16 hexadecimal digits, different for each try.
+std::string TempFileName() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name(kTempPrefix);
+  const std::uint64_t bits = NameBits();
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(bits >> shift) & 15];
+  return name + std::string(kTempSuffix);
 }
 
 FileFault Fault(const fs::path& path, int errno_value, bool refused = false) {
@@ -85,6 +69,8 @@ struct Replacement {
   bool replacing = false;  // a file of that name exists
   struct stat old {};      // and this is it
   fs::path temp;           // the hidden file, while there is one
+  struct stat made {};     // and the file this replacement made there
+  bool made_known = false;
 };
 
 // Follows the links the name is made of to the file they end on, and checks
@@ -137,26 +123,46 @@ std::optional<FileFault> TakeOwnerAndPermissions(int fd, const fs::path& path,
   return std::nullopt;
 }
 
-// Writes the hidden file of one replacement.
+// Writes the hidden file of one replacement. It is made under a name no
+// file has (never one that is there already, whatever it is), with no
+// permission for anyone but its owner while it replaces a file, so that a
+// private design cannot be opened by another user before the new file has
+// taken the old one's owner and permissions; a new design is made as any
+// new file is, no more open than it will stay.
 std::optional<FileFault> WriteTemp(const fs::path& path, Replacement& r) {
   const fs::path dir = DirectoryOf(r.target);
+  const mode_t mode = r.replacing ? 0600 : 0666;
   int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    r.temp = dir / TempFileName(::getpid(), attempt);
-    fd = Sys().open(r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  for (int tries = 1; fd < 0; ++tries) {
+    r.temp = dir / TempFileName();
+    fd = Sys().open(r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     // The folder was there a moment ago: a folder that takes no new files
     // (as /proc answers) is an access error, not a missing path.
-    if (fd < 0 && (errno != EEXIST || attempt >= 1000)) {
+    if (fd < 0 && (errno != EEXIST || tries >= kMostNames)) {
       r.temp.clear();
       return Fault(path, errno == ENOENT ? EACCES : errno);
     }
   }
   std::optional<FileFault> fault;
-  if (r.replacing) fault = TakeOwnerAndPermissions(fd, path, r);
+  r.made_known = Sys().fstat(fd, &r.made) == 0;
+  if (!r.made_known) fault = Fault(path, errno);
+  if (!fault && r.replacing) fault = TakeOwnerAndPermissions(fd, path, r);
   if (!fault && !WriteAll(fd, r.bytes)) fault = Fault(path, errno);
   if (!fault && Sys().fsync(fd) != 0) fault = Fault(path, errno);
   if (Sys().close(fd) != 0 && !fault) fault = Fault(path, errno);
   return fault;
+}
+
+// Removes the hidden file of a replacement that failed, when it is still
+// the file this replacement made.
+void RemoveTemp(Replacement& r) {
+  if (r.temp.empty()) return;
+  struct stat now {};
+  if (!r.made_known || (Sys().lstat(r.temp.c_str(), &now) == 0 && now.st_dev == r.made.st_dev &&
+                        now.st_ino == r.made.st_ino)) {
+    Sys().unlink(r.temp.c_str());
+  }
+  r.temp.clear();
 }
 
 }  // namespace
@@ -171,19 +177,13 @@ std::string FileFault::Describe() const {
 
 std::optional<FileFault> ReplaceFiles(std::span<const NewFile> files) {
   std::vector<Replacement> replacements(files.size());
-  std::set<fs::path> dirs;
   for (std::size_t i = 0; i < files.size(); ++i) {
     replacements[i].bytes = files[i].bytes;
     if (auto fault = FindTarget(files[i].path, replacements[i])) return fault;
-    dirs.insert(DirectoryOf(replacements[i].target));
   }
-  for (const fs::path& dir : dirs) RemoveLeftoverTempFiles(dir);
 
   const auto remove_temps = [&replacements] {
-    for (Replacement& r : replacements) {
-      if (!r.temp.empty()) Sys().unlink(r.temp.c_str());
-      r.temp.clear();
-    }
+    for (Replacement& r : replacements) RemoveTemp(r);
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (auto fault = WriteTemp(files[i].path, replacements[i])) {

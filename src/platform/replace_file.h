@@ -31,14 +31,17 @@ struct FileFault {
 };
 
 // Replaces each file by its new contents, so that no file is ever seen half
-// written: each is first written to a hidden file ".morva-PID-N.tmp" beside
-// the one it replaces, flushed to the disk and given the old file's owner,
-// group and permissions; only when every one is complete are they renamed
-// into place, in the order given. A name that is a symbolic link to a
-// regular file is written through: the new file goes beside the link's
-// target and is renamed over it, and the link stays. Hidden files of that
-// naming left by a replacement that was killed half-way are removed first
-// when the process that wrote them no longer runs. On a failure before the
+// written: each is first written to a hidden file ".morva-XXXXXXXXXXXXXXXX.tmp"
+// (16 random hexadecimal digits) beside the one it replaces, flushed to the
+// disk and given the old file's owner, group and permissions; only when
+// every one is complete are they renamed into place, in the order given.
+// The hidden file is made under a name no file has, another on a collision;
+// one that replaces a file has no permission for group and others until it
+// has taken the old file's. A name that is a symbolic link to a regular file is written
+// through: the new file goes beside the link's target and is renamed over
+// it, and the link stays. No file that a replacement did not make is ever
+// removed: a replacement killed half-way (the power failed) leaves its
+// hidden file, and the real file whole, old or new. On a failure before the
 // renames every file stays as it was and no hidden file is left; a rename
 // that fails leaves the files renamed before it in place.
 //

@@ -6,12 +6,12 @@ namespace morva {
 
 namespace {
 Cell BlankCell(int fg, int bg) {
-  return Cell{' ', MakeAttribute(fg, bg)};
+  return Cell{' ', MakeAttribute({Ink{fg}, Paper{bg}})};
 }
 }  // namespace
 
 TextScreen::TextScreen() {
-  visible_.fill(BlankCell(7, 0));
+  visible_.fill(BlankCell(ega::kWhite, ega::kBlack));
   hidden_ = visible_;
 }
 
@@ -21,9 +21,9 @@ void TextScreen::Clear() {
   column_ = 1;
 }
 
-void TextScreen::SetColor(int fg, int bg) {
-  fg_ = fg & 15;
-  bg_ = bg & 7;
+void TextScreen::SetColor(ColourPair colours) {
+  fg_ = colours.ink.colour & 15;
+  bg_ = colours.paper.colour & 7;
 }
 
 void TextScreen::Locate(int row, int column) {
@@ -35,7 +35,7 @@ void TextScreen::Print(std::string_view text) {
   for (char c : text) {
     if (column_ > kColumns) NewLine();
     visible_[(row_ - 1) * kColumns + (column_ - 1)] =
-        Cell{static_cast<std::uint8_t>(c), MakeAttribute(fg_, bg_)};
+        Cell{static_cast<std::uint8_t>(c), MakeAttribute({Ink{fg_}, Paper{bg_}})};
     ++column_;
   }
 }
@@ -56,7 +56,7 @@ void TextScreen::NewLine() {
 
 void TextScreen::PutChar(int row, int column, std::uint8_t ch) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
-  visible_[(row - 1) * kColumns + (column - 1)] = Cell{ch, MakeAttribute(fg_, bg_)};
+  visible_[(row - 1) * kColumns + (column - 1)] = Cell{ch, MakeAttribute({Ink{fg_}, Paper{bg_}})};
 }
 
 const Cell& TextScreen::At(int row, int column) const {

@@ -12,7 +12,7 @@ namespace morva {
 // attribute (foreground in the low four bits, background 0..7 above them).
 struct Cell {
   std::uint8_t ch = ' ';
-  std::uint8_t attr = MakeAttribute(7, 0);
+  std::uint8_t attr = MakeAttribute({ink::kWhite, paper::kBlack});
   bool operator==(const Cell&) const = default;
 };
 
@@ -32,9 +32,9 @@ class TextScreen {
   // write position at (1, 1).
   void Clear();
 
-  // Sets the colour pair of later writes; a background of 8..15 is kept as
-  // 0..7, as the attribute holds only three background bits.
-  void SetColor(int fg, int bg);
+  // Sets the colour pair of later writes; a paper of 8..15 is kept as 0..7,
+  // as the attribute holds only three background bits.
+  void SetColor(ColourPair colours);
   int Foreground() const { return fg_; }
   int Background() const { return bg_; }
 
@@ -67,8 +67,8 @@ class TextScreen {
 
   Page visible_{};
   Page hidden_{};
-  int fg_ = 7;
-  int bg_ = 0;
+  int fg_ = ega::kWhite;
+  int bg_ = ega::kBlack;
   int row_ = 1;
   int column_ = 1;
   bool cursor_visible_ = false;

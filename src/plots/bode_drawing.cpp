@@ -7,17 +7,18 @@
 #include "design/analysis.h"
 #include "design/display_units.h"
 #include "design/number_format.h"
+#include "platform/palette.h"
 #include "plots/sweep_vectors.h"
 
 namespace morva {
 
 namespace {
 
-constexpr int kFilterColour = 15;
-constexpr int kClosedLoopColour = 9;
-constexpr int kErrorColour = 10;
-constexpr int kPhaseMarginColour = 14;
-constexpr int kOpenLoopColour = 12;
+constexpr int kFilterColour = ega::kBrightWhite;
+constexpr int kClosedLoopColour = ega::kLightBlue;
+constexpr int kErrorColour = ega::kLightGreen;
+constexpr int kPhaseMarginColour = ega::kYellow;
+constexpr int kOpenLoopColour = ega::kLightRed;
 
 // A tick of 7 pixels, rows y-3 to y+3, in columns x and x+1.
 void Tick(GraphicsScreen& g, int x, int y, int colour) {
@@ -122,11 +123,11 @@ void DrawBodeSample(GraphicsScreen& g, int sample, const FrequencyResponse& r, c
     bool on_phase_margin;
   };
   const std::array<Marker, 5> markers = {{
-      {m.fn, 13, true},
-      {m.f1, 14, false},
-      {m.f2, 10, false},
-      {m.fx, 12, true},
-      {m.fr, 11, false},
+      {m.fn, ega::kLightMagenta, true},
+      {m.f1, ega::kYellow, false},
+      {m.f2, ega::kLightGreen, false},
+      {m.fx, ega::kLightRed, true},
+      {m.fr, ega::kLightCyan, false},
   }};
   for (const Marker& marker : markers) {
     if (!marker.found) continue;

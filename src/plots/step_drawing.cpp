@@ -2,6 +2,7 @@
 
 #include "design/display_units.h"
 #include "design/number_format.h"
+#include "platform/palette.h"
 #include "plots/response_model.h"
 
 namespace morva {
@@ -10,8 +11,8 @@ void DrawStepCurves(GraphicsScreen& g, float DF) {
   for (int i = 1; i <= kSweepSamples; ++i) {
     const StepSample s = StepResponseAt(i, DF);
     const int x = kStepLeft + (i - 1);
-    g.SetPixel(x, FrequencyStepRow(s.A), 14);
-    g.SetPixel(x, PhaseStepRow(s.B), 10);
+    g.SetPixel(x, FrequencyStepRow(s.A), ega::kYellow);
+    g.SetPixel(x, PhaseStepRow(s.B), ega::kLightGreen);
   }
 }
 

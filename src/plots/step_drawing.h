@@ -15,7 +15,7 @@ inline constexpr int kStepRight = 564;
 inline constexpr int kStepBottom = 287;
 
 // Both curves over ten time constants, sample i at column 84+(i-1): the
-// frequency-step response in colour 14, the phase-step response in colour 10,
+// frequency-step response in yellow, the phase-step response in light green,
 // one pixel each, as they are computed. The screen's clipping window keeps
 // them inside the plot.
 void DrawStepCurves(GraphicsScreen& screen, float DF);

@@ -54,6 +54,9 @@ struct Program {
   std::string last_detector_caption;
   int last_detector_column = 0;
 
+  // What the backend was last told is showing (TellShowing).
+  std::string showing;
+
   // The title's fonts, rasterised at the first title of the run; a restart
   // hands them on to the fresh program.
   std::unique_ptr<GraphicsText> title_fonts;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/program_title.h"
+#include "program/showing.h"
 #include "screens/design_warning.h"
 #include "screens/print_job.h"
 #include "screens/screen_kit.h"
@@ -13,46 +14,48 @@ namespace morva {
 
 namespace {
 
-constexpr int kFrameColour = 7;
+constexpr int kFrameColour = ega::kWhite;
 constexpr std::uint16_t kGridStyle = 0x1111;
 constexpr int kScaleColumn = 72;
 constexpr int kLabelRow = 22;
 
 constexpr ScreenText kTexts[] = {
-    {2, 14, ega::kLightCyan, ega::kBlack, kProgramTitle},
-    {2, 50, ega::kLightCyan, ega::kBlack, "BODE PLOT UTILITY"},
-    {10, 75, ega::kLightRed, ega::kBlack, "AV ]["},
-    {11, 75, ega::kLightBlue, ega::kBlack, "AV []"},
-    {13, 75, ega::kLightGreen, ega::kBlack, "ERROR"},
-    {14, 75, ega::kBrightWhite, ega::kBlack, "FILTER"},
-    {22, 1, ega::kLightMagenta, ega::kBlack,
+    {2, 14, {ink::kLightCyan, paper::kBlack}, kProgramTitle},
+    {2, 50, {ink::kLightCyan, paper::kBlack}, "BODE PLOT UTILITY"},
+    {10, 75, {ink::kLightRed, paper::kBlack}, "AV ]["},
+    {11, 75, {ink::kLightBlue, paper::kBlack}, "AV []"},
+    {13, 75, {ink::kLightGreen, paper::kBlack}, "ERROR"},
+    {14, 75, {ink::kBrightWhite, paper::kBlack}, "FILTER"},
+    {22,
+     1,
+     {ink::kLightMagenta, paper::kBlack},
      "\x18"
      "F1"},
-    {23, 1, ega::kWhite, ega::kBlack, "SCRN DUMP"},
-    {16, 1, ega::kWhite, ega::kBlack, " Y SCALE "},
-    {17, 4, ega::kBrightWhite, ega::kBlack, "\x18\x19"},
-    {19, 1, ega::kWhite, ega::kBlack, " X SCALE"},
-    {20, 4, ega::kBrightWhite, ega::kBlack, "\x1b \x1a"},
-    {3, 1, ega::kYellow, ega::kBlack, "Phase"},
-    {4, 1, ega::kYellow, ega::kBlack, "Margin"},
-    {8, 1, ega::kWhite, ega::kBlack, "Markers"},
-    {9, 3, ega::kYellow, ega::kBlack, "f1"},
-    {10, 3, ega::kLightGreen, ega::kBlack, "f2"},
-    {11, 3, ega::kLightMagenta, ega::kBlack, "fn"},
-    {12, 3, ega::kLightRed, ega::kBlack, "fx"},
-    {13, 3, ega::kLightCyan, ega::kBlack, "fr"},
-    {3, 7, ega::kBrightWhite, ega::kBlack, "+90"},
-    {6, 7, ega::kBrightWhite, ega::kBlack, "+60"},
-    {9, 7, ega::kBrightWhite, ega::kBlack, "+30"},
-    {12, 7, ega::kBrightWhite, ega::kBlack, "  0"},
+    {23, 1, {ink::kWhite, paper::kBlack}, "SCRN DUMP"},
+    {16, 1, {ink::kWhite, paper::kBlack}, " Y SCALE "},
+    {17, 4, {ink::kBrightWhite, paper::kBlack}, "\x18\x19"},
+    {19, 1, {ink::kWhite, paper::kBlack}, " X SCALE"},
+    {20, 4, {ink::kBrightWhite, paper::kBlack}, "\x1b \x1a"},
+    {3, 1, {ink::kYellow, paper::kBlack}, "Phase"},
+    {4, 1, {ink::kYellow, paper::kBlack}, "Margin"},
+    {8, 1, {ink::kWhite, paper::kBlack}, "Markers"},
+    {9, 3, {ink::kYellow, paper::kBlack}, "f1"},
+    {10, 3, {ink::kLightGreen, paper::kBlack}, "f2"},
+    {11, 3, {ink::kLightMagenta, paper::kBlack}, "fn"},
+    {12, 3, {ink::kLightRed, paper::kBlack}, "fx"},
+    {13, 3, {ink::kLightCyan, paper::kBlack}, "fr"},
+    {3, 7, {ink::kBrightWhite, paper::kBlack}, "+90"},
+    {6, 7, {ink::kBrightWhite, paper::kBlack}, "+60"},
+    {9, 7, {ink::kBrightWhite, paper::kBlack}, "+30"},
+    {12, 7, {ink::kBrightWhite, paper::kBlack}, "  0"},
 };
 
 constexpr ScreenText kPrompt[] = {
-    {23, 12, ega::kBrown, ega::kBlack, "TAB Toggle Plots"},
-    {23, 33, ega::kBrown, ega::kBlack, "Page"},
-    {23, 38, ega::kBrightWhite, ega::kBlack, "\x18\x19"},
-    {23, 41, ega::kBrown, ega::kBlack, "Mag Shift"},
-    {23, 55, ega::kBrown, ega::kBlack, "<CR> FOR RESULTS"},
+    {23, 12, {ink::kBrown, paper::kBlack}, "TAB Toggle Plots"},
+    {23, 33, {ink::kBrown, paper::kBlack}, "Page"},
+    {23, 38, {ink::kBrightWhite, paper::kBlack}, "\x18\x19"},
+    {23, 41, {ink::kBrown, paper::kBlack}, "Mag Shift"},
+    {23, 55, {ink::kBrown, paper::kBlack}, "<CR> FOR RESULTS"},
 };
 
 // The page before the analysis: the plot window in its colours, the grid,
@@ -69,7 +72,7 @@ void DrawFrame(Program& program) {
   for (int y : {77, 119, 161, 203, 245}) g.Line(kBodeLeft, y, kBodeRight, y, grid, kGridStyle);
   PrintTexts(video, kTexts);
   for (int line = 0; line < 7; ++line) {
-    PrintAt(video, 3 + 3 * line, kScaleColumn, ega::kBrightWhite, ega::kBlack,
+    PrintAt(video, 3 + 3 * line, kScaleColumn, {ink::kBrightWhite, paper::kBlack},
             MagnitudeLabel(line, plot.vertical_offset, plot.magnitude_range));
   }
 }
@@ -80,13 +83,13 @@ void DrawLabelsAndPrompt(Program& program) {
   Video& video = program.video;
   GraphicsScreen& g = video.Graphics();
   for (int line = 1; line <= 5; ++line) {
-    PrintAt(video, kLabelRow, 7 + 15 * (line - 1), ega::kLightCyan, ega::kBlack,
+    PrintAt(video, kLabelRow, 7 + 15 * (line - 1), {ink::kLightCyan, paper::kBlack},
             DecadeLabel(line - 4 + program.plot.decade_exponent));
   }
   program.plot.plot_mode = PlotMode::Bode;
-  g.SetViewport(80, 308, 220, 321, 0, 3);
-  g.SetViewport(244, 308, 400, 321, 0, 3);
-  g.SetViewport(424, 308, 564, 321, 0, 3);
+  g.SetViewport(80, 308, 220, 321, ega::kBlack, ega::kCyan);
+  g.SetViewport(244, 308, 400, 321, ega::kBlack, ega::kCyan);
+  g.SetViewport(424, 308, 564, 321, ega::kBlack, ega::kCyan);
   PrintTexts(video, kPrompt);
 }
 
@@ -122,7 +125,7 @@ DrawingOutcome DrawBodePlot(Program& program, const SweepSample& also) {
 DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
   Video& video = program.video;
   video.SetTextMode();
-  video.Text().SetColor(ega::kBlack, ega::kBlack);
+  video.Text().SetColor({ink::kBlack, paper::kBlack});
   video.Text().Clear();
   program.plot.decade_exponent = DecadeExponentOf(program.record.BW);
   return DrawBodePlot(program, also);
@@ -133,6 +136,7 @@ Screen BodePlot(Program& program) {
   if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
 
   for (;;) {
+    TellShowing(program, plot.plot_mode == PlotMode::Bode ? "BodePlot" : "StepResponse");
     const KeyCode k = ReadKey(program);
     bool redraw = false;
     if (k == key::kUp && plot.magnitude_range >= 60) {

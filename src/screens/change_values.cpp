@@ -105,22 +105,25 @@ void Recalculate(Program& program, KeyCode last) {
 
 void DrawPage(Program& program) {
   static constexpr ScreenText kKeys[] = {
-      {16, 15, ega::kYellow, ega::kBlack, " Esc "},
-      {16, 20, ega::kBrightWhite, ega::kBlack, "Previous "},
-      {16, 55, ega::kBrightWhite, ega::kBlack, " Bode "},
-      {16, 61, ega::kYellow, ega::kBlack, "P"},
-      {16, 62, ega::kBrightWhite, ega::kBlack, "lot "},
+      {16, 15, {ink::kYellow, paper::kBlack}, " Esc "},
+      {16, 20, {ink::kBrightWhite, paper::kBlack}, "Previous "},
+      {16, 55, {ink::kBrightWhite, paper::kBlack}, " Bode "},
+      {16, 61, {ink::kYellow, paper::kBlack}, "P"},
+      {16, 62, {ink::kBrightWhite, paper::kBlack}, "lot "},
   };
   static constexpr ScreenText kNote[] = {
-      {21, 7, ega::kWhite, ega::kBlue, "Note:  Using"},
-      {21, 20, ega::kYellow, ega::kBlue, "P"},
-      {21, 21, ega::kWhite, ega::kBlue, "lot after altering R1,C1,R2 will provide a Bode"},
-      {22, 14, ega::kWhite, ega::kBlue, "Plot of the new response.  Altering any other value will"},
-      {23, 14, ega::kWhite, ega::kBlue, "recalculate R1,C1,R2 prior to running new plot."},
+      {21, 7, {ink::kWhite, paper::kBlue}, "Note:  Using"},
+      {21, 20, {ink::kYellow, paper::kBlue}, "P"},
+      {21, 21, {ink::kWhite, paper::kBlue}, "lot after altering R1,C1,R2 will provide a Bode"},
+      {22,
+       14,
+       {ink::kWhite, paper::kBlue},
+       "Plot of the new response.  Altering any other value will"},
+      {23, 14, {ink::kWhite, paper::kBlue}, "recalculate R1,C1,R2 prior to running new plot."},
   };
   Video& video = program.video;
   const DesignRecord& r = program.record;
-  PrintAt(video, 6, 23, ega::kLightGreen, ega::kBlack, " Enter Parameter you want changed ");
+  PrintAt(video, 6, 23, {ink::kLightGreen, paper::kBlack}, " Enter Parameter you want changed ");
   const struct {
     int row;
     int column;
@@ -145,8 +148,8 @@ void DrawPage(Program& program) {
   for (const auto& line : lines) {
     // A passive loop has no op-amp: no KO line.
     if (line.label[4] == 'K' && line.label[5] == 'O' && r.loop_type != kActiveLoop) continue;
-    PrintAt(video, line.row, line.column, ega::kBlack, ega::kLightCyan, line.label);
-    PrintAt(video, line.row, line.column + 10, line.colour, ega::kLightCyan, line.value);
+    PrintAt(video, line.row, line.column, {ink::kBlack, paper::kLightCyan}, line.label);
+    PrintAt(video, line.row, line.column + 10, {Ink{line.colour}, paper::kLightCyan}, line.value);
   }
   PrintTexts(video, kKeys);
   PrintTexts(video, kNote);
@@ -161,23 +164,23 @@ Screen ChangeValues(Program& program) {
   NoteAnswer(program.flags, kAnswerEnter);
   TextScreen& t = video.Text();
   video.SetTextMode();
-  t.SetColor(ega::kBlue, ega::kBlue);
+  t.SetColor({ink::kBlue, paper::kBlue});
   t.Clear();
-  FrameBox(t, {11, 40, 8, 60}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
+  FrameBox(t, {11, 40, 8, 60}, {ink::kBrightWhite, paper::kBlack}, paper::kLightCyan);
   Recalculate(program, program.last_change_key);
   DrawPage(program);
 
   for (;;) {
     const std::string blanks(35, ' ');
-    PrintAt(video, 18, 20, ega::kBlue, ega::kBlue, blanks);
-    PrintAt(video, 20, 20, ega::kBlue, ega::kBlue, blanks);
+    PrintAt(video, 18, 20, {ink::kBlue, paper::kBlue}, blanks);
+    PrintAt(video, 20, 20, {ink::kBlue, paper::kBlue}, blanks);
     KeyCode k = key::kNone;
     while (k == key::kNone) k = UpperKey(ReadKey(program));
     program.last_change_key = k;
     if (const Letter* letter = LetterOf(k)) {
       const float old = r.*letter->value;
-      PrintAt(video, 18, letter->prompt_column, ega::kLightCyan, ega::kBlue, letter->prompt);
-      SetColor(video, ega::kBrightWhite, ega::kBlue);
+      PrintAt(video, 18, letter->prompt_column, {ink::kLightCyan, paper::kBlue}, letter->prompt);
+      SetColor(video, {ink::kBrightWhite, paper::kBlue});
       const float typed = NumberFieldOrLeave(program, {20, 36, 1}, FieldOf(*letter));
       float& value = r.*letter->value;
       value = letter->key == 'E' ? KVFromTyped(typed) : typed;

@@ -56,17 +56,17 @@ constexpr Chain kActiveLines[] = {
 // clang-format on
 
 constexpr ScreenText kActiveTexts[] = {
-    {3, 25, ega::kYellow, ega::kBlue, kProgramTitle},
-    {11, 6, ega::kLightCyan, ega::kBlue, "FROM DETECTOR"},
-    {10, 29, ega::kLightCyan, ega::kBlue, "R1"},
-    {7, 40, ega::kLightCyan, ega::kBlue, "R2"},
-    {7, 52, ega::kLightCyan, ega::kBlue, "C1"},
-    {12, 64, ega::kLightCyan, ega::kBlue, "TO VCO"},
-    {19, 30, ega::kWhite, ega::kBlue, "2ND ORDER ACTIVE PLL"},
-    {20, 30, ega::kWhite, ega::kBlue, "Component Assignment"},
-    {23, 10, ega::kBrightWhite, ega::kBlue, "Esc to Return"},
-    {23, 50, ega::kBrightWhite, ega::kBlue, "<CR> for Passive PLL"},
-    {24, 37, ega::kBrightWhite, ega::kBlue, "Page 1"},
+    {3, 25, {ink::kYellow, paper::kBlue}, kProgramTitle},
+    {11, 6, {ink::kLightCyan, paper::kBlue}, "FROM DETECTOR"},
+    {10, 29, {ink::kLightCyan, paper::kBlue}, "R1"},
+    {7, 40, {ink::kLightCyan, paper::kBlue}, "R2"},
+    {7, 52, {ink::kLightCyan, paper::kBlue}, "C1"},
+    {12, 64, {ink::kLightCyan, paper::kBlue}, "TO VCO"},
+    {19, 30, {ink::kWhite, paper::kBlue}, "2ND ORDER ACTIVE PLL"},
+    {20, 30, {ink::kWhite, paper::kBlue}, "Component Assignment"},
+    {23, 10, {ink::kBrightWhite, paper::kBlue}, "Esc to Return"},
+    {23, 50, {ink::kBrightWhite, paper::kBlue}, "<CR> for Passive PLL"},
+    {24, 37, {ink::kBrightWhite, paper::kBlue}, "Page 1"},
 };
 
 // clang-format off
@@ -90,17 +90,17 @@ constexpr Chain kPassiveLines[] = {
 // clang-format on
 
 constexpr ScreenText kPassiveTexts[] = {
-    {3, 25, ega::kYellow, ega::kBlue, kProgramTitle},
-    {7, 6, ega::kLightCyan, ega::kBlue, "FROM DETECTOR"},
-    {6, 29, ega::kLightCyan, ega::kBlue, "R1"},
-    {12, 42, ega::kLightCyan, ega::kBlue, "R2"},
-    {8, 42, ega::kLightCyan, ega::kBlue, "C1"},
-    {7, 48, ega::kLightCyan, ega::kBlue, "TO VCO"},
-    {19, 30, ega::kWhite, ega::kBlue, "2ND ORDER PASSIVE PLL"},
-    {20, 30, ega::kWhite, ega::kBlue, "Component  Assignment"},
-    {23, 10, ega::kBrightWhite, ega::kBlue, "Esc to Return"},
-    {23, 50, ega::kBrightWhite, ega::kBlue, "<CR> for Active PLL"},
-    {24, 37, ega::kBrightWhite, ega::kBlue, "Page 2"},
+    {3, 25, {ink::kYellow, paper::kBlue}, kProgramTitle},
+    {7, 6, {ink::kLightCyan, paper::kBlue}, "FROM DETECTOR"},
+    {6, 29, {ink::kLightCyan, paper::kBlue}, "R1"},
+    {12, 42, {ink::kLightCyan, paper::kBlue}, "R2"},
+    {8, 42, {ink::kLightCyan, paper::kBlue}, "C1"},
+    {7, 48, {ink::kLightCyan, paper::kBlue}, "TO VCO"},
+    {19, 30, {ink::kWhite, paper::kBlue}, "2ND ORDER PASSIVE PLL"},
+    {20, 30, {ink::kWhite, paper::kBlue}, "Component  Assignment"},
+    {23, 10, {ink::kBrightWhite, paper::kBlue}, "Esc to Return"},
+    {23, 50, {ink::kBrightWhite, paper::kBlue}, "<CR> for Active PLL"},
+    {24, 37, {ink::kBrightWhite, paper::kBlue}, "Page 2"},
 };
 
 constexpr CircuitPage kActivePage{kActiveLines, kActiveTexts};
@@ -116,7 +116,7 @@ void DrawPage(Video& video, const CircuitPage& page) {
       const Point& from = chain.points[i - 1];
       const Point& to = chain.points[i];
       if (to.x == 0 && to.y == 0) break;
-      g.Line(from.x, from.y, to.x, to.y, 15);
+      g.Line(from.x, from.y, to.x, to.y, ega::kBrightWhite);
     }
   }
   PrintTexts(video, page.texts);
@@ -137,7 +137,7 @@ Screen CircuitDescription(Program& program) {
     }
   }
   video.SetTextMode();
-  SetColor(video, ega::kYellow, ega::kBlack);
+  SetColor(video, {ink::kYellow, paper::kBlack});
   return Screen::Title;
 }
 

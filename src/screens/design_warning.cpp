@@ -1,6 +1,7 @@
 #include "screens/design_warning.h"
 
 #include "design/warnings.h"
+#include "program/showing.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -30,14 +31,16 @@ constexpr WarningLine kLines[] = {
 
 int DesignWarning(Program& program, int code) {
   Video& video = program.video;
+  const Showing showing(program, "DesignWarning");
   NoteAnswer(program.flags, kAnswerEnter);
-  FrameBox(video, {12, 40, 6, 34}, ega::kBlack, ega::kBrightWhite, ega::kBlack);
-  PrintAt(video, 8, 29, ega::kLightRed, ega::kBlack, " ***** Warning ***** ");
+  FrameBox(video, {12, 40, 6, 34}, {ink::kBrightWhite, paper::kBlack}, paper::kBlack);
+  PrintAt(video, 8, 29, {ink::kLightRed, paper::kBlack}, " ***** Warning ***** ");
   for (const WarningLine& line : kLines) {
-    if (line.code == code) PrintAt(video, line.row, 29, line.colour, ega::kBlack, line.text);
+    if (line.code == code)
+      PrintAt(video, line.row, 29, {Ink{line.colour}, paper::kBlack}, line.text);
   }
-  PrintAt(video, 16, 29, ega::kLightCyan, ega::kBlack, "  <CR>  to Continue  ");
-  SetColor(video, ega::kBlack, ega::kBlack);
+  PrintAt(video, 16, 29, {ink::kLightCyan, paper::kBlack}, "  <CR>  to Continue  ");
+  SetColor(video, {ink::kBlack, paper::kBlack});
   Locate(video, 1, 1);
 
   for (;;) {

@@ -13,20 +13,20 @@ Screen LoadDesignFile(Program& program) {
   Video& video = program.video;
   TextScreen& screen = video.Text();
   // The caller has cleared the screen; the listing starts at its top.
-  screen.SetColor(ega::kWhite, ega::kBlack);
+  screen.SetColor({ink::kWhite, paper::kBlack});
   screen.Locate(1, 1);
   ListDesignFiles(program, 19);
-  PrintAt(video, 20, 16, ega::kYellow, ega::kBlack,
+  PrintAt(video, 20, 16, {ink::kYellow, paper::kBlack},
           "Enter Design File Name (.MRV assumed) then <CR>");
-  PrintAt(video, 21, 26, ega::kWhite, ega::kBlack, "<CR> to exit File Selection");
-  screen.SetColor(ega::kBrightWhite, ega::kBlack);
+  PrintAt(video, 21, 26, {ink::kWhite, paper::kBlack}, "<CR> to exit File Selection");
+  screen.SetColor({ink::kBrightWhite, paper::kBlack});
   screen.Locate(23, 37);
   const std::string typed = LineInput(program);
 
   if (typed.empty()) {
     screen.Clear();
-    PrintAt(video, 12, 31, ega::kLightRed, ega::kBlack, "No File Selected!");
-    screen.SetColor(ega::kBrightWhite, ega::kBlack);
+    PrintAt(video, 12, 31, {ink::kLightRed, paper::kBlack}, "No File Selected!");
+    screen.SetColor({ink::kBrightWhite, paper::kBlack});
     program.backend->Present(video);
     Delay(*program.backend, 2);
     return Screen::Title;

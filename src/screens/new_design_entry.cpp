@@ -21,20 +21,20 @@ float Ask(Program& program, int row, HelpTopic topic, std::string_view text) {
 
 Screen NewDesignEntry(Program& program) {
   static constexpr ScreenText kTexts[] = {
-      {6, 27, ega::kYellow, ega::kBlack, " INPUT DESIGN PARAMETERS "},
-      {18, 9, ega::kYellow, ega::kBlack, " R"},
-      {18, 11, ega::kLightGreen, ega::kBlack, "estart Data Entry "},
-      {18, 35, ega::kYellow, ega::kBlack, " F1 "},
-      {18, 39, ega::kLightBlue, ega::kBlack, "Test Values"},
-      {18, 58, ega::kYellow, ega::kBlack, " H"},
-      {18, 60, ega::kLightGreen, ega::kBlack, "ELP Screen "},
+      {6, 27, {ink::kYellow, paper::kBlack}, " INPUT DESIGN PARAMETERS "},
+      {18, 9, {ink::kYellow, paper::kBlack}, " R"},
+      {18, 11, {ink::kLightGreen, paper::kBlack}, "estart Data Entry "},
+      {18, 35, {ink::kYellow, paper::kBlack}, " F1 "},
+      {18, 39, {ink::kLightBlue, paper::kBlack}, "Test Values"},
+      {18, 58, {ink::kYellow, paper::kBlack}, " H"},
+      {18, 60, {ink::kLightGreen, paper::kBlack}, "ELP Screen "},
   };
   Video& video = program.video;
   DesignRecord& r = program.record;
   TextScreen& t = video.Text();
-  t.SetColor(ega::kBlue, ega::kBlue);
+  t.SetColor({ink::kBlue, paper::kBlue});
   t.Clear();
-  FrameBox(t, {12, 40, 10, 66}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
+  FrameBox(t, {12, 40, 10, 66}, {ink::kBrightWhite, paper::kBlack}, paper::kLightCyan);
   program.analysed_since_entry = false;
   PrintTexts(video, kTexts);
 

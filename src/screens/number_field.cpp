@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/number_format.h"
+#include "program/showing.h"
 #include "screens/screen_kit.h"
 
 namespace morva {
@@ -13,15 +14,26 @@ namespace {
 constexpr int kFieldCells = 14;
 
 void PaintBlank(TextScreen& screen, const FieldPlace& place, int cells) {
-  screen.SetColor(place.blank_colour, place.blank_colour);
+  screen.SetColor({Ink{place.blank_colour}, Paper{place.blank_colour}});
   for (int i = 0; i < cells; ++i) screen.PutChar(place.row, place.column + i, ' ');
-  screen.SetColor(ega::kBrightWhite, place.blank_colour);
+  screen.SetColor({ink::kBrightWhite, Paper{place.blank_colour}});
   screen.Locate(place.row, place.column);
 }
 
 // The cells of a field: 14, fewer where the row ends before.
 int FieldCells(int column) {
   return std::clamp(TextScreen::kColumns + 1 - column, 0, kFieldCells);
+}
+
+// What the field is called while it runs: the keys it reads besides the
+// digits, Enter and Backspace.
+std::string FieldName(const FieldDescription& field) {
+  std::string name = "NumberField";
+  if (field.test_value) name += " F1";
+  if (HasHelpPage(field.help)) name += " H";
+  if (field.restarts) name += " R";
+  name += field.esc == EscMode::EscReturnsNothing ? " Esc:back" : " Esc:menu";
+  return name;
 }
 
 bool IsNumberCharacter(KeyCode k) {
@@ -36,6 +48,7 @@ FieldDescription TopicField(HelpTopic topic, EscMode esc) {
 
 FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDescription& field) {
   TextScreen& screen = program.video.Text();
+  const Showing showing(program, FieldName(field));
   const int cells = FieldCells(place.column);
   // The text never grows past the cells, so each key costs the same however
   // much was typed before.
@@ -59,7 +72,7 @@ FieldResult NumberField(Program& program, const FieldPlace& place, const FieldDe
       return FieldResult{FieldOutcome::Restart, 0};
     } else if (k == key::kF1 && field.test_value) {
       value = *field.test_value;
-      screen.SetColor(ega::kBrightWhite, ega::kLightCyan);
+      screen.SetColor({ink::kBrightWhite, paper::kLightCyan});
       screen.Locate(place.row, place.column);
       screen.Print(GeneralNumber(value));
     } else if (k == 'H' && HasHelpPage(field.help)) {
@@ -96,8 +109,8 @@ float NumberFieldOrLeave(Program& program, const FieldPlace& place, const FieldD
 
 float AskNumber(Program& program, const AskPlace& place, std::string_view prompt,
                 const FieldDescription& field) {
-  PrintAt(program.video, place.row, place.prompt_column, ega::kBlack, ega::kLightCyan, prompt);
-  SetColor(program.video, ega::kBrightWhite, ega::kLightCyan);
+  PrintAt(program.video, place.row, place.prompt_column, {ink::kBlack, paper::kLightCyan}, prompt);
+  SetColor(program.video, {ink::kBrightWhite, paper::kLightCyan});
   return NumberFieldOrLeave(program, {place.row, place.field_column, 3}, field);
 }
 

@@ -24,9 +24,9 @@ Screen OldDesignEntry(Program& program) {
   if (!AskLoopType(program)) return Screen::Title;
   Video& video = program.video;
   DesignRecord& r = program.record;
-  FrameBox(video, {12, 40, 12, 60}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
-  PrintAt(video, 5, 25, ega::kYellow, ega::kBlack, " Enter Values for Old Design ");
-  PrintAt(video, 19, 32, ega::kYellow, ega::kBlack, " ESC  Main Menu ");
+  FrameBox(video, {12, 40, 12, 60}, {ink::kBrightWhite, paper::kBlack}, paper::kLightCyan);
+  PrintAt(video, 5, 25, {ink::kYellow, paper::kBlack}, " Enter Values for Old Design ");
+  PrintAt(video, 19, 32, {ink::kYellow, paper::kBlack}, " ESC  Main Menu ");
 
   r.R1 = Ask(program, 7, 38, HelpTopic::StandardValues, "Enter R1 (Ohms)");
   r.C1 = Ask(program, 8, 38, HelpTopic::StandardValues, "Enter C1 (Farads)");

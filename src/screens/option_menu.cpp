@@ -17,24 +17,24 @@ namespace {
 void DrawMenu(Video& video) {
   static constexpr char kShiftF1[] = {24, 'F', '1', 0};
   static constexpr ScreenText kTexts[] = {
-      {17, 57, ega::kYellow, ega::kBlack, " Select Option "},
-      {18, 56, ega::kLightCyan, ega::kBrown, kShiftF1},
-      {18, 60, ega::kBrightWhite, ega::kBrown, "Print"},
-      {19, 56, ega::kLightCyan, ega::kBrown, " F2"},
-      {19, 60, ega::kBrightWhite, ega::kBrown, "Main Menu"},
-      {20, 56, ega::kLightCyan, ega::kBrown, " F3"},
-      {20, 60, ega::kBrightWhite, ega::kBrown, "Change Values"},
-      {21, 56, ega::kLightCyan, ega::kBrown, " F4"},
-      {21, 60, ega::kBrightWhite, ega::kBrown, "Bode Plot"},
-      {22, 56, ega::kLightCyan, ega::kBrown, " F5"},
-      {22, 60, ega::kBrightWhite, ega::kBrown, "Save to File"},
-      {23, 57, ega::kBrightWhite, ega::kBlack, " Q"},
-      {23, 59, ega::kLightGreen, ega::kBlack, "uit"},
-      {23, 62, ega::kWhite, ega::kBlack, " [No Save] "},
-      {22, 32, ega::kYellow, ega::kBlack, " H"},
-      {22, 34, ega::kLightGreen, ega::kBlack, " FOR MORE HELP "},
+      {17, 57, {ink::kYellow, paper::kBlack}, " Select Option "},
+      {18, 56, {ink::kLightCyan, paper::kBrown}, kShiftF1},
+      {18, 60, {ink::kBrightWhite, paper::kBrown}, "Print"},
+      {19, 56, {ink::kLightCyan, paper::kBrown}, " F2"},
+      {19, 60, {ink::kBrightWhite, paper::kBrown}, "Main Menu"},
+      {20, 56, {ink::kLightCyan, paper::kBrown}, " F3"},
+      {20, 60, {ink::kBrightWhite, paper::kBrown}, "Change Values"},
+      {21, 56, {ink::kLightCyan, paper::kBrown}, " F4"},
+      {21, 60, {ink::kBrightWhite, paper::kBrown}, "Bode Plot"},
+      {22, 56, {ink::kLightCyan, paper::kBrown}, " F5"},
+      {22, 60, {ink::kBrightWhite, paper::kBrown}, "Save to File"},
+      {23, 57, {ink::kBrightWhite, paper::kBlack}, " Q"},
+      {23, 59, {ink::kLightGreen, paper::kBlack}, "uit"},
+      {23, 62, {ink::kWhite, paper::kBlack}, " [No Save] "},
+      {22, 32, {ink::kYellow, paper::kBlack}, " H"},
+      {22, 34, {ink::kLightGreen, paper::kBlack}, " FOR MORE HELP "},
   };
-  FrameBox(video, {20, 64, 4, 20}, ega::kBlack, ega::kWhite, ega::kBrown);
+  FrameBox(video, {20, 64, 4, 20}, {ink::kWhite, paper::kBlack}, paper::kBrown);
   PrintTexts(video, kTexts);
 }
 
@@ -72,7 +72,7 @@ Screen OptionMenu(Program& program) {
         break;
       case 'Q':
       case 'q':
-        video.Text().SetColor(ega::kBrightWhite, ega::kBlack);
+        video.Text().SetColor({ink::kBrightWhite, paper::kBlack});
         video.Text().Clear();
         program.backend->Present(video);
         throw EndProgram{0};

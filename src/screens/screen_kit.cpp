@@ -21,8 +21,9 @@ namespace {
 
 // The box on either page: both draw single cells in a colour pair.
 template <class Page>
-void DrawFrameBox(Page& screen, const Box& box, int frame_background, int frame_foreground,
-                  int interior) {
+void DrawFrameBox(Page& screen, const Box& box, ColourPair frame, Paper interior) {
+  // The interior is blank: its paper as ink on itself.
+  const ColourPair blank{Ink{interior.colour}, interior};
   const int row = box.row;
   const int column = box.column;
   const int h = box.height - box.height % 2;
@@ -32,7 +33,7 @@ void DrawFrameBox(Page& screen, const Box& box, int frame_background, int frame_
   const int left = column - w / 2 - 2;
   const int right = column + w / 2 + 2;
 
-  screen.SetColor(frame_foreground, frame_background);
+  screen.SetColor(frame);
   screen.PutChar(top, left, 201);
   screen.PutChar(top, right, 187);
   screen.PutChar(bottom, left, 200);
@@ -42,58 +43,56 @@ void DrawFrameBox(Page& screen, const Box& box, int frame_background, int frame_
     screen.PutChar(bottom, left + 1 + i, 205);
   }
   for (int r = row - h / 2; r <= row + h / 2; ++r) {
-    screen.SetColor(frame_foreground, frame_background);
+    screen.SetColor(frame);
     screen.PutChar(r, left, 186);
     screen.PutChar(r, right, 186);
-    screen.SetColor(interior, frame_background);
+    screen.SetColor({Ink{interior.colour}, frame.paper});
     screen.PutChar(r, left + 1, ' ');
     screen.PutChar(r, right - 1, ' ');
-    screen.SetColor(interior, interior);
+    screen.SetColor(blank);
     for (int c = column - w / 2; c <= column + w / 2; ++c) screen.PutChar(r, c, ' ');
   }
-  screen.SetColor(interior, interior);
+  screen.SetColor(blank);
 }
 
 }  // namespace
 
-void FrameBox(TextScreen& screen, const Box& box, int frame_background, int frame_foreground,
-              int interior) {
-  DrawFrameBox(screen, box, frame_background, frame_foreground, interior);
+void FrameBox(TextScreen& screen, const Box& box, ColourPair frame, Paper interior) {
+  DrawFrameBox(screen, box, frame, interior);
 }
 
-void FrameBox(Video& video, const Box& box, int frame_background, int frame_foreground,
-              int interior) {
+void FrameBox(Video& video, const Box& box, ColourPair frame, Paper interior) {
   if (video.InGraphicsMode()) {
-    DrawFrameBox(video.Graphics(), box, frame_background, frame_foreground, interior);
+    DrawFrameBox(video.Graphics(), box, frame, interior);
   } else {
-    DrawFrameBox(video.Text(), box, frame_background, frame_foreground, interior);
+    DrawFrameBox(video.Text(), box, frame, interior);
   }
 }
 
-void SetColor(Video& video, int fg, int bg) {
+void SetColor(Video& video, ColourPair colours) {
   if (video.InGraphicsMode()) {
-    video.Graphics().SetColor(fg, bg);
+    video.Graphics().SetColor(colours);
   } else {
-    video.Text().SetColor(fg, bg);
+    video.Text().SetColor(colours);
   }
 }
 
-void PrintAt(Video& video, int row, int column, int fg, int bg, std::string_view text) {
+void PrintAt(Video& video, int row, int column, ColourPair colours, std::string_view text) {
   if (video.InGraphicsMode()) {
     GraphicsScreen& g = video.Graphics();
-    g.SetColor(fg, bg);
+    g.SetColor(colours);
     g.Locate(row, column);
     g.Print(text);
   } else {
     TextScreen& t = video.Text();
-    t.SetColor(fg, bg);
+    t.SetColor(colours);
     t.Locate(row, column);
     t.Print(text);
   }
 }
 
 void PrintTexts(Video& video, std::span<const ScreenText> texts) {
-  for (const ScreenText& t : texts) PrintAt(video, t.row, t.column, t.fg, t.bg, t.text);
+  for (const ScreenText& t : texts) PrintAt(video, t.row, t.column, t.colours, t.text);
 }
 
 void Locate(Video& video, int row, int column) {

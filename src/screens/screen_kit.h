@@ -36,28 +36,25 @@ struct Box {
 };
 
 // A framed, filled box around (box.row, box.column): a double-line frame in
-// the frame colours, a one-cell margin in the frame background just inside its
+// the frame's colours, a one-cell margin on the frame's paper just inside its
 // left and right edges, and an interior of width + 1 columns by height + 1
 // rows. Odd sizes are first reduced by one. Afterwards the current colour is
-// the interior colour on itself.
-void FrameBox(Video& video, const Box& box, int frame_background, int frame_foreground,
-              int interior);
-void FrameBox(TextScreen& screen, const Box& box, int frame_background, int frame_foreground,
-              int interior);
+// the interior's paper as ink on itself.
+void FrameBox(Video& video, const Box& box, ColourPair frame, Paper interior);
+void FrameBox(TextScreen& screen, const Box& box, ColourPair frame, Paper interior);
 
 // Sets the colour pair of later writes on the current page.
-void SetColor(Video& video, int fg, int bg);
+void SetColor(Video& video, ColourPair colours);
 
 // Writes text at (row, column) in the colour pair, which stays the current
 // colour afterwards; the write position follows the text.
-void PrintAt(Video& video, int row, int column, int fg, int bg, std::string_view text);
+void PrintAt(Video& video, int row, int column, ColourPair colours, std::string_view text);
 
 // One text of a screen's layout table.
 struct ScreenText {
   int row;
   int column;
-  int fg;
-  int bg;
+  ColourPair colours;
   std::string_view text;
 };
 

@@ -18,24 +18,24 @@ constexpr float kDefaultR2 = 1000;
 // R2 exists: the user wants to change values instead.
 bool ChooseR2(Program& program) {
   static constexpr ScreenText kKeys[] = {
-      {18, 10, ega::kYellow, ega::kBlack, " ESC "},
-      {18, 15, ega::kLightGreen, ega::kBlack, "Modify "},
-      {18, 31, ega::kYellow, ega::kBlack, " F1 "},
-      {18, 35, ega::kLightBlue, ega::kBlack, "Default R2 "},
-      {18, 57, ega::kYellow, ega::kBlack, " H"},
-      {18, 59, ega::kLightGreen, ega::kBlack, "ELP Screen "},
+      {18, 10, {ink::kYellow, paper::kBlack}, " ESC "},
+      {18, 15, {ink::kLightGreen, paper::kBlack}, "Modify "},
+      {18, 31, {ink::kYellow, paper::kBlack}, " F1 "},
+      {18, 35, {ink::kLightBlue, paper::kBlack}, "Default R2 "},
+      {18, 57, {ink::kYellow, paper::kBlack}, " H"},
+      {18, 59, {ink::kLightGreen, paper::kBlack}, "ELP Screen "},
   };
   Video& video = program.video;
   DesignRecord& r = program.record;
   TextScreen& t = video.Text();
-  t.SetColor(ega::kBlue, ega::kBlue);
+  t.SetColor({ink::kBlue, paper::kBlue});
   t.Clear();
-  FrameBox(t, {12, 40, 10, 66}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
-  PrintAt(video, 8, 30, ega::kBlack, ega::kLightCyan, "T1 =");
-  PrintAt(video, 8, 37, ega::kBrightWhite, ega::kLightCyan,
+  FrameBox(t, {12, 40, 10, 66}, {ink::kBrightWhite, paper::kBlack}, paper::kLightCyan);
+  PrintAt(video, 8, 30, {ink::kBlack, paper::kLightCyan}, "T1 =");
+  PrintAt(video, 8, 37, {ink::kBrightWhite, paper::kLightCyan},
           GeneralNumber(r.T1) + " " + std::string(unit_words::kSeconds));
-  PrintAt(video, 9, 30, ega::kBlack, ega::kLightCyan, "T2 =");
-  PrintAt(video, 9, 37, ega::kBrightWhite, ega::kLightCyan,
+  PrintAt(video, 9, 30, {ink::kBlack, paper::kLightCyan}, "T2 =");
+  PrintAt(video, 9, 37, {ink::kBrightWhite, paper::kLightCyan},
           GeneralNumber(r.T2) + " " + std::string(unit_words::kSeconds));
   PrintTexts(video, kKeys);
   const float value = AskNumber(program, {14, 20, 58}, "Select standard value for R2 (Ohms)",
@@ -45,7 +45,7 @@ bool ChooseR2(Program& program) {
     return true;
   }
   if (r.R2 != 0) return false;
-  PrintAt(video, 22, 30, ega::kBrightWhite, ega::kBlue, "Using Default R2");
+  PrintAt(video, 22, 30, {ink::kBrightWhite, paper::kBlue}, "Using Default R2");
   program.backend->Present(video);
   Delay(*program.backend, 1);
   r.R2 = kDefaultR2;

@@ -24,9 +24,9 @@ std::string CapacitanceText(float farads) {
 bool EnterStandardValues(Program& program) {
   Video& video = program.video;
   DesignRecord& r = program.record;
-  PrintAt(video, 12, 34, ega::kCyan, ega::kLightCyan, std::string(25, ' '));
-  PrintAt(video, 14, 34, ega::kCyan, ega::kLightCyan, std::string(25, ' '));
-  PrintAt(video, 13, 20, ega::kCyan, ega::kLightCyan, std::string(38, ' '));
+  PrintAt(video, 12, 34, {ink::kCyan, paper::kLightCyan}, std::string(25, ' '));
+  PrintAt(video, 14, 34, {ink::kCyan, paper::kLightCyan}, std::string(25, ' '));
+  PrintAt(video, 13, 20, {ink::kCyan, paper::kLightCyan}, std::string(38, ' '));
   const auto ask = [&program](int row, HelpTopic topic, std::string_view prompt) {
     return AskNumber(program, {row, 20, 54}, prompt, TopicField(topic, EscMode::EscReturnsNothing));
   };
@@ -45,27 +45,27 @@ bool EnterStandardValues(Program& program) {
 
 void DrawComponents(Program& program) {
   static constexpr ScreenText kKeys[] = {
-      {12, 34, ega::kYellow, ega::kLightCyan, "R"},
-      {12, 35, ega::kBlack, ega::kLightCyan, "eSelect R2      "},
-      {14, 34, ega::kYellow, ega::kLightCyan, "S"},
-      {14, 35, ega::kBlack, ega::kLightCyan, "tandard Values  "},
-      {18, 53, ega::kYellow, ega::kBlack, " H"},
-      {18, 55, ega::kLightGreen, ega::kBlack, "ELP Screen "},
-      {18, 15, ega::kYellow, ega::kBlack, " CR "},
-      {18, 19, ega::kLightGreen, ega::kBlack, "to use Calculated "},
+      {12, 34, {ink::kYellow, paper::kLightCyan}, "R"},
+      {12, 35, {ink::kBlack, paper::kLightCyan}, "eSelect R2      "},
+      {14, 34, {ink::kYellow, paper::kLightCyan}, "S"},
+      {14, 35, {ink::kBlack, paper::kLightCyan}, "tandard Values  "},
+      {18, 53, {ink::kYellow, paper::kBlack}, " H"},
+      {18, 55, {ink::kLightGreen, paper::kBlack}, "ELP Screen "},
+      {18, 15, {ink::kYellow, paper::kBlack}, " CR "},
+      {18, 19, {ink::kLightGreen, paper::kBlack}, "to use Calculated "},
   };
   Video& video = program.video;
   const DesignRecord& r = program.record;
   TextScreen& t = video.Text();
-  t.SetColor(ega::kBlue, ega::kBlue);
+  t.SetColor({ink::kBlue, paper::kBlue});
   t.Clear();
-  FrameBox(t, {11, 40, 12, 56}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
-  PrintAt(video, 6, 20, ega::kBlack, ega::kLightCyan, "R1 =");
-  PrintAt(video, 6, 25, ega::kBrightWhite, ega::kLightCyan, ResistanceText(r.R1));
-  PrintAt(video, 7, 20, ega::kBlack, ega::kLightCyan, "C1 =");
-  PrintAt(video, 7, 25, ega::kBrightWhite, ega::kLightCyan, CapacitanceText(r.C1));
-  PrintAt(video, 8, 20, ega::kBlack, ega::kLightCyan, "R2 =");
-  PrintAt(video, 8, 25, ega::kBrightWhite, ega::kLightCyan, ResistanceText(r.R2));
+  FrameBox(t, {11, 40, 12, 56}, {ink::kBrightWhite, paper::kBlack}, paper::kLightCyan);
+  PrintAt(video, 6, 20, {ink::kBlack, paper::kLightCyan}, "R1 =");
+  PrintAt(video, 6, 25, {ink::kBrightWhite, paper::kLightCyan}, ResistanceText(r.R1));
+  PrintAt(video, 7, 20, {ink::kBlack, paper::kLightCyan}, "C1 =");
+  PrintAt(video, 7, 25, {ink::kBrightWhite, paper::kLightCyan}, CapacitanceText(r.C1));
+  PrintAt(video, 8, 20, {ink::kBlack, paper::kLightCyan}, "R2 =");
+  PrintAt(video, 8, 25, {ink::kBrightWhite, paper::kLightCyan}, ResistanceText(r.R2));
   PrintTexts(video, kKeys);
 }
 

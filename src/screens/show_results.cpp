@@ -68,16 +68,16 @@ Screen ShowResults(Program& program) {
   video.SetTextMode();
   TextScreen& t = video.Text();
   t.Clear();
-  t.SetColor(ega::kBlue, ega::kBlue);
+  t.SetColor({ink::kBlue, paper::kBlue});
   t.Clear();
-  FrameBox(t, {12, 40, 18, 58}, ega::kBlack, ega::kBrightWhite, ega::kLightCyan);
+  FrameBox(t, {12, 40, 18, 58}, {ink::kBrightWhite, paper::kBlack}, paper::kLightCyan);
 
   if (const auto caption = DetectorCaptionOf(r.detector_type)) {
     program.last_detector_caption = std::string(caption->text);
     program.last_detector_column = caption->column;
   }
   if (program.last_detector_column < 1) Fail(err::kIllegalFunctionCall);
-  PrintAt(video, 2, program.last_detector_column, ega::kYellow, ega::kBlack,
+  PrintAt(video, 2, program.last_detector_column, {ink::kYellow, paper::kBlack},
           program.last_detector_caption + std::string(LoopCaption(r.loop_type)));
 
   // Every value is formatted before any is drawn: one too large to scale
@@ -88,9 +88,9 @@ Screen ShowResults(Program& program) {
   }
   for (std::size_t i = 0; i < std::size(kPlaces); ++i) {
     const Place& p = kPlaces[i];
-    PrintAt(video, p.row, p.label_column, ega::kBlack, ega::kLightCyan,
+    PrintAt(video, p.row, p.label_column, {ink::kBlack, paper::kLightCyan},
             std::string(ScreenLabel(r, p.id)) + std::string(p.equals));
-    PrintAt(video, p.row, p.label_column == kLeft ? 34 : 55, ega::kBrightWhite, ega::kLightCyan,
+    PrintAt(video, p.row, p.label_column == kLeft ? 34 : 55, {ink::kBrightWhite, paper::kLightCyan},
             values[i]);
   }
   return Screen::OptionMenu;

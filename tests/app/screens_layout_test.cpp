@@ -134,8 +134,8 @@ TEST(TitleKeys, F3ShowsTheLoadingNoticeInTextMode) {
   const TextScreen& t = f.program.video.Text();
   const std::string notice = "*** LOADING CIRCUIT DESCRIPTION ***";
   EXPECT_EQ(RowText(t, 12, 22, 21 + static_cast<int>(notice.size())), notice);
-  EXPECT_EQ(t.At(12, 22).attr, MakeAttribute(14, 0));
-  EXPECT_EQ(t.At(12, 56).attr, MakeAttribute(14, 0));
+  EXPECT_EQ(t.At(12, 22).attr, MakeAttribute({Ink{14}, Paper{0}}));
+  EXPECT_EQ(t.At(12, 56).attr, MakeAttribute({Ink{14}, Paper{0}}));
 }
 
 TEST(TitleKeys, EscQuitsOnAClearWhiteOnBlackTextScreen) {
@@ -144,7 +144,8 @@ TEST(TitleKeys, EscQuitsOnAClearWhiteOnBlackTextScreen) {
   EXPECT_EQ(RunScreens(f.program, Screen::Title), 0);
   const TextScreen& t = f.program.video.Text();
   EXPECT_FALSE(f.program.video.InGraphicsMode());
-  for (const Cell& cell : t.Visible()) ASSERT_EQ(cell, (Cell{' ', MakeAttribute(7, 0)}));
+  for (const Cell& cell : t.Visible())
+    ASSERT_EQ(cell, (Cell{' ', MakeAttribute({Ink{7}, Paper{0}})}));
   EXPECT_EQ(t.Foreground(), 7);
   EXPECT_EQ(t.Background(), 0);
 }
@@ -173,7 +174,7 @@ void CheckPage(const TextScreen::Page& page, const std::vector<Span>& spans,
   for (const Span& s : spans) {
     for (int i = 0; s.text[i]; ++i) {
       want[{s.row, s.column + i}] =
-          Cell{static_cast<std::uint8_t>(s.text[i]), MakeAttribute(s.fg, s.bg)};
+          Cell{static_cast<std::uint8_t>(s.text[i]), MakeAttribute({Ink{s.fg}, Paper{s.bg}})};
     }
   }
   int faults = 0;
@@ -245,7 +246,7 @@ TEST(Menus, Layout) {
     if (row == kTop && column == kRight) line = 187;
     if (row == kBottom && column == kLeft) line = 200;
     if (row == kBottom && column == kRight) line = 188;
-    if (cell == Cell{line, MakeAttribute(15, 0)}) return "";
+    if (cell == Cell{line, MakeAttribute({Ink{15}, Paper{0}})}) return "";
     return "wants frame line " + std::to_string(line) + " in white on black";
   };
   for (const auto& m : menus) {
@@ -299,7 +300,7 @@ TEST(ErrorScreen, TypedLineIsInvisibleAndDiscarded) {
   for (int i = 0; i < 2; ++i) {
     const Cell& cell = typed[15 * TextScreen::kColumns + 39 + i];
     EXPECT_EQ(cell.ch, "ab"[i]) << "column " << 40 + i;
-    EXPECT_EQ(cell.attr, MakeAttribute(0, 0)) << "column " << 40 + i;
+    EXPECT_EQ(cell.attr, MakeAttribute({Ink{0}, Paper{0}})) << "column " << 40 + i;
   }
   for (const Cell& cell : program.video.Text().Visible()) ASSERT_EQ(cell.ch, ' ');
 }

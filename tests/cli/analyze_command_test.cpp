@@ -312,9 +312,11 @@ TEST(DesignCommands, AnyNumberIsAcceptedAndTheSaveNameKept) {
   EXPECT_EQ(dir.Read("LOOP1.MRV").substr(0, 2), "30") << "saved under the name as given";
 }
 
-// Through the built program.
-Result RunProgram(const std::string& words) {
-  const std::string command = std::string(MORVA_EXE) + " " + words + " 2>&1";
+// Through the built program: what it printed on both outputs (or on the
+// standard error alone, with `output` where the standard output goes).
+Result RunProgram(const std::string& words, const std::string& output = "") {
+  const std::string command =
+      std::string(MORVA_EXE) + " " + words + " 2>&1" + (output.empty() ? "" : " >" + output);
   Result result{-1, {}, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -349,6 +351,13 @@ TEST(DesignCommandsProgram, StatusesOfBadInputAndFailures) {
       "--kd 0.796 --ka 10 --n 400 --fr 500000");
   EXPECT_EQ(failed.status, 3);
   EXPECT_EQ(failed.out, "morva: error 11: Division by Zero\n");
+  // The table to a full disk.
+  const Result full = RunProgram(
+      "analyze --loop active --detector 1 --r1 15000 --c1 0.047E-6 --r2 1000 --kv 5000000 "
+      "--kd 0.796 --ka 10 --n 400 --fr 500000",
+      "/dev/full");
+  EXPECT_EQ(full.status, 3);
+  EXPECT_EQ(full.out, "morva: error 61: Disk Full\n");
 }
 
 }  // namespace

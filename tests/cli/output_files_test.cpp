@@ -1,15 +1,21 @@
 // The files a batch command writes are replaced only when complete: a disk
-// that fills up while one is written leaves the old file as it was.
+// that fills up while one is written leaves the old file as it was, and the
+// command says so with its error and status 3; so does output that cannot
+// be written.
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
+#include "cli/engine_errors.h"
 #include "platform/graphics_screen.h"
 #include "platform/png_writer.h"
+#include "platform/run_error.h"
 #include "platform/system_calls.h"
 #include "support/cli_support.h"
 #include "support/temp_dir.h"
@@ -36,12 +42,11 @@ TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
   const struct {
     const char* file;
     Args args;
-    int status;
   } cases[] = {
-      {"bode.csv", With({"plot", "bode", "-o", (dir / "bode.csv").string()}, design), 2},
-      {"step.png", With({"plot", "step", "-o", (dir / "step.png").string()}, design), 2},
-      {"dump.prn", {"dump", picture, "-o", (dir / "dump.prn").string()}, 3},
-      {"SAVED.MRV", With({"analyze", "--save", (dir / "saved").string()}, design), 3},
+      {"bode.csv", With({"plot", "bode", "-o", (dir / "bode.csv").string()}, design)},
+      {"step.png", With({"plot", "step", "-o", (dir / "step.png").string()}, design)},
+      {"dump.prn", {"dump", picture, "-o", (dir / "dump.prn").string()}},
+      {"SAVED.MRV", With({"analyze", "--save", (dir / "saved").string()}, design)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -57,8 +62,8 @@ TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
       const ScopedSystemCalls in_place(filling);
       return CallWords(c.args);
     }();
-    EXPECT_EQ(failed.status, c.status) << failed.err;
-    EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
+    EXPECT_EQ(failed.status, 3) << failed.err;
+    EXPECT_EQ(failed.err, "morva: error 61: Disk Full\n");
     EXPECT_EQ(dir.Read(c.file), "the old file");
     // Without the fault the file is replaced.
     const Result replaced = CallWords(c.args);
@@ -66,6 +71,95 @@ TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
     EXPECT_NE(dir.Read(c.file), "the old file");
   }
   EXPECT_EQ(dir.Listing(), "SAVED.MRV bode.csv dump.prn screen.png step.png");
+}
+
+// Every run-time failure is said with its message, also those the error
+// screen shows without one.
+TEST(BatchRunTimeFailures, EveryCodeHasItsMessage) {
+  const int codes[] = {
+      err::kDeviceNameMissing,
+      err::kIncorrectData,
+      err::kIllegalFunctionCall,
+      err::kOverflow,
+      err::kOutOfMemory,
+      err::kSubscriptOutOfRange,
+      err::kDivisionByZero,
+      err::kOutOfStringSpace,
+      err::kDeviceTimeout,
+      err::kDeviceFault,
+      err::kOutOfPaper,
+      err::kVariableRequired,
+      err::kBadFileName,
+      err::kFileNotFound,
+      err::kBadFileMode,
+      err::kDeviceIoError,
+      err::kDiskFull,
+      err::kInputPastEnd,
+      err::kBadFileNameDialogue,
+      err::kDeviceUnavailable,
+      err::kPathFileAccess,
+      err::kPathNotFound,
+  };
+  for (const int code : codes) {
+    const std::string line = BatchErrorLine(code);
+    const std::string start = "morva: error " + std::to_string(code) + ": ";
+    EXPECT_TRUE(line.starts_with(start) && line.size() > start.size() && line.back() != ' ')
+        << line;
+  }
+  EXPECT_EQ(BatchErrorLine(err::kDiskFull), "morva: error 61: Disk Full");
+  EXPECT_EQ(BatchErrorLine(err::kInputPastEnd), "morva: error 62: Input past End of File");
+}
+
+// An output that takes no bytes, as a full disk does.
+class FullDiskBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = error_;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = error_;
+    return 0;
+  }
+
+ public:
+  explicit FullDiskBuffer(int error) : error_(error) {}
+
+ private:
+  int error_;
+};
+
+// A table, a report or a spread that cannot be written to the standard
+// output is a failure, not a success with nothing said.
+TEST(BatchRunTimeFailures, OutputThatCannotBeWrittenIsAFailure) {
+  const TempDir dir("morva-batch-outputs");
+  const testing::InDirectory here(dir.path());
+  ASSERT_EQ(CallWords(With({"analyze", "--save", "test"}, StandardDesign("active", "1"))).status,
+            0);
+  const Args commands[] = {
+      With({"analyze"}, StandardDesign("active", "1")),
+      With({"analyze", "--json"}, StandardDesign("passive", "2")),
+      {"report", "test"},
+      With({"tolerance", "--r-tol", "1", "--c-tol", "1", "--samples", "20", "--threads", "1"},
+           StandardDesign("active", "1")),
+  };
+  const struct {
+    int error;
+    const char* line;
+  } faults[] = {
+      {ENOSPC, "morva: error 61: Disk Full\n"},
+      {EIO, "morva: error 57: Device I/O Error\n"},
+  };
+  for (const Args& words : commands) {
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(words[0] + " " + fault.line);
+      FullDiskBuffer full(fault.error);
+      std::ostream out(&full);
+      std::ostringstream err;
+      EXPECT_EQ(testing::RunBatchWords(words, out, err), 3);
+      EXPECT_EQ(err.str(), fault.line);
+    }
+  }
 }
 
 }  // namespace

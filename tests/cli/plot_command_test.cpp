@@ -316,8 +316,12 @@ TEST(PlotCommand, FailuresSayOneLine) {
       {{"plot", "bode", "--file", "missing", "-o", "x.png"},
        3,
        "morva: error 53: File not Found\n"},
-      {With({"plot", "bode", "-o", "no/such/dir/x.png"}, kActive.Options()), 2, nullptr},
-      {With({"plot", "bode", "-o", "no/such/dir/x.csv"}, kActive.Options()), 2, nullptr},
+      {With({"plot", "bode", "-o", "no/such/dir/x.png"}, kActive.Options()), 3,
+       "morva: error 76: Path not Found\n"},
+      {With({"plot", "bode", "-o", "no/such/dir/x.csv"}, kActive.Options()), 3,
+       "morva: error 76: Path not Found\n"},
+      {With({"plot", "step", "-o", "/dev/full/x.csv"}, kActive.Options()), 3,
+       "morva: error 76: Path not Found\n"},
       {With({"plot", "bode", "-o", "x.png"}, With(kActive.Options(), {"--r1", "0"})), 3,
        "morva: error 11: Division by Zero\n"},
   };
@@ -325,12 +329,7 @@ TEST(PlotCommand, FailuresSayOneLine) {
     const auto run = RunMorva(dir.path(), c.args);
     EXPECT_EQ(run.status, c.status);
     const std::string err = dir.Read("stderr.txt");
-    if (c.err) {
-      EXPECT_EQ(err, c.err);
-    } else {
-      EXPECT_EQ(err.rfind("morva plot: cannot write no/such/dir/x.", 0), 0u) << err;
-      EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    }
+    EXPECT_EQ(err, c.err);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
   }
 }

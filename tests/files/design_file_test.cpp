@@ -337,39 +337,34 @@ pid_t EndedProcess() {
   return child;
 }
 
-// A save killed half-way leaves its hidden file; the next save in that
-// folder removes such leftovers of our naming whose writer is gone, and
-// nothing else.
-TEST(ReplaceDesignFile, RemovesTheHiddenFilesOfKilledSaves) {
+// A save killed half-way leaves its hidden file; a later save in that
+// folder removes no file it did not make itself, leftovers of killed saves
+// and a user's own files named like them alike.
+TEST(ReplaceDesignFile, LeavesTheHiddenFilesOfOtherSavesAlone) {
   TempDir dir;
   const std::string ended = std::to_string(EndedProcess());
   const std::string own = std::to_string(::getpid());
   const std::string running = std::to_string(::getppid());
-  const struct {
-    std::string name;
-    bool removed;
-  } files[] = {
-      {".morva-" + ended + "-0.tmp", true},
-      {".morva-" + ended + "-17.tmp", true},
-      {".morva-" + own + "-3.tmp", true},       // an earlier process that had this number
-      {".morva-" + running + "-0.tmp", false},  // its writer may still be saving
-      {".morva-" + ended + "-0.tmp.bak", false},
-      {".morva-" + ended + ".tmp", false},
-      {".morva-x" + ended + "-0.tmp", false},
-      {".morva--0.tmp", false},
-      {".morva-0-0.tmp", false},
-      {"morva-" + ended + "-0.tmp", false},
-      {"OTHER.MRV", false},
+  const std::string files[] = {
+      ".morva-" + ended + "-0.tmp",
+      ".morva-" + ended + "-17.tmp",
+      ".morva-" + own + "-3.tmp",
+      ".morva-" + running + "-0.tmp",
+      ".morva-" + ended + "-0.tmp.bak",
+      ".morva-" + ended + ".tmp",
+      ".morva-x" + ended + "-0.tmp",
+      ".morva--0.tmp",
+      ".morva-0-0.tmp",
+      "morva-" + ended + "-0.tmp",
+      ".morva-999999-0.tmp",
+      "OTHER.MRV",
   };
-  for (const auto& f : files) dir.Write(f.name, "half a design");
-  // A folder of that naming is no leftover of a save.
+  for (const std::string& name : files) dir.Write(name, "half a design");
   std::filesystem::create_directory(dir / (".morva-" + ended + "-5.tmp"));
 
   ReplaceDesignFile(dir / "TEST.MRV", kWorkedExampleFile);
   EXPECT_EQ(dir.Read("TEST.MRV"), kWorkedExampleFile);
-  for (const auto& f : files) {
-    EXPECT_EQ(std::filesystem::exists(dir / f.name), !f.removed) << f.name;
-  }
+  for (const std::string& name : files) EXPECT_EQ(dir.Read(name), "half a design") << name;
   EXPECT_TRUE(std::filesystem::is_directory(dir / (".morva-" + ended + "-5.tmp")));
 }
 

@@ -124,7 +124,11 @@ TEST(ReportCommand, Failures) {
   };
   const Case cases[] = {
       {"no such file", {"missing"}, nullptr, 3, "morva: error 53: File not Found\n"},
-      {"short file", {"bad"}, "15000\r\n4.7E-08\r\n", 3, "morva: error 62\n"},
+      {"short file",
+       {"bad"},
+       "15000\r\n4.7E-08\r\n",
+       3,
+       "morva: error 62: Input past End of File\n"},
       {"a word",
        {"bad"},
        "15000,4.7E-08,1000,10,.796,x,1,1,1,0,1",

@@ -110,7 +110,7 @@ TEST(GraphicsScreen, FarLineKeepsItsStyleGoing) {
 
 TEST(GraphicsScreen, BackgroundOneShowsColourZeroBlue) {
   GraphicsScreen g;
-  g.SetColor(15, 1);
+  g.SetColor({Ink{15}, Paper{1}});
   EXPECT_EQ(g.GetPixel(10, 10), 0);
   EXPECT_EQ(g.DisplayRgb(10, 10), 0x0000AAu);
   g.Locate(2, 3);

@@ -3,13 +3,20 @@
 
 #include "platform/script/script.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/control_bytes.h"
+#include "platform/system_calls.h"
 
 namespace morva {
 namespace {
@@ -265,6 +272,116 @@ TEST(ScriptGrammar, ArbitraryBytesGiveAScriptOrAnError) {
     EXPECT_GE(parsed.error->line, 1) << text;
     EXPECT_LE(parsed.error->line, lines) << text;
     EXPECT_FALSE(parsed.error->token.empty()) << text;
+  }
+}
+
+// `piece` `n` times over.
+std::string Times(int n, const std::string& piece) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += piece;
+  return text;
+}
+
+// A script file that never ends, as a device gives it: each read is
+// filled by `fill` (given the bytes read before it), up to a safety stop
+// far beyond what a script is checked on; how many bytes were read.
+struct EndlessScript {
+  std::function<void(char* into, std::size_t count, std::size_t before)> fill;
+  std::size_t read_bytes = 0;
+  static constexpr std::size_t kSafetyStop = std::size_t{64} << 20;
+  SystemCalls Calls() {
+    SystemCalls calls;
+    calls.read = [this](int, void* into, std::size_t count) -> ssize_t {
+      if (read_bytes >= kSafetyStop) return 0;
+      fill(static_cast<char*>(into), count, read_bytes);
+      read_bytes += count;
+      return static_cast<ssize_t>(count);
+    };
+    return calls;
+  }
+};
+
+// The first bad token of a script ends its reading: a device of zeros or of
+// random bytes, or a good script that goes on into either, is refused
+// after its first few bytes, with one line that shows the token's start.
+TEST(ScriptGrammar, FirstBadTokenEndsTheReading) {
+  const std::string good_start = "Enter F1 \"ab\" snap:first # a note\nEsc\n";
+  std::mt19937 random(2027);
+  // Byte `at` of each endless script.
+  const struct {
+    const char* what;
+    std::function<char(std::size_t at)> byte;
+    int line;           // 0: any
+    std::string shown;  // the error line after "FILE:LINE: ", empty: any
+  } cases[] = {
+      {"zeros", [](std::size_t) { return '\0'; }, 1,
+       "unknown token '" + Times(14, "\\x00") + "...'"},
+      {"random bytes", [&random](std::size_t) { return static_cast<char>(random()); }, 0, ""},
+      {"a good script, then zeros",
+       [&good_start](std::size_t at) { return at < good_start.size() ? good_start[at] : '\0'; }, 3,
+       "unknown token '" + Times(14, "\\x00") + "...'"},
+      {"a quote of zeros", [](std::size_t at) { return at == 0 ? '"' : '\0'; }, 1,
+       "text holds a character that has no key in code page 437 '\"" + Times(14, "\\x00") + "...'"},
+      {"a snapshot name, then a quote",
+       [](std::size_t at) { return at < 5     ? "snap:"[at]
+                                   : at < 300 ? 'n'
+                                              : '"'; }, 1,
+       "snapshot name must be letters, digits, '-', '_' or '.' 'snap:" + std::string(52, 'n') +
+           "...'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndlessScript endless{[&c](char* into, std::size_t count, std::size_t before) {
+      for (std::size_t i = 0; i < count; ++i) into[i] = c.byte(before + i);
+    }};
+    ParsedScript parsed;
+    {
+      const ScopedSystemCalls in_place(endless.Calls());
+      parsed = LoadScript("/dev/zero");
+    }
+    ASSERT_TRUE(parsed.error);
+    EXPECT_TRUE(parsed.script.empty());
+    EXPECT_LE(endless.read_bytes, std::size_t{1} << 20) << "bytes read before the refusal";
+    if (c.line != 0) {
+      EXPECT_EQ(parsed.error->line, c.line);
+    }
+    const std::string line = DescribeScriptError("/dev/zero", *parsed.error);
+    EXPECT_LE(line.size(), 140u) << line;
+    if (!c.shown.empty()) {
+      EXPECT_EQ(line, "/dev/zero:" + std::to_string(c.line) + ": " + c.shown);
+    }
+  }
+}
+
+// However long a bad token is, its error line shows about 60 characters of
+// it, cut with "...", control characters and stray bytes escaped; a token
+// that fits is shown whole.
+TEST(ScriptGrammar, ErrorLineShowsTheStartOfALongToken) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::string cp437 = "text holds a character that has no key in code page 437 ";
+  const struct {
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {std::string(std::size_t{50} << 20, 'x'),
+       "k:1: unknown token '" + std::string(57, 'x') + "...'"},
+      {std::string(60, 'y'), "k:1: unknown token '" + std::string(60, 'y') + "'"},
+      {std::string(61, 'y'), "k:1: unknown token '" + std::string(57, 'y') + "...'"},
+      {"Esc\nsnap:" + std::string(1000, 'a') + "\x01",
+       "k:2: snapshot name must be letters, digits, '-', '_' or '.' 'snap:" + std::string(52, 'a') +
+           "...'"},
+      {"\"" + Times(200, e_acute) + "\xE2\x82\xAC\"",
+       "k:1: " + cp437 + "'\"" + Times(56, e_acute) + "...'"},
+      {"\"ab" + std::string(100, '\t') + "\xFF\"",
+       "k:1: " + cp437 + "'\"ab" + Times(13, "\\x09") + "...'"},
+      {"\"a\xC2\x85\xFF\" Enter", "k:1: " + cp437 + "'\"a\\xC2\\x85\\xFF\"'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ShowWord(c.text));
+    const ParsedScript parsed = ParseScript(c.text);
+    ASSERT_TRUE(parsed.error);
+    EXPECT_EQ(DescribeScriptError("k", *parsed.error), c.line);
+    EXPECT_LE(parsed.error->token.size(), 1000u) << "the bytes kept of the token";
   }
 }
 

@@ -50,12 +50,12 @@ std::string Blanks(int n) {
 Video TextFixture() {
   Video video;
   TextScreen& t = video.Text();
-  t.SetColor(14, 1);
+  t.SetColor({Ink{14}, Paper{1}});
   t.Locate(1, 1);
   t.Print("Hi");
-  t.SetColor(15, 11);  // background 11 is kept as 3
+  t.SetColor({Ink{15}, Paper{11}});  // background 11 is kept as 3
   t.PutChar(25, 80, 201);
-  t.SetColor(4, 7);
+  t.SetColor({Ink{4}, Paper{7}});
   t.PutChar(2, 1, 0);  // code 0 lists as a blank
   t.PutChar(2, 2, 130);
   return video;
@@ -66,7 +66,7 @@ Video GraphicsFixture() {
   Video video;
   video.SetGraphicsMode();
   GraphicsScreen& g = video.Graphics();
-  g.SetColor(14, 1);  // a blue display background
+  g.SetColor({Ink{14}, Paper{1}});  // a blue display background
   g.Locate(2, 3);
   g.Print("A");
   g.SetPixel(0, 0, 4);

@@ -36,7 +36,7 @@ std::optional<Picture> Shown(const std::vector<KeyCode>& keys) {
   Video& video = f.program.video;
   video.SetGraphicsMode();
   video.Graphics().Rectangle(0, 0, 639, 349, 12, true);
-  video.Graphics().SetColor(14, 4);
+  video.Graphics().SetColor({Ink{14}, Paper{4}});
   video.Graphics().Locate(12, 30);
   video.Graphics().Print("left over");
   for (KeyCode k : keys) f.backend.Keys({k});

@@ -92,7 +92,7 @@ TEST(SelectR2, EscInTheFirstDesignTakesTheDefaultAfterOneSecond) {
   Road run(TestLoop() + "Esc");
   const TextScreen& shown = run.backend.at_pause.Text();
   EXPECT_EQ(RowText(shown, 22, 30, 45), "Using Default R2");
-  EXPECT_EQ(shown.At(22, 30).attr, MakeAttribute(15, 1));
+  EXPECT_EQ(shown.At(22, 30).attr, MakeAttribute({Ink{15}, Paper{1}}));
   EXPECT_DOUBLE_EQ(run.backend.paused, 1.0);
   EXPECT_EQ(run.program.record.R2, 1000);
   EXPECT_EQ(run.Row(6, 20, 39), "R1 = 14481.910  Ohms");

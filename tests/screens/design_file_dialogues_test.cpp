@@ -120,7 +120,7 @@ std::string Row(const TextScreen& t, int row) {
                                          << got << "\", not \"" << text << "\"";
   }
   for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
-    if (t.At(row, c).attr != MakeAttribute(fg, bg)) {
+    if (t.At(row, c).attr != MakeAttribute({Ink{fg}, Paper{bg}})) {
       return ::testing::AssertionFailure()
              << "row " << row << " column " << c << " colour " << int(t.At(row, c).attr) << ", not "
              << fg << " on " << bg;

@@ -20,7 +20,7 @@ void DrawBusyPicture(Video& video) {
   for (int y = 0; y < GraphicsScreen::kHeight; ++y) {
     for (int x = 0; x < GraphicsScreen::kWidth; ++x) g.SetPixel(x, y, (x / 7 + y / 5) % 16);
   }
-  g.SetColor(11, 0);
+  g.SetColor({Ink{11}, Paper{0}});
   g.Locate(2, 14);
   g.Print("BODE PLOT UTILITY");
   g.SetViewport(80, 35, 560, 287);
@@ -92,7 +92,7 @@ TEST(DesignWarning, WindowTextsAndColours) {
     SCOPED_TRACE(c.code);
     SnapshotBackend backend;
     Program program(backend, Options{});
-    program.video.Text().SetColor(1, 1);
+    program.video.Text().SetColor({Ink{1}, Paper{1}});
     program.video.Text().Clear();
     SaveScreen(program);
     backend.Keys({key::kEnter});
@@ -101,15 +101,15 @@ TEST(DesignWarning, WindowTextsAndColours) {
     // The frame from row 8 to 16, columns 21 to 59, black inside.
     EXPECT_EQ(t.At(8, 21).ch, 201);
     EXPECT_EQ(t.At(16, 59).ch, 188);
-    EXPECT_EQ(t.At(11, 40).attr, MakeAttribute(0, 0));
+    EXPECT_EQ(t.At(11, 40).attr, MakeAttribute({Ink{0}, Paper{0}}));
     EXPECT_EQ(RowText(t, 8, 29, 49), " ***** Warning ***** ");
-    EXPECT_EQ(t.At(8, 29).attr, MakeAttribute(12, 0));
+    EXPECT_EQ(t.At(8, 29).attr, MakeAttribute({Ink{12}, Paper{0}}));
     EXPECT_EQ(RowText(t, 16, 29, 49), "  <CR>  to Continue  ");
-    EXPECT_EQ(t.At(16, 30).attr, MakeAttribute(11, 0));
+    EXPECT_EQ(t.At(16, 30).attr, MakeAttribute({Ink{11}, Paper{0}}));
     for (const Line& line : c.lines) {
       const int last = 29 + static_cast<int>(std::string(line.text).size()) - 1;
       EXPECT_EQ(RowText(t, line.row, 29, last), line.text);
-      EXPECT_EQ(t.At(line.row, 29).attr, MakeAttribute(line.fg, 0)) << line.text;
+      EXPECT_EQ(t.At(line.row, 29).attr, MakeAttribute({Ink{line.fg}, Paper{0}})) << line.text;
     }
     // Rows the code does not use stay blank inside the window.
     if (c.code != kPullInWarning) {
@@ -117,7 +117,7 @@ TEST(DesignWarning, WindowTextsAndColours) {
       EXPECT_EQ(RowText(t, 14, 22, 58), std::string(37, ' '));
     }
     // Closed: the blue screen again.
-    EXPECT_EQ(program.video.Text().At(12, 40).attr, MakeAttribute(1, 1));
+    EXPECT_EQ(program.video.Text().At(12, 40).attr, MakeAttribute({Ink{1}, Paper{1}}));
   }
 }
 

@@ -34,11 +34,11 @@ std::string Named(HelpTopic topic) {
 void FillBusyScreen(TextScreen& t) {
   for (int r = 1; r <= TextScreen::kRows; ++r) {
     for (int c = 1; c <= TextScreen::kColumns; ++c) {
-      t.SetColor((r + c) % 16, (r * 3 + c) % 8);
+      t.SetColor({Ink{(r + c) % 16}, Paper{(r * 3 + c) % 8}});
       t.PutChar(r, c, static_cast<std::uint8_t>('!' + (r * 7 + c) % 90));
     }
   }
-  t.SetColor(15, 3);
+  t.SetColor({Ink{15}, Paper{3}});
 }
 
 // Runs `show` with the keys queued; the visible text page when it was still
@@ -128,7 +128,7 @@ TEST(HelpPage, EnterPutsTheScreenBackInBrightWhiteOnCyan) {
     Fixture f;
     TextScreen& t = f.program.video.Text();
     FillBusyScreen(t);
-    t.SetColor(2, 4);
+    t.SetColor({Ink{2}, Paper{4}});
     const TextScreen::Page before = t.Visible();
     f.backend.Type("x9");
     f.backend.Keys({key::kEsc, key::kEnter, '5'});

@@ -111,7 +111,7 @@ TEST(OptionMenu, QuitEndsAtOnceOnABlankScreen) {
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.backend.KeysLeft(), 2u);
     EXPECT_EQ(s.Row(12, 1, 80), std::string(80, ' '));
-    EXPECT_EQ(s.program.video.Text().At(12, 40).attr, MakeAttribute(15, 0));
+    EXPECT_EQ(s.program.video.Text().At(12, 40).attr, MakeAttribute({Ink{15}, Paper{0}}));
   }
 }
 

@@ -16,7 +16,7 @@ using testing::RowText;
 
 TEST(FrameBox, DrawsFrameMarginsAndInterior) {
   TextScreen t;
-  FrameBox(t, {12, 40, 10, 66}, 0, 15, 11);
+  FrameBox(t, {12, 40, 10, 66}, {Ink{15}, Paper{0}}, Paper{11});
   EXPECT_EQ(t.At(6, 5).ch, 201);
   EXPECT_EQ(t.At(6, 75).ch, 187);
   EXPECT_EQ(t.At(18, 5).ch, 200);
@@ -28,25 +28,25 @@ TEST(FrameBox, DrawsFrameMarginsAndInterior) {
   for (int r = 7; r <= 17; ++r) {
     EXPECT_EQ(t.At(r, 5).ch, 186) << "row " << r;
     EXPECT_EQ(t.At(r, 75).ch, 186) << "row " << r;
-    EXPECT_EQ(t.At(r, 5).attr, MakeAttribute(15, 0));
-    EXPECT_EQ(t.At(r, 6).attr, MakeAttribute(11, 0)) << "margin, row " << r;
-    EXPECT_EQ(t.At(r, 74).attr, MakeAttribute(11, 0)) << "margin, row " << r;
-    EXPECT_EQ(t.At(r, 7).attr, MakeAttribute(11, 11)) << "interior, row " << r;
-    EXPECT_EQ(t.At(r, 73).attr, MakeAttribute(11, 11)) << "interior, row " << r;
+    EXPECT_EQ(t.At(r, 5).attr, MakeAttribute({Ink{15}, Paper{0}}));
+    EXPECT_EQ(t.At(r, 6).attr, MakeAttribute({Ink{11}, Paper{0}})) << "margin, row " << r;
+    EXPECT_EQ(t.At(r, 74).attr, MakeAttribute({Ink{11}, Paper{0}})) << "margin, row " << r;
+    EXPECT_EQ(t.At(r, 7).attr, MakeAttribute({Ink{11}, Paper{11}})) << "interior, row " << r;
+    EXPECT_EQ(t.At(r, 73).attr, MakeAttribute({Ink{11}, Paper{11}})) << "interior, row " << r;
   }
   // Nothing outside the box.
-  EXPECT_EQ(t.At(5, 40).attr, MakeAttribute(7, 0));
-  EXPECT_EQ(t.At(19, 40).attr, MakeAttribute(7, 0));
-  EXPECT_EQ(t.At(12, 4).attr, MakeAttribute(7, 0));
-  EXPECT_EQ(t.At(12, 76).attr, MakeAttribute(7, 0));
+  EXPECT_EQ(t.At(5, 40).attr, MakeAttribute({Ink{7}, Paper{0}}));
+  EXPECT_EQ(t.At(19, 40).attr, MakeAttribute({Ink{7}, Paper{0}}));
+  EXPECT_EQ(t.At(12, 4).attr, MakeAttribute({Ink{7}, Paper{0}}));
+  EXPECT_EQ(t.At(12, 76).attr, MakeAttribute({Ink{7}, Paper{0}}));
   EXPECT_EQ(t.Foreground(), 11);
   EXPECT_EQ(t.Background(), 3);
 }
 
 TEST(FrameBox, OddSizesAreReducedByOne) {
   TextScreen odd, even;
-  FrameBox(odd, {12, 40, 5, 41}, 0, 15, 11);
-  FrameBox(even, {12, 40, 4, 40}, 0, 15, 11);
+  FrameBox(odd, {12, 40, 5, 41}, {Ink{15}, Paper{0}}, Paper{11});
+  FrameBox(even, {12, 40, 4, 40}, {Ink{15}, Paper{0}}, Paper{11});
   EXPECT_EQ(odd.Visible(), even.Visible());
 }
 
@@ -192,22 +192,22 @@ TEST(NumberField, KeySequences) {
 TEST(NumberField, ShowsTypedTextAndTestValue) {
   Fixture f;
   TextScreen& t = f.program.video.Text();
-  t.SetColor(0, 3);
+  t.SetColor({Ink{0}, Paper{3}});
   f.backend.Keys({key::kF1});
   f.backend.Keys({key::kEnter});
   (void)RunField(f, Field());
   EXPECT_EQ(RowText(t, 10, 20, 26), " 10000 ");
-  EXPECT_EQ(t.At(10, 20).attr, MakeAttribute(15, 3));
+  EXPECT_EQ(t.At(10, 20).attr, MakeAttribute({Ink{15}, Paper{3}}));
 
   Fixture g;
   TextScreen& u = g.program.video.Text();
-  u.SetColor(0, 3);
+  u.SetColor({Ink{0}, Paper{3}});
   g.backend.Type("12");
   g.backend.Keys({key::kBackspace, '4', key::kEnter});
   (void)RunField(g, Field());
   EXPECT_EQ(RowText(u, 10, 20, 33), "4             ");
-  EXPECT_EQ(u.At(10, 20).attr, MakeAttribute(15, 3));
-  EXPECT_EQ(u.At(10, 33).attr, MakeAttribute(3, 3));
+  EXPECT_EQ(u.At(10, 20).attr, MakeAttribute({Ink{15}, Paper{3}}));
+  EXPECT_EQ(u.At(10, 33).attr, MakeAttribute({Ink{3}, Paper{3}}));
 }
 
 // The colour a digit is written in after each kind of key: the caller's
@@ -231,12 +231,12 @@ TEST(NumberField, ColourOfTypedTextAfterEachKey) {
   for (const auto& c : cases) {
     Fixture f;
     TextScreen& t = f.program.video.Text();
-    t.SetColor(2, 4);
+    t.SetColor({Ink{2}, Paper{4}});
     for (KeyCode k : c.before) f.backend.Keys({k});
     f.backend.Keys({'7', key::kEnter});
     (void)RunField(f, Field(Offers::TestValue, c.topic), 5);
     EXPECT_EQ(t.At(10, 20).ch, '7') << c.name;
-    EXPECT_EQ(t.At(10, 20).attr, MakeAttribute(c.fg, c.bg)) << c.name;
+    EXPECT_EQ(t.At(10, 20).attr, MakeAttribute({Ink{c.fg}, Paper{c.bg}})) << c.name;
   }
 }
 
@@ -263,8 +263,8 @@ TEST(NumberField, TakesNoMoreThanItsCellsAndBackspaceLeavesTheScreenAsItWas) {
   // column 74 and its frame at 75.
   Fixture f;
   TextScreen& t = f.program.video.Text();
-  FrameBox(t, {12, 40, 10, 66}, 0, 15, 11);
-  t.SetColor(15, 11);
+  FrameBox(t, {12, 40, 10, 66}, {Ink{15}, Paper{0}}, Paper{11});
+  t.SetColor({Ink{15}, Paper{11}});
   const std::string before = SeenRow(t, 10);
   for (int i = 0; i < 40; ++i) f.backend.Keys({static_cast<KeyCode>('0' + i % 10)});
   f.backend.Keys({key::kEsc});
@@ -276,8 +276,8 @@ TEST(NumberField, TakesNoMoreThanItsCellsAndBackspaceLeavesTheScreenAsItWas) {
   // Backspace after the refused digits: the row as it was.
   Fixture g;
   TextScreen& u = g.program.video.Text();
-  FrameBox(u, {12, 40, 10, 66}, 0, 15, 11);
-  u.SetColor(15, 11);
+  FrameBox(u, {12, 40, 10, 66}, {Ink{15}, Paper{0}}, Paper{11});
+  u.SetColor({Ink{15}, Paper{11}});
   for (int i = 0; i < 40; ++i) g.backend.Keys({'9'});
   g.backend.Keys({key::kBackspace, '5', key::kEnter});
   const FieldResult r = NumberField(g.program, {10, 60, 3}, Field());
@@ -286,8 +286,8 @@ TEST(NumberField, TakesNoMoreThanItsCellsAndBackspaceLeavesTheScreenAsItWas) {
   EXPECT_EQ(RowText(u, 10, 60, 73), "5             ");
   Fixture h;
   TextScreen& v = h.program.video.Text();
-  FrameBox(v, {12, 40, 10, 66}, 0, 15, 11);
-  v.SetColor(15, 11);
+  FrameBox(v, {12, 40, 10, 66}, {Ink{15}, Paper{0}}, Paper{11});
+  v.SetColor({Ink{15}, Paper{11}});
   for (int i = 0; i < 40; ++i) h.backend.Keys({'9'});
   h.backend.Keys({key::kBackspace, key::kEsc});
   (void)NumberField(h.program, {10, 60, 3}, Field());

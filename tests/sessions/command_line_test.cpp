@@ -42,6 +42,25 @@ TEST(CommandLine, RefusedWithOneLineAndStatus2) {
   }
 }
 
+// A script from a device that never ends is refused at its first bad
+// token in one line, status 2, with hardly more memory than a script that
+// is missing; the first bytes of the token are shown, not all of them.
+TEST(CommandLine, EndlessScriptEndsAtItsFirstBadToken) {
+  const TempDir temp("morva-endless-script");
+  const auto missing = RunMorva(temp.path(), {"--headless", "--script", "missing.script"}, {}, 20);
+  EXPECT_EQ(missing.status, 2);
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(device);
+    const auto run = RunMorva(temp.path(), {"--headless", "--script", device}, {}, 20);
+    EXPECT_EQ(run.status, 2);
+    const std::string said = ReadFile(temp / "stderr.txt");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(said.starts_with(std::string(device) + ":1: ")) << said;
+    EXPECT_LE(said.size(), 200u) << said;
+    EXPECT_LE(run.peak_rss_kb, missing.peak_rss_kb + 16 * 1024) << "kB at the peak";
+  }
+}
+
 // A FIFO named like a design file or a configuration file holds nothing
 // up: the design file cannot be read (75), the configuration files leave
 // the built-in settings, and the program goes on.

@@ -180,7 +180,7 @@ class GoldenFixture : public ::testing::Test {
     fs::create_directories(session);
     morva::Video menu;
     menu.SetTextMode();
-    menu.Text().SetColor(14, 1);
+    menu.Text().SetColor({morva::Ink{14}, morva::Paper{1}});
     menu.Text().Locate(3, 10);
     menu.Text().Print("Main Menu");
     morva::Video pic;
@@ -440,7 +440,7 @@ TEST(Goldens, ColoursConvertBothWays) {
   video.SetTextMode();
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
-      video.Text().SetColor(fg, bg);
+      video.Text().SetColor({morva::Ink{fg}, morva::Paper{bg}});
       video.Text().Locate(1 + fg, 1 + bg * 10);
       video.Text().Print("colour");
     }
@@ -506,7 +506,7 @@ TEST(Goldens, ColoursConvertBothWays) {
 TEST(Goldens, ConverterScriptConvertsAsTheTestDoes) {
   morva::Video video;
   video.SetTextMode();
-  video.Text().SetColor(14, 1);
+  video.Text().SetColor({morva::Ink{14}, morva::Paper{1}});
   video.Text().Locate(3, 10);
   video.Text().Print("Main Menu");
   const std::string snapshot = morva::SnapshotColours(video);

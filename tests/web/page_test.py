@@ -10,9 +10,18 @@ each snapshot the page's canvas must equal the native snapshot pixel for
 pixel; the page must offer the saved design and LPT1.PRN for download with
 the native program's bytes, keep the design over a reload and load it to
 the same results page, take a design file chosen with its button, take
-dropped design and settings files but no others, load nothing from another
-address, raise no script error and use no CPU while it waits for a key.
-Then every scripted session of tests/sessions/ is played in a page of its
+dropped design and settings files but no others, answer 500 files dropped
+at once within 2 s (keeping 200 and refusing the rest with a message),
+load nothing from another address, raise no script error, use no CPU while
+it waits for a key and be installable. The server must send the page's
+policy as a header that keeps other sites from framing it. On a phone with
+a touch screen the same road is walked with taps only, to the same
+snapshots, and the key line and the keys to tap must name the keys of the
+screen showing; the page reloaded with the network cut starts from its kept
+copy and loads the saved design; Esc on the title offers to start again
+with the designs kept; upright and on its side, and on a tablet, the whole
+picture shows, the keys to tap beside or under it (--shots DIR keeps
+screenshots). A new build replaces the kept copy. Then every scripted session of tests/sessions/ is played in a page of its
 own, with storage of its own, and each of its snapshots must equal the
 native program's. The browser is Debian's chromium (or CHROMIUM, or
 --chromium), driven through its debugging protocol with Debian's
@@ -269,6 +278,15 @@ class DevTools:
         self.socket.close()
 
 
+def set_device(tab, width, height):
+    """Shows the page as a phone or tablet of WIDTH x HEIGHT CSS pixels
+    would, upright when it is taller than wide."""
+    tab.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+             deviceScaleFactor=2, mobile=True,
+             screenOrientation={"type": "portraitPrimary" if height > width else
+                                "landscapePrimary", "angle": 0 if height > width else 90})
+
+
 class Browser:
     """Headless Chromium, driven through its debugging protocol."""
 
@@ -291,9 +309,11 @@ class Browser:
         self.port, path = open(port_file).read().split("\n")[:2]
         self.devtools = DevTools(f"ws://127.0.0.1:{self.port}{path}")
 
-    def open_tab(self, url, own_storage=False):
+    def open_tab(self, url, own_storage=False, device=None):
         """A new page at URL, in a browser context of its own when asked (so
-        with storage of its own), with its events reported."""
+        with storage of its own), with its events reported; DEVICE, when
+        given, is the (width, height) of a phone or tablet with a touch
+        screen that the page is shown on from the start."""
         context = {}
         if own_storage:
             context["browserContextId"] = self.devtools.call(
@@ -304,6 +324,9 @@ class Browser:
         tab.context = context.get("browserContextId")
         for domain in ("Page", "Runtime", "Log", "Network", "Performance"):
             tab.call(f"{domain}.enable")
+        if device:
+            set_device(tab, *device)
+            tab.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         tab.call("Page.navigate", url=url)
         return tab
 
@@ -384,6 +407,53 @@ class Page:
                           modifiers=modifiers)
         self.sent += 1
 
+    def tap(self, key):
+        """Taps the key to tap KEY (a browser key value, "Shift+F1", or
+        "#number" and "#text" for the device's keyboard) as a finger would."""
+        at = self.tab.evaluate(f"""(() => {{
+          const b = [...document.querySelectorAll('#bar button')]
+                      .find(b => b.dataset.key == {json.dumps(key)});
+          if (!b || document.getElementById('bar').hidden) return null;
+          b.scrollIntoView({{block: 'nearest'}});
+          const r = b.getBoundingClientRect();
+          return [r.left + r.width / 2, r.top + r.height / 2];
+        }})()""")
+        if at is None:
+            raise RuntimeError(f"no key {key} to tap on {self.state()['screen']!r}")
+        self.tab.call("Input.synthesizeTapGesture", x=at[0], y=at[1], duration=40,
+                      gestureSourceType="touch")
+        if not key.startswith("#"):
+            self.sent += 1
+
+    def bar_has(self, key):
+        return key in self.state()["barKeys"]
+
+    def type_on_device(self, text):
+        """Types TEXT on the device's own keyboard, one character at a time,
+        as it hands them to the page's text field."""
+        for ch in text:
+            self.tab.call("Input.insertText", text=ch)
+            self.sent += 1
+
+    def layout(self):
+        """Where the picture, the key line and the keys to tap are, in CSS
+        pixels: {name: [left, top, width, height]} and the viewport."""
+        return self.tab.evaluate("""(() => {
+          const at = id => {
+            const e = document.getElementById(id);
+            if (!e || e.hidden) return null;
+            const r = e.getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height];
+          };
+          return {frame: at('frame'), keys: at('keys'), bar: at('bar'),
+                  viewport: [innerWidth, innerHeight]};
+        })()""")
+
+    def screenshot(self, path):
+        shot = self.tab.call("Page.captureScreenshot", format="png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+
     def canvas(self):
         """The canvas's RGB bytes."""
         encoded = self.tab.evaluate("""(() => {
@@ -401,11 +471,16 @@ class Page:
         return base64.b64decode(encoded)
 
     def download(self, name):
-        """The bytes the page's download link of NAME gives, or None."""
+        """The bytes the page's download link of NAME gives when clicked, or
+        None."""
         encoded = self.tab.evaluate(f"""(async () => {{
           const link = [...document.querySelectorAll('#downloads a')]
                          .find(a => a.download == {json.dumps(name)});
           if (!link) return null;
+          // The page makes the download as the link is clicked; the test
+          // takes its bytes instead of saving them.
+          link.addEventListener('click', e => e.preventDefault(), {{once: true}});
+          link.click();
           const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
           let s = '';
           for (const b of bytes) s += String.fromCharCode(b);
@@ -642,6 +717,12 @@ def check_design_road(checks, browser, origin, morva, work):
     checks.check("a dropped file that is no design or settings file is not kept",
                  "notes.txt" not in page.state()["files"], str(page.state()["files"]))
 
+    check_big_drop(checks, page, os.path.join(work, "many"), saved)
+
+    page.wait_until("the page is kept for starts without the network", "morvaState().offline")
+    errors = tab.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    checks.check("the browser can install the page", not errors, json.dumps(errors))
+
     checks.check("the page raised no error", not tab.errors(), json.dumps(tab.errors())[:2000])
     foreign = sorted({e["params"]["request"]["url"] for e in tab.events
                       if e["method"] == "Network.requestWillBeSent" and
@@ -650,11 +731,319 @@ def check_design_road(checks, browser, origin, morva, work):
     browser.close_tab(tab)
 
 
+
+# At most this many files are taken from one drop, and a drop of many more is
+# answered at once.
+MOST_FILES_TAKEN = 200
+MANY_FILES = 500
+ANSWERED_WITHIN_S = 2.0
+
+
+def check_big_drop(checks, page, folder, design):
+    """Five hundred design files dropped at once: the first 200 are kept,
+    the others refused with a message, all answered within two seconds."""
+    os.makedirs(folder)
+    names = [f"MANY{i:03d}.MRV" for i in range(MANY_FILES)]
+    for name in names:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(design)
+    paths = [os.path.join(folder, n) for n in names]
+    answered = page.state()["answered"]
+    started = time.monotonic()
+    for kind in ("dragEnter", "dragOver", "drop"):
+        page.tab.call("Input.dispatchDragEvent", type=kind, x=320, y=175,
+                      data={"items": [], "files": paths, "dragOperationsMask": 1})
+    page.wait_until("the drop is answered", f"morvaState().answered > {answered}")
+    took = time.monotonic() - started
+    checks.check(f"{MANY_FILES} files dropped at once are answered within "
+                 f"{ANSWERED_WITHIN_S:g} s ({took:.2f} s)", took < ANSWERED_WITHIN_S)
+    state = page.state()
+    kept = [n for n in state["files"] if n.startswith("MANY")]
+    status = page.tab.evaluate("document.getElementById('status').textContent")
+    checks.check(f"one drop keeps at most {MOST_FILES_TAKEN} files and says so for the rest",
+                 kept == names[:MOST_FILES_TAKEN] and
+                 f"{MANY_FILES - MOST_FILES_TAKEN} files were not taken" in status,
+                 f"{len(kept)} kept; {status!r}")
+    links = page.tab.evaluate("document.querySelectorAll('#downloads a[href^=\"blob:\"]').length")
+    checks.check("the listing makes no download before a link is clicked", links == 0,
+                 f"{links} downloads made")
+    checks.check("a download is made when its link is clicked",
+                 page.download(names[MOST_FILES_TAKEN - 1]) == design)
+
+
+def check_headers(checks, origin, page_folder):
+    """The server sends the page's policy as a header that no meta tag can
+    carry: no other site may show the page in a frame."""
+    policy = serve_page.page_policy(page_folder)
+    for path in ("/", "/morva.wasm", "/morva-worker.js"):
+        with urllib.request.urlopen(origin + path) as answer:
+            got = answer.headers.get("Content-Security-Policy", "")
+            nosniff = answer.headers.get("X-Content-Type-Options")
+        checks.check(f"{path} is served with the page's policy and frame-ancestors 'none'",
+                     got == policy and got.endswith("frame-ancestors 'none'") and
+                     nosniff == "nosniff", got)
+
+
+def check_framing_refused(checks, browser, origin):
+    """A page of another address that frames the page gets nothing shown."""
+    other = origin.replace("127.0.0.1", "localhost") + "/morva.svg"
+    tab = browser.open_tab(other, own_storage=True)
+    try:
+        deadline = time.monotonic() + WAIT_S
+        while tab.evaluate("document.readyState") != "complete":
+            if time.monotonic() > deadline:
+                raise RuntimeError("the other page did not load")
+            time.sleep(0.05)
+        tab.evaluate(f"""(() => {{
+          const f = document.createElementNS('http://www.w3.org/1999/xhtml', 'iframe');
+          f.src = {json.dumps(origin + "/")};
+          const holder = document.createElementNS('http://www.w3.org/2000/svg', 'foreignObject');
+          holder.setAttribute('width', '64'); holder.setAttribute('height', '64');
+          holder.appendChild(f);
+          document.documentElement.appendChild(holder);
+        }})()""")
+        refused = False
+        deadline = time.monotonic() + 10
+        while not refused and time.monotonic() < deadline:
+            tab.evaluate("1")
+            refused = any("frame-ancestors" in json.dumps(e) for e in tab.events)
+            time.sleep(0.1)
+        checks.check("another address cannot show the page in a frame", refused)
+    finally:
+        browser.close_tab(tab)
+
+
+PHONE = (390, 844)
+PHONE_LANDSCAPE = (844, 390)
+TABLET = (820, 1180)
+TABLET_LANDSCAPE = (1180, 820)
+
+
+def describe(layout):
+    frame = layout["frame"]
+    return f"picture {frame[2]:.0f}x{frame[3]:.0f} at ({frame[0]:.0f}, {frame[1]:.0f})"
+
+
+def check_layout(checks, page, device, name, shots):
+    """The whole picture in the viewport, as large as fits beside or above
+    the keys to tap, which never cover it."""
+    set_device(page.tab, *device)
+    page.wait_until("the page is laid out again",
+                    f"innerWidth == {device[0]} && innerHeight == {device[1]}")
+    time.sleep(0.2)
+    layout = page.layout()
+    frame, bar, keys = layout["frame"], layout["bar"], layout["keys"]
+    width, height = layout["viewport"]
+    whole = (frame[0] >= -0.5 and frame[1] >= -0.5 and frame[0] + frame[2] <= width + 0.5 and
+             frame[1] + frame[3] <= height + 0.5)
+    apart = bar is not None and (bar[1] >= frame[1] + frame[3] - 0.5 or
+                                 bar[0] >= frame[0] + frame[2] - 0.5)
+    line_apart = keys[1] >= frame[1] + frame[3] - 0.5
+    # As large as fits: the picture fills the width, or the height but for
+    # the key line under it.
+    large = frame[2] >= width - 0.5 or frame[3] + keys[3] >= height - 30 or \
+        (bar[0] >= frame[0] + frame[2] - 0.5 and frame[3] + keys[3] >= height - 30)
+    checks.check(f"{name} {width}x{height}: the {describe(layout)} is whole, as large as fits, "
+                 f"the keys to tap beside or under it", whole and apart and line_apart and large,
+                 json.dumps(layout))
+    if shots:
+        page.screenshot(os.path.join(shots, f"{name}.png"))
+    return layout
+
+
+def tap_steps(page, script, on_snap):
+    """Plays the script with taps only: each key tapped on the keys to tap
+    once the program waits for it, each text typed on the keys or, where
+    they have none for it, on the device's keyboard."""
+    for step in parse_script(script):
+        if step[0] == "idle":
+            continue
+        page.wait_for_key()
+        if step[0] == "snap":
+            on_snap(step[1])
+        elif step[0] == "key":
+            key = NAMED_KEYS[step[1]][1]
+            page.tap(("Shift+" if step[2] else "") + key)
+        else:
+            for ch in step[1]:
+                page.wait_for_key()
+                if page.bar_has(ch.upper()):
+                    page.tap(ch.upper())
+                    continue
+                if page.tab.evaluate("document.activeElement.id") != "typing":
+                    page.tap("#text" if page.bar_has("#text") else "#number")
+                page.type_on_device(ch)
+    page.wait_for_key()
+
+
+def check_phone(checks, browser, origin, server, morva, work, shots):
+    """The page on a phone with a touch screen: a new design walked to the
+    results page and saved with taps only, the same pictures as the keys
+    give; then started with the network cut, the design loaded; upright and
+    on its side, and on a tablet, the whole picture and the keys apart."""
+    native, snaps, keep = (os.path.join(work, n) for n in ("native", "snaps", "failed"))
+    for folder in (native, snaps, keep):
+        os.makedirs(folder)
+    run_native(morva, ROAD, native, snaps)
+    run_native(morva, LOAD, native, snaps)
+    tab = browser.open_tab(origin + "/", own_storage=True, device=PHONE)
+    try:
+        page = Page(browser, tab, keep)
+        state = page.state()
+        checks.check("a touch screen shows the keys to tap", state["tapping"] and
+                     state["barKeys"] == ["F1", "F2", "F3", "Escape"], str(state["barKeys"]))
+        checks.check("the key line on the title is empty: the title lists its keys",
+                     state["keyLine"] == "", repr(state["keyLine"]))
+        check_layout(checks, page, PHONE, "phone-title", shots)
+
+        seen = {}
+
+        def snap(name):
+            why = differences(page, snaps, name)
+            checks.check(f"tapped, the canvas equals the native snapshot {name}", not why, why)
+            seen[name] = page.state()
+            if shots and name in ("entry", "bode", "step", "results"):
+                page.screenshot(os.path.join(shots, f"phone-{name}.png"))
+
+        tap_steps(page, ROAD, snap)
+        bode_line = seen.get("bode", {}).get("keyLine", "")
+        checks.check("the key line on the Bode plot is empty: the plot lists its keys",
+                     bode_line == "", repr(bode_line))
+        checks.check("the key line on the results page is empty: the menu lists its keys",
+                     seen.get("results", {}).get("keyLine") == "",
+                     repr(seen.get("results", {}).get("keyLine")))
+        page.wait_until("the tapped design is kept",
+                        f"morvaState().files.includes('{DESIGN_FILE}') && morvaState().stored")
+
+        # A number field opens the device's numeric keyboard.
+        page.tap("F2")
+        page.wait_for_key()
+        page.tap("F1")
+        page.wait_for_key()
+        page.tap("1")
+        page.wait_for_key()
+        page.tap("#number")
+        typing = page.tab.evaluate("[document.activeElement.id, "
+                                   "document.getElementById('typing').inputMode]")
+        checks.check("a number field opens the device's numeric keyboard",
+                     typing == ["typing", "decimal"], str(typing))
+        page.type_on_device("12")
+        page.tap("Backspace")
+        page.wait_for_key()
+        field_keys = page.state()["barKeys"]
+        checks.check("a field's keys: the number keyboard, Enter, Backspace, '.', '-', E, "
+                     "F1, H, R and Esc", field_keys == ["#number", "Enter", "Backspace", ".",
+                                                       "-", "E", "F1", "H", "R", "Escape"],
+                     str(field_keys))
+        line = page.state()["keyLine"]
+        checks.check("the key line in a new design's field names Enter, Backspace and Esc",
+                     line == "Enter Accept  Bksp Clear  Esc Main menu", repr(line))
+        page.tap("F1")
+        page.tap("Enter")
+        page.wait_for_key()
+        focus = page.tab.evaluate("document.activeElement.id")
+        checks.check("the numeric keyboard stays open from one field to the next",
+                     focus == "typing" and page.state()["screen"].startswith("NumberField"),
+                     f"{focus!r} on {page.state()['screen']!r}")
+        page.tap("Escape")
+        page.wait_for_key()
+        focus = page.tab.evaluate("document.activeElement.id")
+        checks.check("leaving the fields closes the device's keyboard", focus != "typing",
+                     repr(focus))
+
+        # Started again with the network cut: the page comes from the copy the
+        # browser keeps, and loads the design saved before.
+        page.wait_until("the page is kept for starts without the network",
+                        "morvaState().offline")
+        tab.call("Network.emulateNetworkConditions", offline=True, latency=0,
+                 downloadThroughput=0, uploadThroughput=0)
+        server.unreachable = True
+        asked = server.requests
+        try:
+            tab.call("Page.reload")
+            page.wait_until_started()
+            checks.check("with the network cut the page starts from its kept copy",
+                         server.requests == asked, f"{server.requests - asked} requests reached "
+                         "the server")
+            play(checks, page, LOAD, snaps)
+        finally:
+            server.unreachable = False
+            tab.call("Network.emulateNetworkConditions", offline=False, latency=0,
+                     downloadThroughput=-1, uploadThroughput=-1)
+
+        # Esc on the title ends the program; one button starts it again,
+        # the designs kept.
+        tap_steps(page, "F2 Esc", lambda name: None)
+        page.wait_until("the program has ended", "morvaState().ended")
+        shown = page.tab.evaluate("!document.getElementById('again').hidden")
+        checks.check("after Esc on the title the page offers to start again", shown)
+        at = page.tab.evaluate("""(() => { const r = document.getElementById('again')
+          .getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
+        page.tab.call("Input.synthesizeTapGesture", x=at[0], y=at[1], duration=40,
+                      gestureSourceType="touch")
+        page.wait_until_started()
+        checks.check("started again, the program has the designs kept",
+                     DESIGN_FILE in page.state()["files"], str(page.state()["files"]))
+
+        check_layout(checks, page, PHONE_LANDSCAPE, "phone-landscape-title", shots)
+        tap_steps(page, LOAD.replace("snap:loaded", "") + " F4", lambda name: None)
+        check_layout(checks, page, PHONE_LANDSCAPE, "phone-landscape-bode", shots)
+        check_layout(checks, page, TABLET, "tablet-bode", shots)
+        check_layout(checks, page, TABLET_LANDSCAPE, "tablet-landscape-bode", shots)
+        check_layout(checks, page, PHONE, "phone-bode", shots)
+        checks.check("the tapping raised no error", not tab.errors(), json.dumps(tab.errors())[:2000])
+    finally:
+        browser.close_tab(tab)
+
+
+def check_new_build(checks, browser, page_folder, work):
+    """A page kept for starts without the network is replaced by a new
+    build: the next visit fetches it whole, and the reload after starts it,
+    the old copy gone."""
+    folder = os.path.join(work, "page")
+    shutil.copytree(page_folder, folder)
+    server = serve_page.page_server(folder, quiet=True)
+    tab = browser.open_tab(f"http://127.0.0.1:{server.server_address[1]}/", own_storage=True)
+    try:
+        page = Page(browser, tab, work)
+        page.wait_until("the page is kept", "morvaState().offline")
+        kept = tab.evaluate("caches.keys()", await_promise=True)
+        with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+            text = f.read()
+        with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
+            f.write(text.replace("Designs are kept in this browser;",
+                                 "Designs are kept in this browser (a new build);"))
+        subprocess.run(["cmake", f"-DWORKER={ROOT}/src/platform/web/morva-worker.js",
+                        f"-DPAGE_DIR={folder}", "-DVERSION=new", "-P",
+                        os.path.join(ROOT, "web", "worker.cmake")], check=True,
+                       capture_output=True)
+        tab.call("Page.reload")
+        page.wait_until_started()
+        deadline = time.monotonic() + WAIT_S
+        while True:
+            now_kept = tab.evaluate("caches.keys()", await_promise=True)
+            if len(now_kept) == 1 and now_kept != kept:
+                break
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        tab.call("Page.reload")
+        page.wait_until_started()
+        status = tab.evaluate("document.getElementById('status').textContent")
+        checks.check("a new build replaces the copy kept for starts without the network",
+                     len(kept) == 1 and len(now_kept) == 1 and now_kept != kept and
+                     "a new build" in status, f"{kept} then {now_kept}; {status!r}")
+    finally:
+        browser.close_tab(tab)
+        server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--page", required=True, help="the built page (build-web)")
     parser.add_argument("--morva", required=True, help="the native program")
     parser.add_argument("--chromium", default=os.environ.get("CHROMIUM") or shutil.which("chromium"))
+    parser.add_argument("--shots", help="a folder for screenshots of the page on a phone and a tablet")
     options = parser.parse_args()
     options.morva = os.path.abspath(options.morva)
     if not options.chromium:
@@ -673,7 +1062,13 @@ def main():
         profile = os.path.join(work, "profile")
         os.makedirs(profile)
         browser = Browser(options.chromium, profile)
+        check_headers(checks, origin, os.path.abspath(options.page))
+        check_framing_refused(checks, browser, origin)
         check_design_road(checks, browser, origin, options.morva, os.path.join(work, "road"))
+        check_phone(checks, browser, origin, server, options.morva, os.path.join(work, "phone"),
+                    options.shots and os.path.abspath(options.shots))
+        check_new_build(checks, browser, os.path.abspath(options.page),
+                        os.path.join(work, "new-build"))
         sessions = os.path.join(work, "sessions")
         os.makedirs(sessions)
         replay_sessions(checks, browser, origin, options.morva, sessions)

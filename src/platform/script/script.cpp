@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <iterator>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -30,117 +34,308 @@ bool IsNameChar(char c) {
 
 constexpr std::string_view kSnapPrefix = "snap:";
 
-// Counts the steps of a script, for the room its steps take.
-struct StepCounter {
-  std::size_t steps = 0;
-  void push_back(const ScriptStep&) { ++steps; }
-};
+// The bytes read from a script file at a time.
+constexpr std::size_t kReadPieceBytes = 65536;
 
-// Reads the steps of a script into `Steps` (a Script, or a StepCounter).
-template <typename Steps>
-class Parser {
- public:
-  explicit Parser(std::string_view text) : text_(text) {}
+// The bytes of a refused token kept to show it: more than the error line
+// shows of any token, so that a longer one is always shown cut.
+constexpr std::size_t kKeptTokenBytes = 4 * (kShownWordColumns + 4);
 
-  // The first error, or none when every step went into `steps`.
-  std::optional<ScriptError> Run(Steps& steps) {
-    while (SkipBlanksAndComments()) {
-      std::optional<ScriptError> error = text_[pos_] == '"' ? Quoted(steps) : Word(steps);
-      if (error) return error;
+// A step's place and a line's first step are kept in 32 bits, a step's line
+// in an int.
+constexpr std::size_t kMostSteps = UINT32_MAX - 1;
+constexpr std::size_t kMostLines = INT_MAX;
+
+constexpr std::string_view kTooLong = "the script has more steps or lines than can be kept";
+
+// Whether a bare token that begins so may still become a key name or a
+// snapshot: the names that begin with it, or snap: and name characters.
+// Only the last character is new since the last call.
+bool CouldBecomeAStep(std::string_view word) {
+  if (word.size() > kSnapPrefix.size() && word.starts_with(kSnapPrefix)) {
+    return IsNameChar(word.back());
+  }
+  if (kSnapPrefix.starts_with(word)) return true;
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    // A key is a character code or a scan code times 256.
+    for (KeyCode code = 1; code < 0x10000; code += code < 256 ? 1 : 256) {
+      if (std::optional<std::string> name = KeyNameOf(code)) all.push_back(*name);
     }
-    return std::nullopt;
+    return all;
+  }();
+  return std::any_of(names.begin(), names.end(),
+                     [word](const std::string& name) { return name.starts_with(word); });
+}
+
+// The bytes of the UTF-8 character a byte starts: 0 for a byte that starts
+// none (the checks of the character itself come when it is whole).
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC0 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  return 0;
+}
+
+// Reads a key script as its bytes come, in pieces of any size, checking
+// each token while it is read: a token that can no longer become a step
+// refuses the script at the byte that spoils it, so that a file of any
+// length (a device that never ends) costs no more than its valid part and
+// the refused token's first bytes.
+class ScriptReader {
+ public:
+  // Reads the next bytes; false once the script is refused, when nothing
+  // more need be read.
+  bool Read(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (error_) return false;
+      Take(c);
+    }
+    return !error_;
+  }
+
+  // The end of the script: a token it cuts short is ended there.
+  ParsedScript Finish() {
+    if (!error_) End();
+    ParsedScript result;
+    result.error = std::move(error_);
+    if (!result.error) {
+      script_.shrink_to_fit();
+      result.script = std::move(script_);
+    }
+    return result;
   }
 
  private:
-  // Moves to the start of the next token; false at the end of the text.
-  bool SkipBlanksAndComments() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '#') {
-        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-      } else if (IsBlank(c)) {
-        if (c == '\n') ++line_;
-        ++pos_;
-      } else {
-        return true;
-      }
+  enum class State { Between, Comment, Word, Quoted, Escape, AfterQuote, Refusing };
+  // What ends a refused token, and so the bytes it shows.
+  enum class Refusal { Word, StuckToQuote, InQuote };
+
+  void Take(char c) {
+    switch (state_) {
+      case State::Between:
+        return Between(c);
+      case State::Comment:
+        if (c == '\n') Between(c);
+        return;
+      case State::Word:
+        return InWord(c);
+      case State::Quoted:
+        return InQuote(c);
+      case State::Escape:
+        return AfterBackslash(c);
+      case State::AfterQuote:
+        if (IsBlank(c) || c == '#') return Between(c);
+        Keep(c);
+        return Refuse(Refusal::StuckToQuote);
+      case State::Refusing:
+        return InRefusedToken(c);
     }
-    return false;
   }
 
-  ScriptError Error(std::string token, std::string message) const {
-    return ScriptError{line_, std::move(token), std::move(message)};
+  void End() {
+    switch (state_) {
+      case State::Word:
+        return EndWord();
+      case State::Quoted: {
+        std::string_view token = shown_;
+        if (token.ends_with('\r')) token.remove_suffix(1);
+        return Fail(std::string(token), "unterminated quote");
+      }
+      case State::Escape:
+        return Fail(shown_, "only \\\" and \\\\ may follow a backslash");
+      case State::Refusing:
+        return EndRefusal();
+      default:
+        return;
+    }
+  }
+
+  void Between(char c) {
+    state_ = State::Between;
+    if (c == '\n') {
+      if (++line_ > kMostLines) Fail("", std::string(kTooLong), 0);
+    } else if (c == '#') {
+      state_ = State::Comment;
+    } else if (!IsBlank(c)) {
+      shown_.clear();
+      Keep(c);
+      if (c == '"') {
+        state_ = State::Quoted;
+        pending_.clear();
+      } else {
+        state_ = State::Word;
+        word_.clear();
+        InWord(c);
+      }
+    }
   }
 
   // A bare token runs to the next blank or comment.
-  std::optional<ScriptError> Word(Steps& script) {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != '#') ++pos_;
-    const std::string_view token = text_.substr(start, pos_ - start);
-    if (std::optional<KeyCode> code = KeyCodeOfName(token)) {
-      script.push_back(ScriptStep{ScriptStep::Kind::Key, *code, {}, line_});
-      return std::nullopt;
+  void InWord(char c) {
+    if (IsBlank(c) || c == '#') {
+      EndWord();
+      if (!error_) Between(c);
+      return;
     }
-    if (token.starts_with(kSnapPrefix)) {
-      const std::string_view name = token.substr(kSnapPrefix.size());
-      bool good = !name.empty() && name != "." && name != "..";
-      for (char c : name) good = good && IsNameChar(c);
-      if (!good) {
-        return Error(std::string(token), "snapshot name must be letters, digits, '-', '_' or '.'");
-      }
-      script.push_back(ScriptStep{ScriptStep::Kind::Snap, key::kNone, std::string(name), line_});
-      return std::nullopt;
-    }
-    if (token.find('"') != std::string_view::npos) {
-      return Error(std::string(token), "quoted text must stand apart from other tokens");
-    }
-    return Error(std::string(token), "unknown token");
+    if (!word_.empty()) Keep(c);
+    word_ += c;
+    if (!CouldBecomeAStep(word_)) Refuse(Refusal::Word);
   }
 
-  // A quoted text ends on its own line; a quote left open there is refused.
-  std::optional<ScriptError> Quoted(Steps& script) {
-    const std::size_t start = pos_++;
-    std::string utf8;
-    for (;;) {
-      if (pos_ >= text_.size() || text_[pos_] == '\n') {
-        std::string_view token = text_.substr(start, pos_ - start);
-        if (token.ends_with('\r')) token.remove_suffix(1);
-        return Error(std::string(token), "unterminated quote");
+  void EndWord() {
+    if (std::optional<KeyCode> code = KeyCodeOfName(word_)) {
+      Push(ScriptStep{ScriptStep::Kind::Key, *code, {}, static_cast<int>(line_)});
+      return;
+    }
+    if (word_.starts_with(kSnapPrefix)) {
+      const std::string_view name = std::string_view(word_).substr(kSnapPrefix.size());
+      if (!name.empty() && name != "." && name != "..") {
+        Push(ScriptStep{ScriptStep::Kind::Snap, key::kNone, std::string(name),
+                        static_cast<int>(line_)});
+        return;
       }
-      const char c = text_[pos_++];
-      if (c == '"') break;
+    }
+    shown_ = word_;
+    state_ = State::Refusing;
+    refusal_ = Refusal::Word;
+    EndRefusal();
+  }
+
+  // A quoted text ends on its own line; a quote left open there is
+  // refused. Each character is typed as soon as it is whole.
+  void InQuote(char c) {
+    if (c == '\n') {
+      std::string_view token = shown_;
+      if (token.ends_with('\r')) token.remove_suffix(1);
+      return Fail(std::string(token), "unterminated quote");
+    }
+    if (pending_ == "\r") {
+      // A carriage return stands for itself only when no line end follows.
+      TypePending();
+      if (state_ == State::Refusing) return InRefusedToken(c);
+    }
+    Keep(c);
+    const auto byte = static_cast<unsigned char>(c);
+    if (pending_.empty() && c == '\r') {
+      pending_ = c;
+      return;
+    }
+    if (!pending_.empty() && (byte & 0xC0) != 0x80) {
+      // A character cut short by the next one.
+      Refuse(Refusal::InQuote);
+      if (c == '"') EndRefusal();
+      return;
+    }
+    if (pending_.empty()) {
+      if (c == '"') {
+        state_ = State::AfterQuote;
+        return;
+      }
       if (c == '\\') {
-        const char next = pos_ < text_.size() ? text_[pos_] : '\n';
-        if (next != '"' && next != '\\') {
-          return Error(std::string(text_.substr(start, pos_ - start + (next == '\n' ? 0 : 1))),
-                       "only \\\" and \\\\ may follow a backslash");
-        }
-        utf8 += next;
-        ++pos_;
-        continue;
+        state_ = State::Escape;
+        return;
       }
-      utf8 += c;
+      if (Utf8Length(byte) == 0) return Refuse(Refusal::InQuote);
     }
-    const std::string_view token = text_.substr(start, pos_ - start);
-    if (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != '#') {
-      std::size_t end = pos_;
-      while (end < text_.size() && !IsBlank(text_[end])) ++end;
-      return Error(std::string(text_.substr(start, end - start)),
-                   "quoted text must stand apart from other tokens");
-    }
-    const std::optional<std::string> typed = Utf8ToCp437(utf8, false);
-    if (!typed) {
-      return Error(std::string(token), "text holds a character that has no key in code page 437");
-    }
-    for (char c : *typed) {
-      script.push_back(ScriptStep{ScriptStep::Kind::Key, static_cast<unsigned char>(c), {}, line_});
-    }
-    return std::nullopt;
+    pending_ += c;
+    if (pending_.size() == Utf8Length(static_cast<unsigned char>(pending_[0]))) TypePending();
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  int line_ = 1;
+  void AfterBackslash(char c) {
+    if (c != '\n') Keep(c);
+    if (c != '"' && c != '\\') return Fail(shown_, "only \\\" and \\\\ may follow a backslash");
+    state_ = State::Quoted;
+    pending_ = c;
+    TypePending();
+  }
+
+  void TypePending() {
+    const std::optional<std::string> typed = Utf8ToCp437(pending_, false);
+    pending_.clear();
+    if (!typed) return Refuse(Refusal::InQuote);
+    for (const char key : *typed) {
+      Push(ScriptStep{
+          ScriptStep::Kind::Key, static_cast<unsigned char>(key), {}, static_cast<int>(line_)});
+    }
+  }
+
+  // A refused token is read on only as far as the error line shows it.
+  void Refuse(Refusal why) {
+    state_ = State::Refusing;
+    refusal_ = why;
+    if (shown_.size() >= kKeptTokenBytes) EndRefusal();
+  }
+
+  void InRefusedToken(char c) {
+    bool ends = false;
+    switch (refusal_) {
+      case Refusal::Word:
+        ends = IsBlank(c) || c == '#';
+        break;
+      case Refusal::StuckToQuote:
+        ends = IsBlank(c);
+        break;
+      case Refusal::InQuote:
+        // The line end is no part of the quote; a quote ends it.
+        if (c == '\n' && shown_.ends_with('\r')) shown_.pop_back();
+        ends = c == '\n';
+        break;
+    }
+    if (ends) return EndRefusal();
+    Keep(c);
+    if (shown_.size() >= kKeptTokenBytes || (refusal_ == Refusal::InQuote && c == '"')) {
+      EndRefusal();
+    }
+  }
+
+  void EndRefusal() {
+    std::string message;
+    switch (refusal_) {
+      case Refusal::Word:
+        if (shown_.starts_with(kSnapPrefix)) {
+          message = "snapshot name must be letters, digits, '-', '_' or '.'";
+        } else if (shown_.find('"') != std::string::npos) {
+          message = "quoted text must stand apart from other tokens";
+        } else {
+          message = "unknown token";
+        }
+        break;
+      case Refusal::StuckToQuote:
+        message = "quoted text must stand apart from other tokens";
+        break;
+      case Refusal::InQuote:
+        message = "text holds a character that has no key in code page 437";
+        break;
+    }
+    Fail(shown_, std::move(message));
+  }
+
+  // The token as written, as far as it is kept.
+  void Keep(char c) {
+    if (shown_.size() < kKeptTokenBytes) shown_ += c;
+  }
+
+  void Push(const ScriptStep& step) {
+    if (script_.size() >= kMostSteps) return Fail("", std::string(kTooLong), 0);
+    script_.push_back(step);
+  }
+
+  void Fail(std::string token, std::string message, std::optional<int> line = std::nullopt) {
+    if (!error_)
+      error_ =
+          ScriptError{line ? *line : static_cast<int>(line_), std::move(token), std::move(message)};
+  }
+
+  Script script_;
+  std::optional<ScriptError> error_;
+  State state_ = State::Between;
+  Refusal refusal_ = Refusal::Word;
+  std::size_t line_ = 1;
+  std::string word_;     // the bare token being read, while it may become a step
+  std::string shown_;    // the token being read as written, its first bytes
+  std::string pending_;  // the bytes of a quoted character not yet whole
 };
 
 }  // namespace
@@ -165,9 +360,11 @@ void Script::push_back(const ScriptStep& step) {
   }
 }
 
-void Script::reserve(std::size_t steps, std::size_t lines) {
-  codes_.reserve(steps);
-  line_starts_.reserve(lines);
+void Script::shrink_to_fit() {
+  codes_.shrink_to_fit();
+  line_starts_.shrink_to_fit();
+  snap_steps_.shrink_to_fit();
+  snap_names_.shrink_to_fit();
 }
 
 const std::string& Script::SnapName(std::size_t i) const {
@@ -250,23 +447,9 @@ std::optional<std::string> KeyNameOf(KeyCode code) {
 }
 
 ParsedScript ParseScript(std::string_view text) {
-  // The steps are counted first, so that they take exactly the room they
-  // need: a long script would otherwise hold up to three times as much while
-  // its steps grow.
-  ParsedScript result;
-  StepCounter counter;
-  result.error = Parser<StepCounter>(text).Run(counter);
-  if (result.error) return result;
-  const std::size_t lines =
-      1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  // A step's place and a line's first step are kept in 32 bits.
-  if (counter.steps > UINT32_MAX || lines > UINT32_MAX) {
-    result.error = ScriptError{0, "", "the script has more steps or lines than can be kept"};
-    return result;
-  }
-  result.script.reserve(counter.steps, lines);
-  Parser<Script>(text).Run(result.script);
-  return result;
+  ScriptReader reader;
+  reader.Read(text);
+  return reader.Finish();
 }
 
 ParsedScript LoadScript(const std::string& path) {
@@ -278,15 +461,24 @@ ParsedScript LoadScript(const std::string& path) {
   try {
     const int fd = Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return refused("cannot read the script file");
-    std::string text;
     struct stat st {};
     bool readable = Sys().fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    // A file is read into a string of its own size; a pipe as it comes.
-    if (readable && S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
-    readable = readable && ReadToEnd(fd, text);
+    // The script is read a piece at a time and checked as it comes, so
+    // that the first bad token ends the reading.
+    ScriptReader reader;
+    std::vector<char> piece(readable ? kReadPieceBytes : 0);
+    while (readable) {
+      const ssize_t n = Sys().read(fd, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readable = n == 0;
+        break;
+      }
+      if (!reader.Read(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
+    }
     Sys().close(fd);
     if (!readable) return refused("cannot read the script file");
-    return ParseScript(text);
+    return reader.Finish();
   } catch (const std::bad_alloc&) {
     return refused("not enough memory to load the script");
   } catch (const std::length_error&) {
@@ -300,7 +492,7 @@ std::string DescribeScriptError(const std::string& path, const ScriptError& erro
   const std::string shown_path = ShowControlBytes(path);
   if (error.line == 0) return shown_path + ": " + error.message;
   return shown_path + ":" + std::to_string(error.line) + ": " + error.message + " '" +
-         ShowControlBytes(error.token) + "'";
+         ShowWord(error.token) + "'";
 }
 
 }  // namespace morva

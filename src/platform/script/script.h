@@ -61,9 +61,9 @@ class Script {
   // Adds a step. Its line is never before the line of the step before (an
   // earlier one counts as that line); a key code takes 16 bits.
   void push_back(const ScriptStep& step);
-  // Makes room for `steps` steps on `lines` lines, so that a script read in
-  // full takes no more than it needs.
-  void reserve(std::size_t steps, std::size_t lines);
+  // Gives back the room the steps do not need, once a script is read in
+  // full.
+  void shrink_to_fit();
 
   [[nodiscard]] std::size_t size() const { return codes_.size(); }
   [[nodiscard]] bool empty() const { return codes_.empty(); }

@@ -1,74 +1,74 @@
 #include "platform/sdl/sdl_keys.h"
 
+#include <algorithm>
+
 namespace morva {
 
+namespace {
+
+constexpr SdlKeyRow Plain(SDL_Keycode sym, KeyCode code) {
+  return {sym, code, code, false};
+}
+
+// F1..F10 are consecutive key symbols in SDL.
+constexpr SdlKeyRow Function(int n) {
+  return {static_cast<SDL_Keycode>(SDLK_F1 + n - 1), key::F(n), key::ShiftF(n), false};
+}
+
+// A keypad key as the cursor or editing key printed on it.
+constexpr SdlKeyRow Keypad(SDL_Keycode sym, KeyCode code) {
+  return {sym, code, code, true};
+}
+
+constexpr SdlKeyRow kKeyMap[] = {
+    Function(1),
+    Function(2),
+    Function(3),
+    Function(4),
+    Function(5),
+    Function(6),
+    Function(7),
+    Function(8),
+    Function(9),
+    Function(10),
+    Plain(SDLK_RETURN, key::kEnter),
+    Plain(SDLK_KP_ENTER, key::kEnter),
+    Plain(SDLK_ESCAPE, key::kEsc),
+    Plain(SDLK_TAB, key::kTab),
+    Plain(SDLK_BACKSPACE, key::kBackspace),
+    Plain(SDLK_UP, key::kUp),
+    Plain(SDLK_DOWN, key::kDown),
+    Plain(SDLK_LEFT, key::kLeft),
+    Plain(SDLK_RIGHT, key::kRight),
+    Plain(SDLK_PAGEUP, key::kPgUp),
+    Plain(SDLK_PAGEDOWN, key::kPgDn),
+    Plain(SDLK_HOME, key::kHome),
+    Plain(SDLK_END, key::kEnd),
+    Plain(SDLK_INSERT, key::kIns),
+    Plain(SDLK_DELETE, key::kDel),
+    Keypad(SDLK_KP_8, key::kUp),
+    Keypad(SDLK_KP_2, key::kDown),
+    Keypad(SDLK_KP_4, key::kLeft),
+    Keypad(SDLK_KP_6, key::kRight),
+    Keypad(SDLK_KP_9, key::kPgUp),
+    Keypad(SDLK_KP_3, key::kPgDn),
+    Keypad(SDLK_KP_7, key::kHome),
+    Keypad(SDLK_KP_1, key::kEnd),
+    Keypad(SDLK_KP_0, key::kIns),
+    Keypad(SDLK_KP_PERIOD, key::kDel),
+};
+
+}  // namespace
+
+std::span<const SdlKeyRow> SdlKeyMap() {
+  return kKeyMap;
+}
+
 std::optional<KeyCode> KeyOfKeyDown(SDL_Keycode sym, Uint16 mod) {
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  const bool num_lock = (mod & KMOD_NUM) != 0;
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    const int n = static_cast<int>(sym - SDLK_F1) + 1;
-    return shift ? key::ShiftF(n) : key::F(n);
-  }
-  switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return key::kEnter;
-    case SDLK_ESCAPE:
-      return key::kEsc;
-    case SDLK_TAB:
-      return key::kTab;
-    case SDLK_BACKSPACE:
-      return key::kBackspace;
-    case SDLK_UP:
-      return key::kUp;
-    case SDLK_DOWN:
-      return key::kDown;
-    case SDLK_LEFT:
-      return key::kLeft;
-    case SDLK_RIGHT:
-      return key::kRight;
-    case SDLK_PAGEUP:
-      return key::kPgUp;
-    case SDLK_PAGEDOWN:
-      return key::kPgDn;
-    case SDLK_HOME:
-      return key::kHome;
-    case SDLK_END:
-      return key::kEnd;
-    case SDLK_INSERT:
-      return key::kIns;
-    case SDLK_DELETE:
-      return key::kDel;
-    default:
-      break;
-  }
-  // With Num Lock off the keypad moves the cursor; with it on its digits come
-  // as text.
-  if (num_lock) return std::nullopt;
-  switch (sym) {
-    case SDLK_KP_8:
-      return key::kUp;
-    case SDLK_KP_2:
-      return key::kDown;
-    case SDLK_KP_4:
-      return key::kLeft;
-    case SDLK_KP_6:
-      return key::kRight;
-    case SDLK_KP_9:
-      return key::kPgUp;
-    case SDLK_KP_3:
-      return key::kPgDn;
-    case SDLK_KP_7:
-      return key::kHome;
-    case SDLK_KP_1:
-      return key::kEnd;
-    case SDLK_KP_0:
-      return key::kIns;
-    case SDLK_KP_PERIOD:
-      return key::kDel;
-    default:
-      return std::nullopt;
-  }
+  const SdlKeyRow* row = std::ranges::find(kKeyMap, sym, &SdlKeyRow::sym);
+  if (row == std::ranges::end(kKeyMap)) return std::nullopt;
+  if (row->keypad && (mod & KMOD_NUM) != 0) return std::nullopt;
+  return (mod & KMOD_SHIFT) != 0 ? row->with_shift : row->code;
 }
 
 }  // namespace morva

@@ -29,6 +29,8 @@ EM_JS(void, PageToggleFullScreen, (), { MorvaPage.toggleFullScreen(); });
 EM_JS(void, PageBell, (), { MorvaPage.bell(); });
 EM_JS(void, PageProgramEnded, (), { MorvaPage.programEnded(); });
 EM_JS(void, PageShowTitle, (const char* title), { MorvaPage.showTitle(UTF8ToString(title)); });
+EM_JS(void, PageScreenShown, (const char* name, int length),
+      { MorvaPage.screenShown(UTF8ToString(name, length)); });
 
 namespace morva {
 
@@ -41,9 +43,11 @@ class WebPage final : public Backend {
  public:
   WebPage() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnKeyDown);
+    open_page = this;
   }
   ~WebPage() override {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    open_page = nullptr;
   }
   WebPage(const WebPage&) = delete;
   WebPage& operator=(const WebPage&) = delete;
@@ -62,6 +66,11 @@ class WebPage final : public Backend {
     status_ = text;
     PageShowTitle(ScreenTitle(text).c_str());
   }
+  // The page shows the keys of what is showing, under the picture and on
+  // the keys to tap.
+  void ScreenShown(std::string_view name) override {
+    PageScreenShown(name.data(), static_cast<int>(name.size()));
+  }
   void ProgramEnded(const Video& video) override {
     Present(video);
     PageProgramEnded();
@@ -79,13 +88,24 @@ class WebPage final : public Backend {
       return EM_TRUE;
     }
     if (event->ctrlKey || event->altKey || event->metaKey) return EM_FALSE;
-    const std::optional<KeyCode> code = KeyOfBrowserKey(name, event->shiftKey);
-    if (!code) return EM_FALSE;
-    if (page->keys_.size() < kMaxQueuedKeys) page->keys_.push_back(*code);
-    PageKeyArrived();
-    return EM_TRUE;
+    return page->Take(name, event->shiftKey) ? EM_TRUE : EM_FALSE;
   }
 
+ public:
+  // Queues the key of a browser key value, as a key pressed on the
+  // keyboard; false when it is no key of the program.
+  bool Take(std::string_view name, bool shift) {
+    const std::optional<KeyCode> code = KeyOfBrowserKey(name, shift);
+    if (!code) return false;
+    if (keys_.size() < kMaxQueuedKeys) keys_.push_back(*code);
+    PageKeyArrived();
+    return true;
+  }
+
+  // The page that takes the keys tapped or typed on the page.
+  static WebPage* open_page;
+
+ private:
   std::deque<KeyCode> keys_;
   bool found_none_ = false;  // the last poll found no key
   std::string status_;       // the status line the title shows
@@ -116,6 +136,8 @@ void WebPage::Present(const Video& video) {
   }
 }
 
+WebPage* WebPage::open_page = nullptr;
+
 KeyCode WebPage::PollKey() {
   if (keys_.empty()) {
     if (!found_none_) {
@@ -140,3 +162,10 @@ std::unique_ptr<Backend> OpenWebPage() {
 }
 
 }  // namespace morva
+
+// A key tapped on the page's keys or typed into its text field, by its
+// browser key value ("F1", "Escape", "7"); 1 when the program took it.
+extern "C" EMSCRIPTEN_KEEPALIVE int MorvaPageKey(const char* name, int shift) {
+  morva::WebPage* page = morva::WebPage::open_page;
+  return page && page->Take(name, shift != 0) ? 1 : 0;
+}
