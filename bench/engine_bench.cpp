@@ -1,6 +1,6 @@
 // Costs of the design mathematics: one analysis with its figures, one Bode
 // sweep of 481 samples, one step response of 481 samples, and the tolerance
-// spread of `morva tolerance` at 10000 and 1000000 designs.
+// spread of `morva tolerance` from 10000 to 10000000 designs.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -81,22 +81,29 @@ void BM_StepResponse(benchmark::State& state) {
 BENCHMARK(BM_StepResponse)->Arg(707)->Arg(1000)->Arg(2000);
 
 // The nominal design, N drawn designs each analysed with its figures, and
-// the spread of eleven figures, on one thread or on every core (threads 0).
+// the spread of eleven figures, on 1, 2, 4 or 8 threads or on every core
+// (threads 0).
 void BM_ToleranceSpread(benchmark::State& state) {
   DesignRecord inputs = StandardLoop(1);
   const Tolerances tolerances{1, 5, 2, 2};
-  const int threads = state.range(1) == 0 ? static_cast<int>(std::thread::hardware_concurrency())
-                                          : static_cast<int>(state.range(1));
+  SpreadSettings settings;
+  settings.threads = state.range(1) == 0 ? static_cast<int>(std::thread::hardware_concurrency())
+                                         : static_cast<int>(state.range(1));
+  // The figures' memory is faulted in once, before the timed runs, as a
+  // caller that keeps a workspace has it.
+  static SpreadWorkspace workspace;
+  settings.workspace = &workspace;
+  RunToleranceSpread(inputs, tolerances, state.range(0), 1, settings);
   for (auto _ : state) {
     const ToleranceSpread spread =
-        RunToleranceSpread(inputs, tolerances, state.range(0), 1, threads);
+        RunToleranceSpread(inputs, tolerances, state.range(0), 1, settings);
     benchmark::DoNotOptimize(spread.figures);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ToleranceSpread)
     ->ArgNames({"samples", "threads"})
-    ->ArgsProduct({{10000, 1000000}, {1, 0}})
+    ->ArgsProduct({{10000, 100000, 1000000, 10000000}, {1, 2, 4, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -11,18 +11,23 @@ sorted values, as MORVA takes them).
 Reads the loop as `morva analyze --json` prints it on standard input. First
 checks the formulas: the figures numpy computes for that design agree with
 MORVA's to a relative 1e-5, and the medians of numpy's spread with those of
-`morva tolerance` to 1e-3 (two different random streams). Then, in each
-repetition and for each sample count one after the other, times MORVA's
-spread in its benchmark program (BM_ToleranceSpread on every core, warm as
-numpy is), `morva tolerance` as a fresh process, and the numpy function in
-this warm interpreter, and prints the medians, their ratios and MORVA's
-cost per sample.
+`morva tolerance` to 1e-3 (two different random streams). Then prints
+MORVA's spread in its benchmark program on 1, 2, 4 and 8 threads and on
+every core for each SCALING count: the median time, the speed-up over one
+thread and the cost of a design per thread. Then, in each repetition and
+for each SAMPLES count one after the other, times MORVA's spread in its
+benchmark program (on every core, warm as numpy is), `morva tolerance` as a
+fresh process, the numpy function in this warm interpreter and numpy in a
+fresh interpreter (its import included), and prints the medians and their
+ratios.
 
-Usage: numpy_tolerance.py MORVA BENCHMARK REPETITIONS SAMPLES... < design.json
+Usage: numpy_tolerance.py MORVA BENCHMARK REPETITIONS SAMPLES,... SCALING,... < design.json
+       numpy_tolerance.py --fresh SAMPLES < design.json   (one spread, for the timing)
 """
 
 import json
 import math
+import os
 import subprocess
 import sys
 import time
@@ -142,13 +147,17 @@ def check_spread(d, command, samples):
     print(f"numpy's medians over {samples} designs agree with MORVA's to 1e-3")
 
 
-def benchmark_ms(program, samples):
-    """The time of one spread over every core in MORVA's benchmark, in ms."""
+def benchmark_ms(program, samples, threads, repetitions):
+    """The median time of one spread in MORVA's benchmark on `threads`
+    threads (0: every core), in ms, the figures' memory faulted in before."""
+    several = [f"--benchmark_repetitions={repetitions}",
+               "--benchmark_report_aggregates_only=true"] if repetitions > 1 else []
     result = subprocess.run(
-        [program, f"--benchmark_filter=^BM_ToleranceSpread/samples:{samples}/threads:0/",
-         "--benchmark_min_time=0.2", "--benchmark_format=json"],
+        [program, f"--benchmark_filter=^BM_ToleranceSpread/samples:{samples}/threads:{threads}/",
+         "--benchmark_min_time=0.1", "--benchmark_format=json"] + several,
         check=True, capture_output=True, text=True).stdout
-    run = json.loads(result)["benchmarks"][0]
+    runs = json.loads(result)["benchmarks"]
+    run = next(r for r in runs if repetitions == 1 or r.get("aggregate_name") == "median")
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
     return run["real_time"] * scale
 
@@ -161,22 +170,48 @@ def design_options(d):
                       "--kv-tol", str(KV_TOL), "--kd-tol", str(KD_TOL)]
 
 
+def scaling_table(bench, sizes, repetitions):
+    """MORVA's spread on 1, 2, 4 and 8 threads and on every core: the time,
+    the speed-up over one thread and the cost of a design per thread (the
+    time times the threads over the designs)."""
+    cores = os.cpu_count() or 1
+    counts = [t for t in (1, 2, 4, 8) if t < cores] + [0]
+    print(f"MORVA's spread in its benchmark program, medians of {repetitions} runs; "
+          f"'all' is the default, every core ({cores})")
+    print(f"{'samples':>9} {'threads':>7} {'ms':>9} {'speed-up':>9} {'ns/sample/thread':>17}")
+    for n in sizes:
+        one = None
+        for t in counts:
+            ms = benchmark_ms(bench, n, t, repetitions)
+            threads = cores if t == 0 else t
+            one = ms if t == 1 else one
+            print(f"{n:>9} {'all' if t == 0 else t:>7} {ms:>9.2f} {one / ms:>9.2f} "
+                  f"{ms * 1e6 * threads / n:>17.1f}")
+
+
 def main():
+    if sys.argv[1] == "--fresh":
+        # A fresh interpreter's spread, numpy's import included.
+        spread(json.load(sys.stdin), int(sys.argv[2]), np.random.default_rng(1))
+        return
     morva, bench, repetitions = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    sizes = [int(n) for n in sys.argv[4:]]
+    sizes = [int(n) for n in sys.argv[4].split(",")]
+    scaling = [int(n) for n in sys.argv[5].split(",")]
     d = json.load(sys.stdin)
     command = [morva, "tolerance"] + design_options(d)
     check_formulas(d)
     check_spread(d, command, max(sizes))
+    scaling_table(bench, scaling, repetitions)
     rng = np.random.default_rng(1)
     for n in sizes:
         spread(d, n, rng)  # warms the interpreter and numpy
     warm = {n: [] for n in sizes}
     process = {n: [] for n in sizes}
     theirs = {n: [] for n in sizes}
+    their_process = {n: [] for n in sizes}
     for _ in range(repetitions):
         for n in sizes:
-            warm[n].append(benchmark_ms(bench, n) / 1e3)
+            warm[n].append(benchmark_ms(bench, n, 0, 1) / 1e3)
             start = time.perf_counter()
             subprocess.run(command + ["--samples", str(n)], check=True,
                            stdout=subprocess.DEVNULL)
@@ -184,22 +219,24 @@ def main():
             start = time.perf_counter()
             spread(d, n, rng)
             theirs[n].append(time.perf_counter() - start)
+            start = time.perf_counter()
+            subprocess.run([sys.executable, os.path.abspath(__file__), "--fresh", str(n)],
+                           input=json.dumps(d), text=True, check=True)
+            their_process[n].append(time.perf_counter() - start)
 
     def median(times):
         return sorted(times)[len(times) // 2]
 
-    print(f"medians of {repetitions} interleaved runs, in ms; MORVA warm in its benchmark "
-          f"program and as a fresh process, numpy warm")
-    print(f"{'samples':>9} {'MORVA':>9} {'process':>9} {'numpy':>9} {'numpy/MORVA':>12} "
-          f"{'numpy/process':>14} {'ns/sample':>10}")
+    print()
+    print(f"medians of {repetitions} interleaved runs, in ms: MORVA on every core warm in its "
+          f"benchmark program and as a fresh process, numpy warm and as a fresh process")
+    print(f"{'samples':>9} {'MORVA':>9} {'process':>9} {'numpy':>9} {'np process':>10} "
+          f"{'numpy/MORVA':>12} {'np/process':>11}")
     for n in sizes:
-        a, p, b = median(warm[n]), median(process[n]), median(theirs[n])
-        print(f"{n:>9} {a * 1e3:>9.2f} {p * 1e3:>9.2f} {b * 1e3:>9.2f} {b / a:>12.2f} "
-              f"{b / p:>14.2f} {a / n * 1e9:>10.1f}")
-    if len(sizes) > 1:
-        first, last = sizes[0], sizes[-1]
-        growth = (median(warm[last]) / last) / (median(warm[first]) / first)
-        print(f"MORVA's cost per sample at {last} over that at {first}: {growth:.2f}")
+        a, p, b, q = median(warm[n]), median(process[n]), median(theirs[n]), median(their_process[n])
+        print(f"{n:>9} {a * 1e3:>9.2f} {p * 1e3:>9.2f} {b * 1e3:>9.2f} {q * 1e3:>10.2f} "
+              f"{b / a:>12.2f} {q / p:>11.2f}")
 
 
-main()
+if __name__ == "__main__":
+    main()

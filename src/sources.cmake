@@ -17,6 +17,8 @@ set(MORVA_SHARED_SOURCES
     design/captions.cpp
     design/display_units.cpp
     design/figures.cpp
+    design/lane_math.cpp
+    design/lane_math_avx2.cpp
     design/number_format.cpp
     design/standard_series.cpp
     design/synthesis.cpp
@@ -103,6 +105,7 @@ set(MORVA_NATIVE_SOURCES
     platform/script/script_backend.cpp
     platform/snapshot.cpp
     platform/window_module.cpp
+    plots/draw_stream.cpp
     plots/tolerance_spread.cpp)
 
 # The native program's entry.

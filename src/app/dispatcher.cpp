@@ -54,6 +54,7 @@ constexpr ScreenEntry kScreens[] = {
     {Screen::SelectR2ThenPlot, "SelectR2ThenPlot", SelectR2ThenPlot},
     {Screen::ShowComponents, "ShowComponents", ShowComponents},
     {Screen::BodePlot, "BodePlot", BodePlot},
+    {Screen::PlotAsItWas, "PlotAsItWas", PlotAsItWas},
     {Screen::Results, "Results", ShowResults},
     {Screen::OptionMenu, "OptionMenu", OptionMenu},
     {Screen::ChangeValues, "ChangeValues", ChangeValues},
@@ -106,13 +107,20 @@ int RunScreens(Program& program, Screen first, ScreenRunner run) {
       }
     } catch (const GoTo& go) {
       next = go.next;
+    } catch (const PrinterFault& fault) {
+      program.error_code = fault.code;
+      program.error_screen = running;
+      program.error_resume = fault.resume;
+      next = Screen::Error;
     } catch (const RunError& error) {
       program.error_code = error.code;
       program.error_screen = running;
+      program.error_resume = Screen::Title;
       next = Screen::Error;
     } catch (const std::bad_alloc&) {
       program.error_code = err::kOutOfMemory;
       program.error_screen = running;
+      program.error_resume = Screen::Title;
       next = Screen::Error;
     } catch (const EndProgram& end) {
       return end.status;

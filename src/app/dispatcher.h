@@ -35,7 +35,8 @@ using ScreenRunner = Screen (*)(Program& program, Screen screen);
 // The transition loop: runs `first`, then each screen the last one named,
 // until Quit. A GoTo unwinding from inside a screen continues at its screen;
 // a RunError, or memory running out (error 7), shows the error screen with
-// the code and the screen it arose in; EndProgram ends the loop with its
+// the code and the screen it arose in (a PrinterFault also with the screen
+// to go back to); EndProgram ends the loop with its
 // status. The stack is as deep after a thousand screens as after one.
 int RunScreens(Program& program, Screen first, ScreenRunner run = RunScreen);
 

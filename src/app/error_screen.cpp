@@ -1,5 +1,7 @@
 #include "app/error_screen.h"
 
+#include <utility>
+
 #include "design/number_format.h"
 #include "platform/run_error.h"
 #include "program/delay.h"
@@ -40,7 +42,8 @@ Screen ErrorScreen(Program& program) {
   screen.Locate(16, 40);
   LineInput(program);
   screen.Clear();
-  return Screen::Title;
+  // After a failed print, back to the screen it was asked from.
+  return std::exchange(program.error_resume, Screen::Title);
 }
 
 }  // namespace morva

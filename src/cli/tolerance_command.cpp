@@ -3,11 +3,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "cli/batch_command.h"
@@ -26,7 +30,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr long long kDefaultSamples = 10000;
-constexpr long long kMostSamples = 1000000;
+constexpr long long kMostSamples = 10000000;
 constexpr long long kHighestSeed = 9223372036854775807LL;
 constexpr long long kMostThreads = 1024;
 
@@ -158,13 +162,57 @@ void WriteJson(std::ostream& out, const ToleranceOptions& o, const ToleranceSpre
   out << j.dump() << "\n";
 }
 
+// A line on a terminal's standard error that tells how far a long spread
+// has come: first shown once the spread has taken a second, written again
+// at most ten times a second, and wiped when the spread ends.
+class ProgressLine {
+ public:
+  ProgressLine(std::ostream& err, long long samples)
+      : err_(err), samples_(samples), shown_(::isatty(STDERR_FILENO) != 0) {}
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  ~ProgressLine() {
+    if (written_) err_ << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+  }
+
+  void operator()(long long done) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
+      return;
+    }
+    last_ = now;
+    const std::string line = "morva tolerance: " + std::to_string(done) + " of " +
+                             std::to_string(samples_) + " designs analysed (" +
+                             std::to_string(done * 100 / std::max(samples_, 1LL)) + " %)";
+    width_ = std::max(width_, line.size());
+    err_ << "\r" << line << std::flush;
+    written_ = true;
+  }
+
+ private:
+  std::ostream& err_;
+  long long samples_;
+  bool shown_;
+  bool written_ = false;
+  std::size_t width_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_{};
+};
+
 int RunTolerance(const ToleranceOptions& o, std::ostream& out, std::ostream& err) {
   try {
     DesignRecord inputs;
     StoreInputs(o.engine, inputs);
-    const ToleranceSpread spread =
-        RunToleranceSpread(inputs, o.tolerances, o.samples, static_cast<std::uint64_t>(o.seed),
-                           static_cast<int>(o.threads > 0 ? o.threads : AllCores()));
+    SpreadSettings settings;
+    settings.threads = static_cast<int>(o.threads > 0 ? o.threads : AllCores());
+    ToleranceSpread spread;
+    {
+      ProgressLine progress(err, o.samples);
+      settings.progress = [&progress](long long done) { progress(done); };
+      spread = RunToleranceSpread(inputs, o.tolerances, o.samples,
+                                  static_cast<std::uint64_t>(o.seed), settings);
+    }
     std::ostringstream text;
     if (o.engine.json) {
       WriteJson(text, o, spread);
@@ -203,7 +251,7 @@ BatchCommand AddToleranceCommand(CLI::App& root) {
   AddPercent(*app, "--kv-tol", o->tolerances.KV_percent, "The tolerance of KV (0 by default)");
   AddPercent(*app, "--kd-tol", o->tolerances.KD_percent, "The tolerance of KD (0 by default)");
   AddWholeNumberOption(*app, "--samples", o->samples, 1, kMostSamples,
-                       "How many designs to draw (10000 by default)", "N");
+                       "How many designs to draw, up to 10000000 (10000 by default)", "N");
   AddWholeNumberOption(*app, "--seed", o->seed, 0, kHighestSeed,
                        "The seed of the random draws (1 by default)", "S");
   AddWholeNumberOption(*app, "--threads", o->threads, 1, kMostThreads,

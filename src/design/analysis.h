@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "design/design_record.h"
+#include "design/figures.h"
 
 // The analysis of a loop as built: from R1, C1, R2 and the gains to the
 // actual loop parameters and the figures of merit. The wanted bandwidth and
@@ -28,7 +32,7 @@ float DetectorGain(float detector_type);
 // detector figures.
 bool KnownDetector(float detector_type);
 
-// The tracking exponent K(DF); 0 inside the band 0.9999..1.00001.
+// The tracking exponent K(DF); 0 inside the damping band just around 1.
 float TrackingExponent(float DF);
 
 struct FiguresResult {
@@ -37,9 +41,48 @@ struct FiguresResult {
   bool pull_in_warning = false;
 };
 
+// The two gain margins of the record's loop as stored: LO = 20*log10(KO*T1),
+// HI = 20*log10(K*T2) (dB). A product that is not positive raises 5.
+float LowGainMargin(const DesignRecord& record);
+float HighGainMargin(const DesignRecord& record);
+
 // The figures after the sweep: reference suppression, noise (N,BW,FR), phase
 // margin, gain margins, and the lock-in, pull-in and tracking figures. A
 // detector type outside 1 to 6 leaves FL, TL, FP, TP and FT as they were.
 FiguresResult ComputeFigures(DesignRecord& record, const DesignFlags& flags);
+
+// Many designs at once: designs that share the loop and detector types, KA,
+// KO, N and FR of `common` and differ in R1, C1, R2, KV and KD, each given
+// as an array of `count` values. Each is analysed as one design is by
+// AnalyzeComponents, VcoNoise and ComputeFigures with the pull-in test, rows
+// of them side by side in the processor's vectors where it has them
+// (design/lane_math.h).
+struct RowParts {
+  const float* R1;
+  const float* C1;
+  const float* R2;
+  const float* KV;
+  const float* KD;
+};
+
+// A figure wanted from a row of designs, and where its `count` values go.
+struct RowFigure {
+  FigureId id;
+  float* out;
+};
+
+// Whether AnalyseRow gives the figure: T1, T2, K, WN, FN, DF, F3, FX, the
+// reference suppression, the phase margin, both gain margins, FL, FP and FT.
+bool RowComputes(FigureId id);
+
+// For each design i: doubtful[i] is 1 where a step failed or might have
+// failed (raised a run-time error in the analysis of that design alone) or
+// the pull-in test failed; such a design must be analysed on its own, and
+// its figures here mean nothing. Otherwise doubtful[i] is 0 and every
+// figure's out[i] is the very value the analysis of that design alone
+// stores (the detector figures mean nothing for a detector type outside 1
+// to 6). Every figure must be one RowComputes gives.
+void AnalyseRow(const DesignRecord& common, std::size_t count, const RowParts& parts,
+                std::span<const RowFigure> figures, unsigned char* doubtful);
 
 }  // namespace morva

@@ -1,5 +1,6 @@
 #include "design/synthesis.h"
 
+#include "design/analysis.h"
 #include "design/checked_math.h"
 #include "design/constants.h"
 

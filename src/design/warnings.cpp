@@ -11,7 +11,6 @@
 
 namespace morva {
 
-using checked::Log10;
 using checked::Store;
 
 namespace {
@@ -57,14 +56,6 @@ std::string WarningText(int code) {
 
 float AdjustmentFactor(float margin_db) {
   return Store(checked::Pow(10.0, 1.0 - static_cast<double>(margin_db) / 20.0));
-}
-
-float LowGainMargin(const DesignRecord& r) {
-  return Store(20.0 * Log10(static_cast<double>(r.KO) * r.T1));
-}
-
-float HighGainMargin(const DesignRecord& r) {
-  return Store(20.0 * Log10(static_cast<double>(r.K) * r.T2));
 }
 
 std::optional<GainWarning> MarginWarning(int code, float margin_db) {

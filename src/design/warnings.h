@@ -49,11 +49,6 @@ struct GainWarning {
 // 10^(1 - margin/20), rounded to 32 bits.
 float AdjustmentFactor(float margin_db);
 
-// The two gain margins of the record's loop as stored: LO = 20*log10(KO*T1),
-// HI = 20*log10(K*T2) (dB). A product that is not positive raises 5.
-float LowGainMargin(const DesignRecord& record);
-float HighGainMargin(const DesignRecord& record);
-
 // The warning of `code` when `margin_db` is below 20 dB.
 std::optional<GainWarning> MarginWarning(int code, float margin_db);
 

@@ -76,6 +76,27 @@ void CopyWhenMissing(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+std::string PathForPeople(const std::string& path) {
+#if defined(__EMSCRIPTEN__)
+  return path;
+#else
+  std::error_code error;
+  const fs::path full = fs::absolute(path, error).lexically_normal();
+  if (error || path.empty()) return path;
+  const std::string shown = full.string();
+  std::string home = UserHome().lexically_normal().string();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  // A home of "/" would put "~" in front of every path.
+  if (home.size() < 2 || home.front() != '/') return shown;
+  if (shown == home) return "~";
+  if (shown.size() > home.size() && shown.compare(0, home.size(), home) == 0 &&
+      shown[home.size()] == '/') {
+    return "~" + shown.substr(home.size());
+  }
+  return shown;
+#endif
+}
+
 fs::path HomeFolder() {
   const fs::path home = UserHome();
   if (home.empty()) return {};

@@ -20,4 +20,10 @@ std::filesystem::path HomeFolder();
 // works with the built-in settings.
 bool PrepareHomeFolder(const std::filesystem::path& folder, std::string& error);
 
+// A file's path as the user reads it in a title: made absolute from the
+// current folder, with "~" for the home folder ("~/MORVA/LPT1.PRN"). A path
+// that cannot be made absolute is given as it is; in the web page, where
+// files have only their names, every path is.
+std::string PathForPeople(const std::string& path);
+
 }  // namespace morva

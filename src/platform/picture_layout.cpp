@@ -30,8 +30,10 @@ PictureLayout LayOutPicture(int window_width, int window_height, bool aspect_4_3
   layout.height = static_cast<int>(h);
   layout.x = static_cast<int>((w_win - w) / 2);
   layout.y = static_cast<int>((h_win - h) / 2);
-  layout.stage_width = static_cast<int>(kWidth * std::max(w / kWidth, 1L));
-  layout.stage_height = static_cast<int>(kHeight * std::max(h / kHeight, 1L));
+  // The smallest whole multiple at least as large as the picture: shrinking
+  // it by less than half blends each edge over at most one window pixel.
+  layout.stage_width = static_cast<int>(kWidth * std::max((w + kWidth - 1) / kWidth, 1L));
+  layout.stage_height = static_cast<int>(kHeight * std::max((h + kHeight - 1) / kHeight, 1L));
   return layout;
 }
 

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <spawn.h>
 #if !defined(__EMSCRIPTEN__)
+#include <dirent.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #endif
 #include <sys/wait.h>
@@ -15,9 +17,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/control_bytes.h"
+#include "platform/home_folder.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 
@@ -41,6 +46,11 @@ constexpr auto kWaitNotice = std::chrono::milliseconds(300);
 // by itself once its input has ended, and then once it has been asked to
 // stop, before it is stopped for good.
 constexpr double kCommandGrace_s = 0.3;
+#if !defined(__EMSCRIPTEN__)
+// The longest pause between two looks at a printer command's pipe while it
+// takes the end of a job, and at its process group while that ends.
+constexpr int kDrainPause_ms = 20;
+#endif
 
 Clock::duration Seconds(double s) {
   const double bounded = std::isfinite(s) ? std::clamp(s, 0.0, 86400.0) : 86400.0;
@@ -185,7 +195,7 @@ void StreamPrinterChannel::Flush() {
 }
 
 FilePrinterChannel::FilePrinterChannel(const std::string& path, double timeout_s, Backend* backend)
-    : StreamPrinterChannel(path, timeout_s, backend) {
+    : StreamPrinterChannel(PathForPeople(path), timeout_s, backend) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point give_up = start + Seconds(timeout_s);
   for (;;) {
@@ -254,17 +264,73 @@ CommandPrinterChannel::CommandPrinterChannel(const std::string& command, double 
 #endif
 }
 
-bool CommandPrinterChannel::Reaped(double wait_s, bool answer_window) {
-  if (pid_ < 0) return true;
+#if !defined(__EMSCRIPTEN__)
+namespace {
+
+// Whether a process of the group `group` is still running (stopped counts
+// as running; one that has ended and waits to be reaped does not). The
+// system tells only through each process's stat line: "PID (NAME) STATE
+// PPID PGRP ...", the name in brackets perhaps holding blanks or brackets
+// itself.
+bool GroupRunning(pid_t group) {
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return false;
+  bool running = false;
+  while (!running) {
+    const dirent* entry = ::readdir(processes);
+    if (!entry) break;
+    const char* name = entry->d_name;
+    if (*name < '0' || *name > '9') continue;
+    const std::string path = std::string("/proc/") + name + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char line[512];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    line[n] = '\0';
+    const char* after_name = std::strrchr(line, ')');
+    char state = 0;
+    long parent = 0;
+    long its_group = 0;
+    if (after_name &&
+        std::sscanf(after_name + 1, " %c %ld %ld", &state, &parent, &its_group) == 3 &&
+        its_group == group && state != 'Z' && state != 'X' && state != 'x') {
+      running = true;
+    }
+  }
+  ::closedir(processes);
+  return running;
+}
+
+}  // namespace
+#endif
+
+bool CommandPrinterChannel::Exited(double wait_s, bool answer_window) {
+  if (pid_ < 0 || exited_) return true;
+#if defined(__EMSCRIPTEN__)
+  (void)wait_s;
+  (void)answer_window;
+  return true;
+#else
   const Clock::time_point start = Clock::now();
   const Clock::time_point give_up = start + Seconds(wait_s);
   for (;;) {
-    const pid_t ended = ::waitpid(pid_, &status_, WNOHANG);
-    if (ended < 0 && errno == EINTR) continue;
-    if (ended == pid_ || ended < 0) {
+    // The shell is left unreaped, so that its process group keeps its
+    // number until what is left of it has been stopped.
+    siginfo_t info{};
+    const int waited = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited < 0) {
       // Gone without a status (someone else reaped it) counts as done.
-      if (ended < 0) status_ = 0;
-      pid_ = -1;
+      exited_ = true;
+      exit_ok_ = true;
+      reaped_ = true;
+      return true;
+    }
+    if (info.si_pid == pid_) {
+      exited_ = true;
+      exit_ok_ = info.si_code == CLD_EXITED && info.si_status == 0;
       return true;
     }
     const Clock::time_point now = Clock::now();
@@ -279,30 +345,93 @@ bool CommandPrinterChannel::Reaped(double wait_s, bool answer_window) {
     }
     if (answer_window) AnswerWhileWaiting(start);
   }
+#endif
+}
+
+void CommandPrinterChannel::WaitUntilRead() {
+#if !defined(__EMSCRIPTEN__)
+  Clock::time_point last_progress = Clock::now();
+  const Clock::duration patience = Seconds(timeout_s_);
+  int last_unread = -1;
+  int pause_ms = 1;
+  for (;;) {
+    int unread = 0;
+    // A pipe that cannot say what it holds leaves the verdict to the
+    // command's exit status.
+    if (::ioctl(fd_, FIONREAD, &unread) != 0 || unread <= 0) return;
+    // Bytes left in a pipe that nobody can read any more are lost.
+    pollfd out{fd_, POLLOUT, 0};
+    if (::poll(&out, 1, 0) > 0 && (out.revents & POLLERR) != 0) FailWith(err::kDeviceFault);
+    // A command that has failed already will not finish the job.
+    if (Exited(0, false) && !exit_ok_) FailWith(err::kDeviceFault);
+    const Clock::time_point now = Clock::now();
+    if (unread != last_unread) {
+      last_unread = unread;
+      last_progress = now;
+      pause_ms = 1;
+    }
+    if (now - last_progress >= patience) FailWith(err::kDeviceTimeout);
+    // The system does not wake a writer when its pipe empties: look again
+    // soon, then less often while the command takes its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    pause_ms = std::min(pause_ms * 2, kDrainPause_ms);
+    AnswerWhileWaiting(last_progress);
+  }
+#endif
+}
+
+void CommandPrinterChannel::EndGroup() noexcept {
+  // A shell that someone else reaped has left its group's number free for
+  // another: nothing is signalled then.
+  if (pid_ < 0 || reaped_) {
+    pid_ = -1;
+    return;
+  }
+#if !defined(__EMSCRIPTEN__)
+  const pid_t group = pid_;
+  // A stopped process takes SIGTERM once it goes on.
+  if (!exited_ || GroupRunning(group)) {
+    ::kill(-group, SIGTERM);
+    ::kill(-group, SIGCONT);
+  }
+  if (!Exited(kCommandGrace_s, false)) {
+    ::kill(-group, SIGKILL);
+    Exited(86400, false);
+  }
+  const Clock::time_point give_up = Clock::now() + Seconds(kCommandGrace_s);
+  while (GroupRunning(group) && Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDrainPause_ms));
+  }
+  if (GroupRunning(group)) ::kill(-group, SIGKILL);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+#endif
+  pid_ = -1;
 }
 
 void CommandPrinterChannel::Close() {
   if (failed_) return;
   Flush();
+  WaitUntilRead();
   Sys().close(fd_);
   fd_ = -1;
-  if (!Reaped(timeout_s_, true)) FailWith(err::kDeviceTimeout);
-  if (!WIFEXITED(status_) || WEXITSTATUS(status_) != 0) FailWith(err::kDeviceFault);
+  if (!Exited(timeout_s_, true)) FailWith(err::kDeviceTimeout);
+  const bool succeeded = exit_ok_;
+  EndGroup();
+  if (!succeeded) FailWith(err::kDeviceFault);
 }
 
 CommandPrinterChannel::~CommandPrinterChannel() {
   // What a job left unflushed is dropped: a command that stalls would hold
-  // the program here.
+  // the program here. The command has a moment to end by itself once its
+  // input has ended; then it is stopped, with whatever it started.
   if (fd_ >= 0) {
     Sys().close(fd_);
     fd_ = -1;
   }
-  if (pid_ >= 0 && !Reaped(kCommandGrace_s, false)) {
-    ::kill(-pid_, SIGTERM);
-    if (!Reaped(kCommandGrace_s, false)) {
-      ::kill(-pid_, SIGKILL);
-      Reaped(86400, false);
-    }
+  if (pid_ >= 0) {
+    Exited(kCommandGrace_s, false);
+    EndGroup();
   }
   if (pidfd_ >= 0) ::close(pidfd_);
 }

@@ -96,7 +96,7 @@ class StreamPrinterChannel : public PrinterChannel {
   void FlushLeftOver() noexcept;
 
   int fd_ = -1;
-  std::string name_;  // the setting that named the printer
+  std::string name_;  // the printer as the status line names it
   double timeout_s_;
   Backend* backend_;
   bool failed_ = false;
@@ -126,13 +126,21 @@ class FilePrinterChannel : public StreamPrinterChannel {
 
 // A printer command for one job: `command` runs through /bin/sh -c with the
 // job's bytes on its standard input (its output and complaints go where the
-// program's go). A command that cannot be started raises 68; one that stops
-// reading before the job ends, or ends with a failure status or by a signal,
-// raises 25 (device fault, a printer that went away), at the write or at
-// Close; one that takes no byte, or does not finish after its input has
-// ended, for `timeout_s` raises 24. A job that is left without Close (it
-// failed, or was abandoned) ends the command's input; a command still
-// running a moment later is stopped.
+// program's go), in a process group of its own. The job is printed once the
+// command has read every byte and its shell has ended with status 0.
+//
+// A command that cannot be started raises 68. One that leaves bytes unread
+// when every process that could read them has gone (it stopped reading, or
+// never read), or that ends with a failure status or by a signal, raises 25
+// (device fault, a printer that went away), at the write or at Close. One
+// that takes no byte, or does not finish after its input has ended, for
+// `timeout_s` raises 24.
+//
+// When the job ends, whichever way, nothing of the command stays behind:
+// what still runs of its process group (a process it left in the
+// background, or the whole command after a failure) is sent SIGTERM, and
+// SIGKILL a moment later. A process that leaves the group on purpose
+// (setsid) is its own.
 class CommandPrinterChannel : public StreamPrinterChannel {
  public:
   CommandPrinterChannel(const std::string& command, double timeout_s = kPrinterTimeout_s,
@@ -143,13 +151,22 @@ class CommandPrinterChannel : public StreamPrinterChannel {
   void Close() override;
 
  private:
-  // Waits up to `wait_s` for the command to end; true when it has, with its
-  // status in `status_`.
-  bool Reaped(double wait_s, bool answer_window);
+  // Waits up to `wait_s` for the shell to end; true when it has, with
+  // `exit_ok_` telling whether it ended with status 0. The shell stays
+  // unreaped, so that its group's number is not given to another.
+  bool Exited(double wait_s, bool answer_window);
+  // Waits, the pipe still open, until the command has taken every byte the
+  // pipe holds.
+  void WaitUntilRead();
+  // Stops what still runs of the command's process group and reaps the
+  // shell.
+  void EndGroup() noexcept;
 
-  int pid_ = -1;
+  int pid_ = -1;  // the shell, which leads the command's group; -1 once reaped
   int pidfd_ = -1;
-  int status_ = 0;
+  bool exited_ = false;
+  bool exit_ok_ = false;
+  bool reaped_ = false;  // by someone else
 };
 
 // The channel for a printer setting: a command after a '|', else a file or

@@ -10,8 +10,8 @@
 // processors, and are called only after WideVectors() said yes.
 namespace morva::vectors {
 
-// Whether this processor runs the functions below; false where they were not
-// built.
+// Whether this processor runs the functions below and they are to be used
+// (design/lane_math.h, WideLanes); false where they were not built.
 bool WideVectors();
 
 // out[i] = ln(x[i]) for i < count, within 3.5 units in the last place.

@@ -5,21 +5,25 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "design/analysis.h"
-#include "design/checked_math.h"
-#include "design/constants.h"
 #include "design/figures.h"
 #include "platform/run_error.h"
+#include "plots/draw_stream.h"
 
 namespace morva {
 
@@ -40,251 +44,15 @@ constexpr FigureId kFigures[kSpreadFigures] = {
     FigureId::RefSuppression,
 };
 
-// A draw in [0, 1) from the top 53 bits of the source.
-double Uniform(std::mt19937_64& source) {
-  return static_cast<double>(source() >> 11) * 0x1.0p-53;
-}
-
-// A part drawn uniformly within its band from the draw `u`.
-float Drawn(float nominal, double percent, double u) {
-  return checked::Store(nominal * (1.0 + percent / 100.0 * (2.0 * u - 1.0)));
-}
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 // Designs are drawn, analysed and counted in blocks of this many.
-constexpr long long kBlock = 4096;
-constexpr int kDrawsPerDesign = 5;
+constexpr std::size_t kBlock = 4096;
+constexpr std::size_t kDrawsPerDesign = 5;
 
-// What the designs of one thread came to, apart from the figures.
-struct Tally {
-  long long pull_in_failures = 0;
-  std::map<int, long long> run_time_errors;
-};
-
-// The values of one figure for every design, those of the designs that
-// passed at the start of their block, in the order of the designs.
-using FigureValues = std::unique_ptr<float[]>;
-
-// The five parts of a design from its five draws, in the order drawn.
-using Draws = std::array<double, kDrawsPerDesign>;
-
-// One design analysed as the Bode plot analyses it, its parts drawn from
-// `u`: false when it failed the pull-in test or raised a run-time error,
-// which are counted in `tally`.
-bool AnalyseOne(const DesignRecord& inputs, const Tolerances& t, const Draws& u, DesignRecord& r,
-                Tally& tally) {
-  const DesignFlags flags;  // entered by hand: the pull-in test is made
-  r = inputs;
-  try {
-    r.R1 = Drawn(inputs.R1, t.R_percent, u[0]);
-    r.C1 = Drawn(inputs.C1, t.C_percent, u[1]);
-    r.R2 = Drawn(inputs.R2, t.R_percent, u[2]);
-    r.KV = Drawn(inputs.KV, t.KV_percent, u[3]);
-    r.KD = Drawn(inputs.KD, t.KD_percent, u[4]);
-    AnalyzeComponents(r);
-    VcoNoise(r);
-    if (ComputeFigures(r, flags).pull_in_warning) {
-      ++tally.pull_in_failures;
-      return false;
-    }
-  } catch (const RunError& failure) {
-    ++tally.run_time_errors[failure.code];
-    return false;
-  }
-  return true;
-}
-
-// Designs analysed side by side, this many at a time.
-constexpr std::size_t kLanes = 16;
-using Lane = std::array<double, kLanes>;
-
-// The steps of AnalyseOne over the lanes of `u`, each value formed by the
-// same operations in the same order, so that each is the very value
-// AnalyseOne stores. Instead of raising a run-time error, a step marks its
-// lane in `doubtful`, and so does a failed pull-in test (the marks err on
-// the side of doubt); a marked lane may hold anything and is analysed again
-// by AnalyseOne. Values that are not among the spread's figures (the VCO
-// noise, the noise figure, the times) are checked as AnalyseOne checks
-// them, not computed where that can be helped. The figures go to
-// figures[f][lane].
-void AnalyseLanes(const DesignRecord& in, const Tolerances& t, const std::array<Draws, kLanes>& u,
-                  std::array<Lane, kSpreadFigures>& figures, std::array<int, kLanes>& doubtful) {
-  constexpr double kFloatMax = std::numeric_limits<float>::max();
-  constexpr double kDoubleMax = std::numeric_limits<double>::max();
-  constexpr double kTwoPi = 2.0 * PI;
-  const auto div = [](double a, double b, int& mark) {
-    mark |= b == 0.0 ? 1 : 0;
-    return a / b;
-  };
-  const auto root = [](double x, int& mark) {
-    mark |= x >= 0.0 ? 0 : 1;
-    return std::sqrt(x);
-  };
-  // A value rounded to 32 bits as Store rounds it.
-  const auto store = [](double x, int& mark) -> double {
-    mark |= std::fabs(x) <= kFloatMax ? 0 : 1;
-    return static_cast<float>(x);
-  };
-  const auto drawn = [&](float nominal, double percent, double draw, int& mark) {
-    return store(nominal * (1.0 + percent / 100.0 * (2.0 * draw - 1.0)), mark);
-  };
-  const bool passive = in.loop_type == kPassiveLoop;
-  const double ko = passive ? 1.0 : in.KO;
-  const double kl = DetectorGain(in.detector_type);
-  const bool digital = in.detector_type == 5 || in.detector_type == 6;
-  int common = 0;
-  const double wr = store(2.0 * PI * in.FR, common);
-
-  Lane t1s, t2s, wns, dfs, xs;
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    int& m = doubtful[i];
-    m = common;
-    const double r1 = drawn(in.R1, t.R_percent, u[i][0], m);
-    const double c1 = drawn(in.C1, t.C_percent, u[i][1], m);
-    const double r2 = drawn(in.R2, t.R_percent, u[i][2], m);
-    const double kv = drawn(in.KV, t.KV_percent, u[i][3], m);
-    const double kd = drawn(in.KD, t.KD_percent, u[i][4], m);
-    // The components.
-    const double t1 = passive ? store((r1 + r2) * c1, m) : store(r1 * c1, m);
-    const double t2 = store(r2 * c1, m);
-    const double k = store(div(static_cast<double>(in.KA) * kd * kv, in.N, m), m);
-    store(div(1.0, ko * t1 * 2.0 * PI, m), m);
-    store(div(1.0, t2 * 2.0 * PI, m), m);
-    const double wn = store(root(div(k, t1, m), m), m);
-    const double fn = store(wn / kTwoPi, m);
-    double df = 0;
-    if (passive) {
-      const double a2 = store(div(1.0, t2, m) - div(1.0, t1, m), m);
-      const double kf = store(div(k * t2, t1, m), m);
-      const double kt = store(div(1.0, t1, m) + kf, m);
-      df = store(0.5 * root(div(1.0, k * t1, m), m) * (k * t2 + 1.0), m);
-      store(div(0.25 * (kt + a2) * kf, kt, m), m);
-    } else {
-      const double a2 = store(div(1.0, t2, m), m);
-      const double kf = store(div(k * t2, t1, m), m);
-      store(div(1.0, t1, m) + kf, m);
-      df = store(0.5 * t2 * wn, m);
-      store(0.25 * (div(a2, kf, m) + 1.0) * kf, m);
-    }
-    const double dw = store(2.0 * df * df + 1.0, m);
-    const double w3 = store(wn * root(dw + root(dw * dw + 1.0, m), m), m);
-    const double fx =
-        store(fn * root(2.0 * df * df + root(4.0 * df * df * df * df + 1.0, m), m), m);
-    // The VCO noise.
-    const double w = store(0.1 * w3, m);
-    const double a = div(w * k * t2, t1, m);
-    const double b = div(k, t1, m) - w * w;
-    const double vco = div(w * w, root(a * a + b * b, m), m);
-    m |= vco > 0.0 && vco <= kDoubleMax ? 0 : 1;
-    // The tracking exponent, but for its arctangent.
-    double x = 0;
-    if (df > 1.00001f) {
-      x = store(div(df, root(df * df - 1.0, m), m), m);
-      div(1.0, x, m);
-    } else if (df < 0.9999f) {
-      x = store(div(df, root(1.0 - df * df, m), m), m);
-      div(1.0, x, m);
-    }
-    // The figures.
-    const double pull_in_drive = 4.0 * df * wn * k;
-    const double pull_in_limit = 2.0 * wn * wn;
-    m |= pull_in_drive < pull_in_limit ? 1 : 0;
-    const double filter = store(div(ko * root((wr * t2) * (wr * t2) + 1.0, m),
-                                    root((ko * t1 * wr) * (ko * t1 * wr) + 1.0, m), m),
-                                m);
-    const double open_loop = store(div(k * filter, wr, m), m);
-    m |= open_loop > 0.0 ? 0 : 1;
-    const double ratio = div(static_cast<double>(in.N) * fx, in.FR, m);
-    const double noise = root(ratio * ratio + 1.0, m);
-    m |= noise > 0.0 && noise <= kDoubleMax ? 0 : 1;
-    m |= passive || ko * t1 > 0.0 ? 0 : 1;
-    m |= k * t2 > 0.0 ? 0 : 1;
-
-    figures[0][i] = store(w3 / kTwoPi, m);
-    figures[1][i] = df;
-    figures[2][i] = fn;
-    figures[3][i] = fx;
-    figures[6][i] = k * t2;                   // the high gain margin's, below
-    figures[10][i] = open_loop;               // the reference suppression's, below
-    figures[4][i] = store(2.0 * PI * fx, m);  // WX, for the phase margin below
-    t1s[i] = t1;
-    t2s[i] = t2;
-    wns[i] = wn;
-    dfs[i] = df;
-    xs[i] = x;
-    if (kl == 0.0) continue;
-    const double wl = store(kl * 2.0 * df * wn, m);
-    store(div(1.0, wn, m), m);
-    const double wp = store(kl * root(pull_in_drive - pull_in_limit, m), m);
-    store(div(wp * wp, 2.0 * df * wn * wn * wn, m), m);
-    figures[7][i] = store(wl / kTwoPi, m);
-    figures[8][i] = store(wp / kTwoPi, m);
-    if (!digital) figures[9][i] = store(store(kl * 1.8 * wn * (df + 1.0), m) / kTwoPi, m);
-  }
-
-  // The library's logarithms, arctangents and powers, lane by lane, as the
-  // analysis takes them.
-  const auto decibels = [](double ratio) { return 20.0 * (std::log(ratio) / std::log(10.0)); };
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    int& m = doubtful[i];
-    if (m != 0) continue;
-    const double wx = figures[4][i];
-    figures[4][i] = passive
-                        ? store((std::atan(wx * t2s[i]) - std::atan(wx * t1s[i])) * DEG + 90.0, m)
-                        : store(std::atan(wx * t2s[i]) * DEG, m);
-    figures[5][i] = passive ? 0.0 : store(decibels(ko * t1s[i]), m);
-    figures[6][i] = store(decibels(figures[6][i]), m);
-    figures[10][i] = store(decibels(figures[10][i]), m);
-    if (kl == 0.0 || !digital) continue;
-    const double x = xs[i];
-    const double df = dfs[i];
-    const double k_df = df > 1.00001f || df < 0.9999f ? store(x * std::atan(1.0 / x), m) : 0.0;
-    const double power = std::exp(k_df);
-    m |= std::fabs(power) <= kFloatMax ? 0 : 1;
-    figures[9][i] = store(store(kl * wns[i] * power, m) / kTwoPi, m);
-  }
-}
-
-// Analyses the designs [first, last), whose draws `source` gives next:
-// each figure of the designs that passed goes to values[f][first],
-// values[f][first + 1], ... in the order of the designs. Gives how many
-// passed.
-long long AnalyseBlock(const DesignRecord& inputs, const Tolerances& t, std::mt19937_64& source,
-                       long long first, long long last,
-                       std::array<FigureValues, kSpreadFigures>& values, Tally& tally) {
-  long long passed = 0;
-  std::array<Draws, kLanes> u{};
-  std::array<Lane, kSpreadFigures> figures{};
-  std::array<int, kLanes> doubtful{};
-  DesignRecord r;
-  // Looked up once: a call in the loop below would cost every design, not
-  // only those analysed one by one.
-  std::array<float DesignRecord::*, kSpreadFigures> fields{};
-  for (std::size_t f = 0; f < kSpreadFigures; ++f) fields[f] = FigureEntry(kFigures[f]).member;
-  for (long long i = first; i < last; i += static_cast<long long>(kLanes)) {
-    const auto lanes = static_cast<std::size_t>(std::min<long long>(last - i, kLanes));
-    // All five draws are made for every design, so that one seed gives one
-    // set of designs whatever the tolerances and whatever fails.
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      for (double& draw : u[lane]) draw = Uniform(source);
-    }
-    AnalyseLanes(inputs, t, u, figures, doubtful);
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      const auto at = static_cast<std::size_t>(first + passed);
-      if (doubtful[lane] == 0) {
-        for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-          values[f][at] = static_cast<float>(figures[f][lane]);
-        }
-      } else if (AnalyseOne(inputs, t, u[lane], r, tally)) {
-        for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-          values[f][at] = r.*fields[f];
-        }
-      } else {
-        continue;
-      }
-      ++passed;
-    }
-  }
-  return passed;
+// The number of all the machine's cores, one where it does not say.
+int AllCores() {
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 // Runs work(0) on the calling thread and work(1) to work(count - 1) on
@@ -316,6 +84,132 @@ void OnThreads(int count, const Work& work) {
   }
 }
 
+// A design analysed alone, as the Bode plot analyses it: its outcome, and
+// in `r` its figures where it was analysed.
+int AnalyseAlone(const DesignRecord& common, const RowParts& parts, std::size_t i,
+                 DesignRecord& r) {
+  const DesignFlags flags;  // entered by hand: the pull-in test is made
+  r = common;
+  r.R1 = parts.R1[i];
+  r.C1 = parts.C1[i];
+  r.R2 = parts.R2[i];
+  r.KV = parts.KV[i];
+  r.KD = parts.KD[i];
+  try {
+    AnalyzeComponents(r);
+    VcoNoise(r);
+    if (ComputeFigures(r, flags).pull_in_warning) return kDesignFailedPullIn;
+  } catch (const RunError& failure) {
+    return failure.code;
+  }
+  return kDesignAnalysed;
+}
+
+// What one thread keeps for the designs it analyses, a block at a time.
+struct Scratch {
+  std::vector<std::uint64_t> draws = std::vector<std::uint64_t>(kBlock * kDrawsPerDesign);
+  std::array<std::vector<float>, kDrawsPerDesign> parts;
+  std::vector<unsigned char> doubtful = std::vector<unsigned char>(kBlock);
+  std::vector<int> outcomes = std::vector<int>(kBlock);
+  DesignRecord alone;
+  Scratch() {
+    for (std::vector<float>& p : parts) p.resize(kBlock);
+  }
+  RowParts Parts(std::size_t offset = 0) const {
+    return {parts[0].data() + offset, parts[1].data() + offset, parts[2].data() + offset,
+            parts[3].data() + offset, parts[4].data() + offset};
+  }
+};
+
+// Analyses `count` designs whose parts are `parts`: each analysed on the
+// rows of design/analysis.h, and again alone where a row found it doubtful.
+// outcomes[i] comes in as kDesignAnalysed or as the error of a design
+// already failed (which is left alone), and leaves as the design's outcome;
+// each figure's out[i] is its value where the design was analysed, NaN
+// otherwise and for detector figures without a detector.
+void AnalyseSpan(const DesignRecord& common, std::size_t count, const RowParts& parts,
+                 std::span<const RowFigure> figures, int* outcomes, Scratch& scratch) {
+  AnalyseRow(common, count, parts, figures, scratch.doubtful.data());
+  const bool detector = KnownDetector(common.detector_type);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (outcomes[i] == kDesignAnalysed && scratch.doubtful[i] != 0) {
+      outcomes[i] = AnalyseAlone(common, parts, i, scratch.alone);
+      if (outcomes[i] == kDesignAnalysed) {
+        for (const RowFigure& figure : figures) {
+          figure.out[i] = scratch.alone.*FigureEntry(figure.id).member;
+        }
+      }
+    }
+    if (outcomes[i] != kDesignAnalysed) {
+      for (const RowFigure& figure : figures) figure.out[i] = kNotANumber;
+    }
+  }
+  if (detector) return;
+  for (const RowFigure& figure : figures) {
+    if (FigureEntry(figure.id).computed == WhenComputed::WithDetectorFigures) {
+      std::fill_n(figure.out, count, kNotANumber);
+    }
+  }
+}
+
+// A draw in [0, 1) from the top 53 bits of an output.
+double Uniform(std::uint64_t output) {
+  return static_cast<double>(output >> 11) * 0x1.0p-53;
+}
+
+// Draws the next `count` designs of the spread from `stream` and analyses
+// them: the figures of design i to figures[f].out[i] (NaN where it was not
+// analysed), its outcome to scratch.outcomes[i]. Each part is drawn
+// uniformly within its band, nominal*(1 + t/100*(2u - 1)), and stored to
+// 32 bits; a part beyond a float raises 6, as its store does. All five
+// draws are made for every design, so that one seed gives one set of
+// designs whatever the tolerances and whatever fails.
+void DrawAndAnalyse(const DesignRecord& inputs, const Tolerances& t, DrawStream& stream,
+                    std::size_t count, std::span<const RowFigure> figures, Scratch& scratch) {
+  stream.Fill(scratch.draws.data(), count * kDrawsPerDesign);
+  const float nominal[kDrawsPerDesign] = {inputs.R1, inputs.C1, inputs.R2, inputs.KV, inputs.KD};
+  const double percent[kDrawsPerDesign] = {t.R_percent, t.C_percent, t.R_percent, t.KV_percent,
+                                           t.KD_percent};
+  int* outcomes = scratch.outcomes.data();
+  std::fill_n(outcomes, count, kDesignAnalysed);
+  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
+    float* part = scratch.parts[p].data();
+    const std::uint64_t* draw = scratch.draws.data() + p;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double u = Uniform(draw[i * kDrawsPerDesign]);
+      part[i] = static_cast<float>(nominal[p] * (1.0 + percent[p] / 100.0 * (2.0 * u - 1.0)));
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
+      if (std::isinf(scratch.parts[p][i])) outcomes[i] = err::kOverflow;
+    }
+  }
+  AnalyseSpan(inputs, count, scratch.Parts(), figures, outcomes, scratch);
+}
+
+// The figures of the spread as RowFigures into `values` from design
+// `first` on, the values of figure f starting at values[f].
+std::array<RowFigure, kSpreadFigures> FiguresAt(const std::array<float*, kSpreadFigures>& values,
+                                                std::size_t first) {
+  std::array<RowFigure, kSpreadFigures> figures;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) figures[f] = {kFigures[f], values[f] + first};
+  return figures;
+}
+
+// What the designs of one thread came to, apart from the figures.
+struct Tally {
+  long long pull_in_failures = 0;
+  std::map<int, long long> run_time_errors;
+  void Count(int outcome) {
+    if (outcome == kDesignFailedPullIn) {
+      ++pull_in_failures;
+    } else if (outcome != kDesignAnalysed) {
+      ++run_time_errors[outcome];
+    }
+  }
+};
+
 // Keys that order as the 32-bit values they come from (-0 before +0; a
 // stored figure is never a NaN), and back.
 std::uint32_t KeyOf(float x) {
@@ -336,6 +230,86 @@ struct HeldKeys {
   }
 };
 
+// The smallest and largest key, where the caller knows them.
+struct KeyRange {
+  std::uint32_t low = 0xFFFFFFFFu;
+  std::uint32_t high = 0;
+  void Take(std::uint32_t key) {
+    low = std::min(low, key);
+    high = std::max(high, key);
+  }
+  void Take(const KeyRange& other) {
+    low = std::min(low, other.low);
+    high = std::max(high, other.high);
+  }
+};
+
+// Fewer keys than this are simply sorted.
+constexpr std::size_t kSortBelow = 2048;
+
+// Buckets over a range of keys: key k goes to bucket (k - low) >> shift.
+// About eight keys to a bucket where they spread evenly, and at most 2^12
+// buckets, whose 32-bit counts stay in the processor's nearest cache.
+struct Buckets {
+  std::uint32_t low = 0;
+  int shift = 0;
+  std::size_t count = 0;
+  Buckets() = default;
+  Buckets(const KeyRange& range, std::size_t size) : low(range.low) {
+    const int bits = std::clamp(static_cast<int>(std::bit_width(size / 8)), 6, 12);
+    while (((range.high - low) >> shift) >= (1u << bits)) ++shift;
+    count = ((range.high - low) >> shift) + 1;
+  }
+  std::size_t Of(std::uint32_t key) const { return (key - low) >> shift; }
+};
+
+// A bucket that holds wanted ranks, with the keys it holds once gathered.
+struct Wanted {
+  std::size_t bucket, first, size;  // where its keys start among all
+  std::size_t ranks_from, ranks_to;
+  std::vector<std::uint32_t> keys;
+};
+
+// The buckets that hold the ranks (ascending), from each bucket's count.
+std::vector<Wanted> WantedBuckets(std::span<const std::size_t> count,
+                                  std::span<const std::size_t> ranks) {
+  std::vector<Wanted> wanted;
+  std::size_t start = 0;
+  std::size_t next = 0;
+  for (std::size_t b = 0; b < count.size() && next < ranks.size(); ++b) {
+    const std::size_t from = next;
+    while (next < ranks.size() && ranks[next] < start + count[b]) ++next;
+    if (next > from) wanted.push_back({b, start, count[b], from, next, {}});
+    start += count[b];
+  }
+  return wanted;
+}
+
+// Each bucket's slot among the wanted ones, -1 for the others.
+std::vector<int> WantedSlots(std::size_t buckets, std::vector<Wanted>& wanted) {
+  std::vector<int> slot(buckets, -1);
+  for (std::size_t w = 0; w < wanted.size(); ++w) {
+    slot[wanted[w].bucket] = static_cast<int>(w);
+    wanted[w].keys.reserve(wanted[w].size);
+  }
+  return slot;
+}
+
+template <typename Each>
+void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
+                std::span<std::uint32_t> out);
+
+// The keys at the ranks from the gathered keys of the wanted buckets.
+void SelectWithin(std::vector<Wanted>& wanted, std::span<const std::size_t> ranks,
+                  std::span<std::uint32_t> out) {
+  for (Wanted& w : wanted) {
+    std::vector<std::size_t> within;
+    for (std::size_t i = w.ranks_from; i < w.ranks_to; ++i) within.push_back(ranks[i] - w.first);
+    SelectKeys(HeldKeys{w.keys}, w.keys.size(), within,
+               out.subspan(w.ranks_from, w.ranks_to - w.ranks_from));
+  }
+}
+
 // Keys met through `each(visit)`, which calls visit(key) for every one.
 // Sorting them would put out[i] at ranks[i] (the ranks ascending, below
 // `size`). Found by counting: the keys are counted into buckets over their
@@ -344,62 +318,28 @@ struct HeldKeys {
 template <typename Each>
 void SelectKeys(const Each& each, std::size_t size, std::span<const std::size_t> ranks,
                 std::span<std::uint32_t> out) {
-  constexpr std::size_t kSortBelow = 2048;
   if (ranks.empty() || size == 0) return;
-  std::uint32_t low = 0xFFFFFFFFu;
-  std::uint32_t high = 0;
-  each([&](std::uint32_t key) {
-    low = std::min(low, key);
-    high = std::max(high, key);
-  });
-  const auto sorted = [&] {
+  KeyRange range;
+  each([&](std::uint32_t key) { range.Take(key); });
+  if (size <= kSortBelow) {
     std::vector<std::uint32_t> keys;
     keys.reserve(size);
     each([&](std::uint32_t key) { keys.push_back(key); });
     std::sort(keys.begin(), keys.end());
     for (std::size_t i = 0; i < ranks.size(); ++i) out[i] = keys[ranks[i]];
-  };
-  if (size <= kSortBelow) return sorted();
-  if (low == high) return std::fill(out.begin(), out.end(), low);
-  int shift = 0;
-  // About eight keys to a bucket where they spread evenly, and at most
-  // 2^14 buckets, which stay in the processor's nearest cache.
-  const int bucket_bits = std::clamp(static_cast<int>(std::bit_width(size / 8)), 6, 14);
-  while (((high - low) >> shift) >= (1u << bucket_bits)) ++shift;
-  const std::size_t buckets = ((high - low) >> shift) + 1;
-  std::vector<std::size_t> count(buckets, 0);
-  each([&](std::uint32_t key) { ++count[(key - low) >> shift]; });
-
-  // The buckets that hold a wanted rank, each with the ranks it holds.
-  struct Wanted {
-    std::size_t bucket, first, size;  // where its keys start among all
-    std::size_t ranks_from, ranks_to;
-    std::vector<std::uint32_t> keys;
-  };
-  std::vector<Wanted> wanted;
-  std::size_t start = 0;
-  std::size_t next = 0;
-  for (std::size_t b = 0; b < buckets && next < ranks.size(); ++b) {
-    const std::size_t from = next;
-    while (next < ranks.size() && ranks[next] < start + count[b]) ++next;
-    if (next > from) wanted.push_back({b, start, count[b], from, next, {}});
-    start += count[b];
+    return;
   }
-  std::vector<int> slot(buckets, -1);
-  for (std::size_t w = 0; w < wanted.size(); ++w) {
-    slot[wanted[w].bucket] = static_cast<int>(w);
-    wanted[w].keys.reserve(wanted[w].size);
-  }
+  if (range.low == range.high) return std::fill(out.begin(), out.end(), range.low);
+  const Buckets buckets(range, size);
+  std::vector<std::size_t> count(buckets.count, 0);
+  each([&](std::uint32_t key) { ++count[buckets.Of(key)]; });
+  std::vector<Wanted> wanted = WantedBuckets(count, ranks);
+  const std::vector<int> slot = WantedSlots(buckets.count, wanted);
   each([&](std::uint32_t key) {
-    const int w = slot[(key - low) >> shift];
+    const int w = slot[buckets.Of(key)];
     if (w >= 0) wanted[static_cast<std::size_t>(w)].keys.push_back(key);
   });
-  for (Wanted& w : wanted) {
-    std::vector<std::size_t> within;
-    for (std::size_t i = w.ranks_from; i < w.ranks_to; ++i) within.push_back(ranks[i] - w.first);
-    SelectKeys(HeldKeys{w.keys}, w.keys.size(), within,
-               out.subspan(w.ranks_from, w.ranks_to - w.ranks_from));
-  }
+  SelectWithin(wanted, ranks, out);
 }
 
 // The two ranks a percentile lies between (at rank p*(n-1)).
@@ -414,10 +354,8 @@ PercentileRanks RanksOf(std::size_t n, double p) {
   return {rank, below, std::min(below + 1, n - 1)};
 }
 
-// The spread of one figure over the `n` values that `each` visits.
-template <typename Each>
-void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
-  if (n == 0) return;
+// The ranks whose keys a spread of `n` values takes, ascending.
+std::vector<std::size_t> SpreadRanks(std::size_t n) {
   const PercentileRanks p1 = RanksOf(n, 0.01);
   const PercentileRanks median = RanksOf(n, 0.5);
   const PercentileRanks p99 = RanksOf(n, 0.99);
@@ -425,8 +363,12 @@ void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
                                     p99.below, p99.above, n - 1};
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
-  std::vector<std::uint32_t> found(ranks.size());
-  SelectKeys(each, n, ranks, found);
+  return ranks;
+}
+
+// The spread of `n` values from the keys `found` at SpreadRanks(n).
+void SpreadFromKeys(std::size_t n, std::span<const std::size_t> ranks,
+                    std::span<const std::uint32_t> found, FigureSpread& out) {
   const auto at = [&](std::size_t rank) {
     return ValueOf(found[static_cast<std::size_t>(
         std::lower_bound(ranks.begin(), ranks.end(), rank) - ranks.begin())]);
@@ -437,10 +379,117 @@ void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
     return static_cast<float>(low + (p.rank - static_cast<double>(p.below)) * (at(p.above) - low));
   };
   out.min = at(0);
-  out.p1 = percentile(p1);
-  out.median = percentile(median);
-  out.p99 = percentile(p99);
+  out.p1 = percentile(RanksOf(n, 0.01));
+  out.median = percentile(RanksOf(n, 0.5));
+  out.p99 = percentile(RanksOf(n, 0.99));
   out.max = at(n - 1);
+}
+
+// The spread of one figure over the `n` values that `each` visits.
+template <typename Each>
+void SpreadOf(const Each& each, std::size_t n, FigureSpread& out) {
+  if (n == 0) return;
+  const std::vector<std::size_t> ranks = SpreadRanks(n);
+  std::vector<std::uint32_t> found(ranks.size());
+  SelectKeys(each, n, ranks, found);
+  SpreadFromKeys(n, ranks, found, out);
+}
+
+// The values of the designs that passed: figure f's values of block b are
+// values[f][b*block] on, passed[b] of them, with their keys in ranges[b][f].
+struct PassedValues {
+  std::size_t block;
+  const std::array<float*, kSpreadFigures>& values;
+  const std::vector<std::size_t>& passed;
+  const std::vector<std::array<KeyRange, kSpreadFigures>>& ranges;
+
+  template <typename Visit>
+  void Each(std::size_t f, std::size_t first_block, std::size_t last_block,
+            const Visit& visit) const {
+    for (std::size_t b = first_block; b < last_block; ++b) {
+      const float* first = values[f] + b * block;
+      const float* last = first + passed[b];
+      for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
+    }
+  }
+};
+
+// The spreads of the figures `wanted` over the `n` values of `v`, to
+// out[f], on `threads` threads: every thread counts and then gathers the
+// keys of any figure in any part of the blocks, as SelectKeys does for one
+// figure on one thread.
+void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted, std::size_t n,
+                      int threads, std::array<FigureSpread, kSpreadFigures>& out) {
+  if (n == 0) return;
+  const std::size_t blocks = v.passed.size();
+  const std::vector<std::size_t> ranks = SpreadRanks(n);
+  struct Figure {
+    std::size_t f;
+    KeyRange range;
+    Buckets buckets;
+    std::vector<std::size_t> count;
+    std::vector<Wanted> wanted;
+    std::vector<int> slot;
+    std::vector<std::uint32_t> found;
+    std::mutex adding;
+  };
+  std::vector<Figure> figures(wanted.size());
+  std::vector<Figure*> counted;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    Figure& figure = figures[i];
+    figure.f = wanted[i];
+    figure.found.resize(ranks.size());
+    for (const std::array<KeyRange, kSpreadFigures>& block : v.ranges) {
+      figure.range.Take(block[figure.f]);
+    }
+    if (n <= kSortBelow || figure.range.low == figure.range.high) {
+      SelectKeys([&](const auto& visit) { v.Each(figure.f, 0, blocks, visit); }, n, ranks,
+                 figure.found);
+      continue;
+    }
+    figure.buckets = Buckets(figure.range, n);
+    figure.count.assign(figure.buckets.count, 0);
+    counted.push_back(&figure);
+  }
+  // Each figure's blocks in as many parts as there are threads.
+  const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(threads), blocks);
+  const std::size_t items = counted.size() * parts;
+  const auto blocks_of = [&](std::size_t part) {
+    return std::pair{part * blocks / parts, (part + 1) * blocks / parts};
+  };
+  const auto each_item = [&](const auto& work) {
+    std::atomic<std::size_t> next = 0;
+    OnThreads(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), items)),
+              [&](int) {
+                for (std::size_t i = next++; i < items; i = next++) {
+                  const auto [first, last] = blocks_of(i % parts);
+                  work(*counted[i / parts], first, last);
+                }
+              });
+  };
+  each_item([&](Figure& figure, std::size_t first, std::size_t last) {
+    std::vector<std::uint32_t> count(figure.buckets.count, 0);
+    v.Each(figure.f, first, last, [&](std::uint32_t key) { ++count[figure.buckets.Of(key)]; });
+    const std::lock_guard lock(figure.adding);
+    for (std::size_t b = 0; b < count.size(); ++b) figure.count[b] += count[b];
+  });
+  for (Figure* figure : counted) {
+    figure->wanted = WantedBuckets(figure->count, ranks);
+    figure->slot = WantedSlots(figure->buckets.count, figure->wanted);
+  }
+  each_item([&](Figure& figure, std::size_t first, std::size_t last) {
+    std::vector<std::vector<std::uint32_t>> keys(figure.wanted.size());
+    v.Each(figure.f, first, last, [&](std::uint32_t key) {
+      const int w = figure.slot[figure.buckets.Of(key)];
+      if (w >= 0) keys[static_cast<std::size_t>(w)].push_back(key);
+    });
+    const std::lock_guard lock(figure.adding);
+    for (std::size_t w = 0; w < keys.size(); ++w) {
+      figure.wanted[w].keys.insert(figure.wanted[w].keys.end(), keys[w].begin(), keys[w].end());
+    }
+  });
+  for (Figure* figure : counted) SelectWithin(figure->wanted, ranks, figure->found);
+  for (const Figure& figure : figures) SpreadFromKeys(n, ranks, figure.found, out[figure.f]);
 }
 
 }  // namespace
@@ -466,8 +515,98 @@ FigureSpread SpreadOfValues(std::span<const float> values) {
   return out;
 }
 
+SpreadWorkspace::SpreadWorkspace() = default;
+
+SpreadWorkspace::~SpreadWorkspace() {
+  std::free(values_);
+}
+
+float* SpreadWorkspace::Values(std::size_t count) {
+  if (count <= capacity_) return values_;
+  std::free(values_);
+  values_ = nullptr;
+  capacity_ = 0;
+  // A large spread's figures in pages of 2 MiB where the system gives
+  // them: millions of designs then fault in a few hundred pages, not a
+  // hundred thousand. A small one in the ordinary pages it touches.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  constexpr std::size_t kLine = 64;
+  const bool huge = count * sizeof(float) >= 4 * kHugePage;
+  const std::size_t unit = huge ? kHugePage : kLine;
+  const std::size_t bytes =
+      (std::max<std::size_t>(count, 1) * sizeof(float) + unit - 1) / unit * unit;
+  void* memory = std::aligned_alloc(unit, bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (huge) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  values_ = static_cast<float*>(memory);
+  capacity_ = bytes / sizeof(float);
+  return values_;
+}
+
+void AnalyseDesigns(const DesignRecord& common, const DesignParts& parts,
+                    std::span<const RowFigure> figures, std::span<int> outcomes, int threads) {
+  const std::size_t n = outcomes.size();
+  for (const std::span<const float>* part :
+       {&parts.R1, &parts.C1, &parts.R2, &parts.KV, &parts.KD}) {
+    if (part->size() != n) throw std::invalid_argument("the parts and outcomes differ in length");
+  }
+  for (const RowFigure& figure : figures) {
+    if (!RowComputes(figure.id)) throw std::invalid_argument("a figure the rows do not compute");
+  }
+  const std::size_t chunks = (n + kBlock - 1) / kBlock;
+  if (threads <= 0) threads = AllCores();
+  threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
+                                                     std::max<std::size_t>(chunks / 2, 1)));
+  std::atomic<std::size_t> next_chunk = 0;
+  OnThreads(threads, [&](int) {
+    Scratch scratch;
+    std::vector<RowFigure> at(figures.begin(), figures.end());
+    for (std::size_t c = next_chunk++; c < chunks; c = next_chunk++) {
+      const std::size_t first = c * kBlock;
+      const std::size_t count = std::min(kBlock, n - first);
+      for (std::size_t f = 0; f < at.size(); ++f) at[f].out = figures[f].out + first;
+      std::fill_n(outcomes.data() + first, count, kDesignAnalysed);
+      const RowParts row{parts.R1.data() + first, parts.C1.data() + first, parts.R2.data() + first,
+                         parts.KV.data() + first, parts.KD.data() + first};
+      AnalyseSpan(common, count, row, at, outcomes.data() + first, scratch);
+    }
+  });
+}
+
+SpreadDesigns DrawSpreadDesigns(const DesignRecord& inputs, const Tolerances& tolerances,
+                                long long samples, std::uint64_t seed) {
+  const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
+  SpreadDesigns out;
+  for (std::vector<float>& part : out.parts) part.resize(designs);
+  for (std::vector<float>& figure : out.figures) figure.resize(designs);
+  out.outcomes.resize(designs);
+  std::array<float*, kSpreadFigures> values;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f] = out.figures[f].data();
+  DrawStream stream(seed);
+  Scratch scratch;
+  for (std::size_t first = 0; first < designs; first += kBlock) {
+    const std::size_t count = std::min(kBlock, designs - first);
+    DrawAndAnalyse(inputs, tolerances, stream, count, FiguresAt(values, first), scratch);
+    for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
+      std::copy_n(scratch.parts[p].begin(), count, out.parts[p].begin() + first);
+    }
+    std::copy_n(scratch.outcomes.begin(), count, out.outcomes.begin() + first);
+  }
+  return out;
+}
+
 ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
                                    long long samples, std::uint64_t seed, int threads) {
+  SpreadSettings settings;
+  settings.threads = threads;
+  return RunToleranceSpread(inputs, tolerances, samples, seed, settings);
+}
+
+ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
+                                   long long samples, std::uint64_t seed,
+                                   const SpreadSettings& settings) {
   ToleranceSpread spread;
   spread.samples = samples;
   spread.nominal = inputs;
@@ -475,52 +614,101 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   spread.nominal_run = RunOldDesign(spread.nominal, nominal_flags);
   const bool detector = KnownDetector(inputs.detector_type);
 
-  const long long designs = std::max(samples, 0LL);
-  const long long blocks = (designs + kBlock - 1) / kBlock;
-  // A thread takes longer to start than a few blocks take to analyse on a
-  // busy machine: each thread has four blocks at least.
-  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max((blocks + 3) / 4, 1LL)));
-  const auto block_end = [&](long long b) { return std::min((b + 1) * kBlock, designs); };
+  const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
+  const auto asked = static_cast<std::size_t>(std::max(settings.threads, 1));
+  // Blocks of kBlock designs, or down to a quarter of that where there
+  // would be fewer blocks than threads.
+  std::size_t block = kBlock;
+  while (block > kBlock / 4 && designs < block * asked) block /= 2;
+  const std::size_t blocks = (designs + block - 1) / block;
+  // A thread takes about as long to start as a block takes to analyse:
+  // each thread has two blocks at least, and no more threads start than
+  // take the blocks in as many rounds.
+  const std::size_t most = std::clamp<std::size_t>(asked, 1, std::max<std::size_t>(blocks / 2, 1));
+  const std::size_t rounds = (blocks + most - 1) / std::max<std::size_t>(most, 1);
+  const int threads = static_cast<int>(
+      std::clamp<std::size_t>((blocks + rounds - 1) / std::max<std::size_t>(rounds, 1), 1, most));
+  const auto block_size = [&](std::size_t b) { return std::min(block, designs - b * block); };
 
-  std::array<FigureValues, kSpreadFigures> values;
-  for (FigureValues& v : values) v.reset(new float[static_cast<std::size_t>(designs)]);
-  std::vector<long long> passed(static_cast<std::size_t>(blocks));
+  SpreadWorkspace own;
+  SpreadWorkspace& workspace = settings.workspace != nullptr ? *settings.workspace : own;
+  float* const base = workspace.Values(designs * kSpreadFigures);
+  std::array<float*, kSpreadFigures> values;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f] = base + f * designs;
+  std::vector<std::size_t> passed(blocks);
+  // The range of each figure's keys in each block.
+  std::vector<std::array<KeyRange, kSpreadFigures>> ranges(blocks);
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
-  std::mt19937_64 source(seed);
+  std::atomic<std::size_t> designs_done = 0;
+
+  // Analyses block b from the stream at its first draw, and keeps the
+  // figures of the designs that passed at the start of the block.
+  const auto analyse_block = [&](std::size_t b, DrawStream& stream, Tally& tally,
+                                 Scratch& scratch) {
+    const std::size_t first = b * block;
+    const std::size_t count = block_size(b);
+    DrawAndAnalyse(inputs, tolerances, stream, count, FiguresAt(values, first), scratch);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int outcome = scratch.outcomes[i];
+      if (outcome != kDesignAnalysed) {
+        tally.Count(outcome);
+        continue;
+      }
+      if (kept != i) {
+        for (float* v : values) v[first + kept] = v[first + i];
+      }
+      ++kept;
+    }
+    passed[b] = kept;
+    for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+      const float* v = values[f] + first;
+      std::uint32_t low = 0xFFFFFFFFu;
+      std::uint32_t high = 0;
+      for (std::size_t i = 0; i < kept; ++i) {
+        const std::uint32_t key = KeyOf(v[i]);
+        low = std::min(low, key);
+        high = std::max(high, key);
+      }
+      ranges[b][f] = {low, high};
+    }
+    designs_done.fetch_add(count, std::memory_order_relaxed);
+  };
+  const auto report = [&] {
+    if (settings.progress) settings.progress(static_cast<long long>(designs_done.load()));
+  };
+
   if (threads == 1) {
-    for (long long b = 0; b < blocks; ++b) {
-      passed[static_cast<std::size_t>(b)] =
-          AnalyseBlock(inputs, tolerances, source, b * kBlock, block_end(b), values, tallies[0]);
+    DrawStream stream(seed);
+    Scratch scratch;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      analyse_block(b, stream, tallies[0], scratch);
+      report();
     }
   } else {
-    // The calling thread runs through the draws in order and notes where
-    // each block's draws begin (skipping is much quicker than drawing);
-    // every thread, the calling one once it is through, analyses blocks
-    // from their own copy of the source.
-    std::vector<std::mt19937_64> block_sources(static_cast<std::size_t>(blocks));
-    std::atomic<long long> next_block = 0;
-    std::mutex noting;
-    std::condition_variable noted_more;
-    long long noted = 0;  // blocks whose source is noted, under `noting`
+    // The stream runs on under a lock: the thread that takes the next block
+    // copies the stream where the block's draws begin and moves it past
+    // them (a refill of the stream costs far less than the analysis of its
+    // draws), then draws the block from its copy. A thread waits only for
+    // another one's move, and is woken only when it waits.
+    DrawStream frontier(seed);
+    std::size_t next_block = 0;  // under `taking`
+    std::mutex taking;
     OnThreads(threads, [&](int thread) {
-      if (thread == 0) {
-        for (long long b = 0; b < blocks; ++b) {
-          block_sources[static_cast<std::size_t>(b)] = source;
-          source.discard(static_cast<unsigned long long>(block_end(b) - b * kBlock) *
-                         kDrawsPerDesign);
-          const std::lock_guard lock(noting);
-          noted = b + 1;
-          noted_more.notify_all();
-        }
-      }
-      for (long long b = next_block++; b < blocks; b = next_block++) {
+      Scratch scratch;
+      Tally& tally = tallies[static_cast<std::size_t>(thread)];
+      DrawStream stream;
+      for (;;) {
+        std::size_t b = 0;
         {
-          std::unique_lock lock(noting);
-          noted_more.wait(lock, [&] { return noted > b; });
+          const std::lock_guard lock(taking);
+          if (next_block == blocks) break;
+          b = next_block++;
+          stream = frontier;
+          frontier.Skip(block_size(b) * kDrawsPerDesign);
         }
-        passed[static_cast<std::size_t>(b)] =
-            AnalyseBlock(inputs, tolerances, block_sources[static_cast<std::size_t>(b)], b * kBlock,
-                         block_end(b), values, tallies[static_cast<std::size_t>(thread)]);
+        analyse_block(b, stream, tally, scratch);
+        if (thread == 0) report();
       }
     });
   }
@@ -528,29 +716,19 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     spread.pull_in_failures += tally.pull_in_failures;
     for (const auto& [code, count] : tally.run_time_errors) spread.run_time_errors[code] += count;
   }
-  for (long long count : passed) spread.analysed += count;
+  for (std::size_t count : passed) spread.analysed += static_cast<long long>(count);
 
-  // Each figure on a thread of its own: the order statistics of the values
-  // of the designs that passed.
-  std::atomic<std::size_t> next_figure = 0;
-  OnThreads(std::min(threads, kSpreadFigures), [&](int) {
-    for (std::size_t f = next_figure++; f < kSpreadFigures; f = next_figure++) {
-      FigureSpread& out = spread.figures[f];
-      if (!IsComputed(kFigures[f], true, detector)) continue;
-      if (spread.nominal_run.figures_computed) {
-        out.nominal = FigureValue(spread.nominal, kFigures[f]);
-      }
-      const float* v = values[f].get();
-      const auto each = [&](const auto& visit) {
-        for (long long b = 0; b < blocks; ++b) {
-          const float* first = v + b * kBlock;
-          const float* last = first + passed[static_cast<std::size_t>(b)];
-          for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
-        }
-      };
-      SpreadOf(each, static_cast<std::size_t>(spread.analysed), out);
+  // The order statistics of the values of the designs that passed.
+  std::vector<std::size_t> wanted;
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+    if (!IsComputed(kFigures[f], true, detector)) continue;
+    wanted.push_back(f);
+    if (spread.nominal_run.figures_computed) {
+      spread.figures[f].nominal = FigureValue(spread.nominal, kFigures[f]);
     }
-  });
+  }
+  SpreadsOfFigures(PassedValues{block, values, passed, ranges}, wanted,
+                   static_cast<std::size_t>(spread.analysed), threads, spread.figures);
   return spread;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "design/analysis.h"
 #include "design/design_record.h"
 #include "design/figures.h"
 #include "plots/design_runs.h"
@@ -70,8 +74,34 @@ struct ToleranceSpread {
   std::array<FigureSpread, kSpreadFigures> figures;
 };
 
-// The nominal design comes from `inputs` (loop and detector types, R1, C1,
-// R2, KV in rad/s/V, KD, KA, KO, N, FR) by the old design road, whose
+// Memory that a caller may keep for many spreads: a spread of no more
+// designs than before reuses the pages of the one before instead of faulting
+// in new ones. One spread at a time may use it.
+class SpreadWorkspace {
+ public:
+  SpreadWorkspace();
+  ~SpreadWorkspace();
+  SpreadWorkspace(const SpreadWorkspace&) = delete;
+  SpreadWorkspace& operator=(const SpreadWorkspace&) = delete;
+
+  // At least `count` floats, those of the last call where it had as many.
+  float* Values(std::size_t count);
+
+ private:
+  float* values_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+struct SpreadSettings {
+  int threads = 1;  // how many threads share the work (1: the calling thread alone)
+  // Called on the calling thread now and then, about every block of
+  // designs it analyses, with how many designs are analysed so far.
+  std::function<void(long long designs_done)> progress;
+  SpreadWorkspace* workspace = nullptr;  // none: memory of the spread's own
+};
+
+// The nominal design comes from `inputs`// The nominal design comes from `inputs` (loop and
+// detector types, R1, C1, R2, KV in rad/s/V, KD, KA, KO, N, FR) by the old design road, whose
 // run-time failure is raised as RunError. Then `samples` designs: R1, C1,
 // R2, KV and KD drawn in that order from a 64-bit Mersenne Twister seeded
 // with `seed` (each draw (x >> 11) * 2^-53, so the stream is the same on
@@ -84,8 +114,50 @@ struct ToleranceSpread {
 // The calling thread runs through the stream of draws in order, and each
 // block of designs is drawn from its own place in it; the analyses and the
 // order statistics are shared out over `threads` threads (1: all on the
-// calling thread). The result is the same for every number of threads.
+// calling thread). The result is the same for every number of threads, and
+// whether or not the processor's vectors are used (design/lane_math.h).
+// Besides the stored figures, a spread keeps less than a byte a design.
+ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
+                                   long long samples, std::uint64_t seed,
+                                   const SpreadSettings& settings);
 ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances& tolerances,
                                    long long samples, std::uint64_t seed, int threads = 1);
+
+// How one design came out of its analysis: analysed (every figure
+// computed), failed the pull-in test, or raised run-time error N (N > 0).
+inline constexpr int kDesignAnalysed = 0;
+inline constexpr int kDesignFailedPullIn = -1;
+
+// The designs of the spread of `seed` one by one, drawn and analysed as
+// RunToleranceSpread draws and analyses them: for design i its parts as
+// drawn (R1, C1, R2, KV, KD), its outcome and each figure's value (NaN
+// where it was not analysed, and for detector figures without a detector).
+struct SpreadDesigns {
+  std::array<std::vector<float>, 5> parts;
+  std::vector<int> outcomes;
+  std::array<std::vector<float>, kSpreadFigures> figures;
+};
+SpreadDesigns DrawSpreadDesigns(const DesignRecord& inputs, const Tolerances& tolerances,
+                                long long samples, std::uint64_t seed);
+
+// The five parts of many designs, one array each, all of one length.
+struct DesignParts {
+  std::span<const float> R1, C1, R2, KV, KD;
+};
+
+// Many designs given as arrays, for a caller such as a scripting module:
+// designs that share the loop and detector types, KA, KO, N and FR of
+// `common` and differ in their parts (KV in rad/s/V), each analysed as the
+// Bode plot analyses an old design entered by hand (the components, the VCO
+// noise, the figures with the pull-in test), on `threads` threads (0: every
+// core), rows of them in the processor's vectors. outcomes[i] is design i's
+// outcome (kDesignAnalysed, kDesignFailedPullIn or its error code); each
+// wanted figure's out[i] (an array as long as `outcomes`) its value, NaN
+// where the design was not analysed and for detector figures of a detector
+// type outside 1 to 6. The figures are those RowComputes gives
+// (design/analysis.h). Throws std::invalid_argument when the arrays differ
+// in length or a figure is not one of those.
+void AnalyseDesigns(const DesignRecord& common, const DesignParts& parts,
+                    std::span<const RowFigure> figures, std::span<int> outcomes, int threads = 0);
 
 }  // namespace morva

@@ -45,9 +45,13 @@ struct Program {
   // from another design.
   bool analysed_since_entry = false;
 
-  // The failure the error screen shows, and the screen it arose in.
+  // The failure the error screen shows, the screen it arose in, and where
+  // Enter on the error screen leads for a code that is no design-file
+  // dialogue's: the title, or after a failed print the screen it was asked
+  // from.
   int error_code = 0;
   Screen error_screen = Screen::Title;
+  Screen error_resume = Screen::Title;
 
   // Screen-local values that survive between visits.
   int last_change_key = 0;

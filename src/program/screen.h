@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/run_error.h"
+
 namespace morva {
 
 // Every screen of the program. Each screen function draws, runs its key loop
@@ -18,8 +20,9 @@ enum class Screen {
   SelectR2ThenPlot,  // the R2 selection, then the components and the Bode plot
   ShowComponents,    // the component screen with the components as they are
   BodePlot,
-  Results,     // the results page, then the option menu over it
-  OptionMenu,  // the option menu over the results page as it is
+  PlotAsItWas,  // the plot screens as they were left: Bode plot or step response, same scales
+  Results,      // the results page, then the option menu over it
+  OptionMenu,   // the option menu over the results page as it is
   ChangeValues,
   CircuitDescription,
   Error,
@@ -31,6 +34,13 @@ enum class Screen {
 // with MainMenu, a warning answered with F10) to continue at another screen.
 struct GoTo {
   Screen next;
+};
+
+// A print job that failed: the printer's failure, and the screen the print
+// was asked from, where the program goes on once the error screen has shown
+// the code. The design is as it was; only the print is lost.
+struct PrinterFault : RunError {
+  Screen resume;
 };
 
 }  // namespace morva

@@ -131,10 +131,12 @@ DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
   return DrawBodePlot(program, also);
 }
 
-Screen BodePlot(Program& program) {
-  PlotSettings& plot = program.plot;
-  if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
+namespace {
 
+// The key loop of the plot screens, over the Bode plot or the step
+// response as drawn.
+Screen PlotKeys(Program& program) {
+  PlotSettings& plot = program.plot;
   for (;;) {
     TellShowing(program, plot.plot_mode == PlotMode::Bode ? "BodePlot" : "StepResponse");
     const KeyCode k = ReadKey(program);
@@ -173,6 +175,22 @@ Screen BodePlot(Program& program) {
       return AfterPullInWarning(program);
     }
   }
+}
+
+}  // namespace
+
+Screen BodePlot(Program& program) {
+  if (EnterBodePlot(program) == DrawingOutcome::PullInWarning) return AfterPullInWarning(program);
+  return PlotKeys(program);
+}
+
+Screen PlotAsItWas(Program& program) {
+  if (program.plot.plot_mode == PlotMode::StepResponse) {
+    StepResponse(program);
+  } else if (DrawBodePlot(program) == DrawingOutcome::PullInWarning) {
+    return AfterPullInWarning(program);
+  }
+  return PlotKeys(program);
 }
 
 }  // namespace morva

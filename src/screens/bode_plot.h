@@ -13,6 +13,12 @@ namespace morva {
 // change-values screen.
 Screen BodePlot(Program& program);
 
+// The plot screens again as they were left, where the user goes on after a
+// failed screen dump: the step response, or the Bode plot with its present
+// scales (the decade exponent as it was, not set from BW), then the same key
+// loop.
+Screen PlotAsItWas(Program& program);
+
 // One whole drawing of the Bode plot in graphics mode with the present
 // scales: the frame, grid, texts and magnitude scale, then the analysis,
 // the plot-time warnings over the partly drawn page, the sweep and the

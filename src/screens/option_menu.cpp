@@ -41,10 +41,11 @@ void DrawMenu(Video& video) {
 // The report on LPT1, under the title the results page shows.
 void PrintReport(Program& program) {
   const DetectorCaption caption{program.last_detector_caption, program.last_detector_column};
-  RunPrintJob(program, program.options.printers.lpt1, [&](const ChannelOpener& open) {
-    const std::unique_ptr<PrinterChannel> printer = open();
-    PrintDocumentation(program.record, caption, *printer, program.backend->Now());
-  });
+  RunPrintJob(program, program.options.printers.lpt1, Screen::Results,
+              [&](const ChannelOpener& open) {
+                const std::unique_ptr<PrinterChannel> printer = open();
+                PrintDocumentation(program.record, caption, *printer, program.backend->Now());
+              });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/control_bytes.h"
+#include "platform/home_folder.h"
 #include "platform/printer.h"
 #include "platform/run_error.h"
 #include "plots/bode_drawing.h"
@@ -33,22 +34,29 @@ std::string FailureWords(int code) {
   }
 }
 
+// The printer as the status line names it: a command as it was given, a
+// file or device by its whole path, so that the user can find the file.
+std::string PrinterName(const std::string& setting) {
+  const bool command = !setting.empty() && setting.front() == '|';
+  return ShowControlBytes(command ? setting : PathForPeople(setting));
+}
+
 // The status line after a print job: what it printed where, or how it
 // failed.
 std::string PrintedStatus(std::uint64_t bytes, const std::string& setting) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + " printed to " +
-         ShowControlBytes(setting);
+         PrinterName(setting);
 }
 
 std::string PrintFailedStatus(int code, const std::string& setting) {
   const std::string words = FailureWords(code);
-  return "printing to " + ShowControlBytes(setting) + " failed: error " + std::to_string(code) +
+  return "printing to " + PrinterName(setting) + " failed: error " + std::to_string(code) +
          (words.empty() ? "" : ", " + words);
 }
 
 }  // namespace
 
-void RunPrintJob(Program& program, const std::string& setting,
+void RunPrintJob(Program& program, const std::string& setting, Screen resume,
                  const std::function<void(const ChannelOpener&)>& job) {
   Backend& backend = *program.backend;
   const double timeout_s = program.options.printers.timeout_s;
@@ -64,7 +72,7 @@ void RunPrintJob(Program& program, const std::string& setting,
     if (channel) channel->Close();
   } catch (const RunError& failure) {
     if (opening) backend.ShowStatus(PrintFailedStatus(failure.code, setting));
-    throw;
+    throw PrinterFault{{failure.code}, resume};
   }
   if (channel) backend.ShowStatus(PrintedStatus(channel->BytesPrinted(), setting));
 }
@@ -73,7 +81,7 @@ void PrintScreenDump(Program& program) {
   if (!IsGraphicsMode(program.video)) return;
   const int paper = PlotColour(program.config.plot_background);
   const std::string& setting = DumpPrinterSetting(program.dump, program.options.printers);
-  RunPrintJob(program, setting, [&program, paper](const ChannelOpener& open) {
+  RunPrintJob(program, setting, Screen::PlotAsItWas, [&program, paper](const ChannelOpener& open) {
     ScreenDump(program.video, program.dump, open, paper);
   });
 }

@@ -12,16 +12,18 @@ namespace morva {
 // command after '|'). The job opens the channel through the opener it is
 // handed once it is ready to send; the channel is closed when the job is
 // done. The status line then says how many bytes went where ("30117 bytes
-// printed to LPT1.PRN"), or that printing there failed, and the failure goes
+// printed to ~/MORVA/LPT1.PRN", a file by its whole path), or that printing
+// there failed, and the failure goes
 // on to the error screen. While the printer keeps the job waiting, the
 // window stays alive (the backend's WhileWaiting). A job that never opened
-// the channel leaves the status line as it was.
-void RunPrintJob(Program& program, const std::string& setting,
+// the channel leaves the status line as it was. A job that fails raises a
+// PrinterFault with its code, to go on at `resume` after the error screen.
+void RunPrintJob(Program& program, const std::string& setting, Screen resume,
                  const std::function<void(const ChannelOpener&)>& job);
 
 // The screen dump of the plot screens, on the port DISPLAY.CFG names, as a
 // print job; pixels of the plot background that MORVA.CFG sets print as
-// paper.
+// paper. After a failure the plot screen is shown again as it was.
 void PrintScreenDump(Program& program);
 
 }  // namespace morva

@@ -99,11 +99,15 @@ const std::string kOldEntry =
     "\"1\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter \"5000000\" Enter \"0.796\" Enter "
     "Enter \"10\" Enter \"100000\" Enter \"400\" Enter \"500000\" Enter";
 
+// A printer that is not there: a file in a folder that does not exist.
+const std::string kNoPrinter = "no-such-folder/LPT1.PRN";
+
 struct Transition {
   Screen from;
   std::string road;  // keys from start-up to the screen
   std::string keys;  // keys in the screen
   std::string to;
+  std::string lpt1 = "LPT1.PRN";
 };
 
 const Transition kMatrix[] = {
@@ -161,6 +165,11 @@ const Transition kMatrix[] = {
     {Screen::Error, kOptions + " F5 \"a*\" Enter", "", "SaveDesignFile"},
     {Screen::Error, "F2 \"s\" \"empty\" Enter", "Enter", "Title"},
     {Screen::Error, "F2 \"s\" \"empty\" Enter", "\"x\"", "stays"},
+    // A failed print goes back to where it was asked.
+    {Screen::Error, kBode + " Shift+F1", "Enter", "PlotAsItWas", kNoPrinter},
+    {Screen::Error, kBode + " Tab Shift+F1", "Enter", "PlotAsItWas", kNoPrinter},
+    {Screen::Error, kOptions + " Shift+F1", "Enter", "Results", kNoPrinter},
+    {Screen::Error, kOptions + " Shift+F1", "\"x\"", "stays", kNoPrinter},
 
     {Screen::SaveDesignFile, kOptions + " F5 \"a*\" Enter", "\"saved\" Enter", "Results"},
     {Screen::SaveDesignFile, kOptions + " F5 \"a*\" Enter", "Enter", "Results"},
@@ -199,12 +208,19 @@ const Transition kMatrix[] = {
     {Screen::BodePlot, kBode, "Up Down PgUp PgDn Left Right", "stays"},
     {Screen::BodePlot, kBode, "Tab", "stays"},
     {Screen::BodePlot, kBode, "Shift+F1", "stays"},
+    {Screen::BodePlot, kBode, "Shift+F1", "Error", kNoPrinter},
+    {Screen::BodePlot, kBode, "Tab Left Shift+F1", "Error", kNoPrinter},
     {Screen::BodePlot, kBode, "\"x\"", "stays"},
     // The pull-in warning of a drawing, answered, leads to the values.
     {Screen::BodePlot,
      "F2 \"m\" \"1\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter \"5000000\" Enter "
      "\"0.796\" Enter Enter \"0.001\" Enter \"100000\" Enter \"400\" Enter \"500000\" Enter",
      "Enter Enter", "ChangeValues"},
+
+    {Screen::PlotAsItWas, kBode + " Shift+F1 Enter", "Enter", "Results", kNoPrinter},
+    {Screen::PlotAsItWas, kBode + " Tab Shift+F1 Enter", "Tab Up Tab", "stays", kNoPrinter},
+    {Screen::PlotAsItWas, kBode + " Shift+F1 Enter", "Shift+F1", "Error", kNoPrinter},
+    {Screen::PlotAsItWas, kBode + " Shift+F1 Enter", "\"x\"", "stays", kNoPrinter},
 
     {Screen::Results, kBode + " Enter", "", "OptionMenu"},
 
@@ -216,6 +232,7 @@ const Transition kMatrix[] = {
     {Screen::OptionMenu, kOptions, "F5 \"saved\" Enter", "stays"},
     {Screen::OptionMenu, kOptions, "F5 \"a*\" Enter", "Error"},
     {Screen::OptionMenu, kOptions, "Shift+F1", "stays"},
+    {Screen::OptionMenu, kOptions, "Shift+F1", "Error", kNoPrinter},
     {Screen::OptionMenu, kOptions, "\"h\"", "stays"},
     {Screen::OptionMenu, kOptions, "\"q\"", "ends"},
     {Screen::OptionMenu, kOptions, "\"Q\"", "ends"},
@@ -247,10 +264,13 @@ TEST(Transitions, EveryScreenOnTheKeysItTakesAndOneItIgnores) {
   std::ofstream("EMPTY.MRV").close();
 
   for (const Transition& t : kMatrix) {
-    SCOPED_TRACE(std::string(ScreenName(t.from)) + " after '" + t.road + "' on '" + t.keys + "'");
+    SCOPED_TRACE(std::string(ScreenName(t.from)) + " after '" + t.road + "' on '" + t.keys +
+                 "', LPT1 " + t.lpt1);
     ASSERT_FALSE(ParseScript(t.road + " " + t.keys).error);
     TracingBackend backend(t.road + " " + t.keys);
-    Program program(backend, Options{});
+    Options options;
+    options.printers.lpt1 = t.lpt1;
+    Program program(backend, options);
     RunScreens(program, Screen::Restart, RunTraced);
     // The first run of the screen that began when the road was used up.
     const std::size_t road = KeyCount(t.road);

@@ -159,11 +159,11 @@ TEST(CommandLine, BadInputSaysOneLineAndStatus2) {
        "morva tolerance: missing option --c-tol"},
       // No samples, too many, a seed that is not a whole number.
       {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--samples", "0"})),
-       "morva tolerance: option --samples wants a whole number from 1 to 1000000, not \"0\""},
+       "morva tolerance: option --samples wants a whole number from 1 to 10000000, not \"0\""},
       {Concat({"tolerance"},
-              Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--samples", "2000000"})),
-       "morva tolerance: option --samples wants a whole number from 1 to 1000000, not "
-       "\"2000000\""},
+              Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--samples", "10000001"})),
+       "morva tolerance: option --samples wants a whole number from 1 to 10000000, not "
+       "\"10000001\""},
       {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--seed", "1.5"})),
        "morva tolerance: option --seed wants a whole number from 0 to 9223372036854775807, not "
        "\"1.5\""},

@@ -10,6 +10,8 @@
 
 #include "cli/commands.h"
 #include "support/cli_support.h"
+#include "support/run_morva.h"
+#include "support/temp_dir.h"
 
 namespace morva {
 namespace {
@@ -117,6 +119,27 @@ TEST(ToleranceCommand, TheNominalDesignsFailureIsARunTimeFailure) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "morva: error 11: Division by Zero\n");
   EXPECT_EQ(r.out, "");
+}
+
+// A spread of millions of designs holds at most 48 bytes a design more
+// than a spread of ten: the figures of the designs that passed, and little
+// else (the program is run as a process, on every core).
+TEST(ToleranceCommand, ABigSpreadHoldsAtMost48BytesADesign) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's own memory is counted with the program's";
+#endif
+  testing::TempDir dir;
+  const Args args =
+      With(With({"tolerance"}, Design("active", "1")), {"--r-tol", "1", "--c-tol", "5"});
+  constexpr long long kDesigns = 3000000;
+  const testing::RunResult few = testing::RunMorva(dir.path(), With(args, {"--samples", "10"}));
+  const testing::RunResult many =
+      testing::RunMorva(dir.path(), With(args, {"--samples", std::to_string(kDesigns)}));
+  ASSERT_EQ(few.status, 0);
+  ASSERT_EQ(many.status, 0);
+  const long long bytes = (many.peak_rss_kb - few.peak_rss_kb) * 1024LL;
+  EXPECT_LE(bytes, 48 * kDesigns) << bytes / kDesigns << " bytes a design";
+  EXPECT_GE(bytes, 40 * kDesigns) << "the figures of every design are held";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "design/lane_math.h"
 #include "support/cli_support.h"
 #include "support/temp_dir.h"
 
@@ -81,17 +82,25 @@ std::string Printed(const Args& args) {
   return table.out + json.out;
 }
 
-// On one thread, on all the machine's cores (by default) and on more
-// threads than there are blocks of designs.
+// On one thread, on two, on fifteen, on all the machine's cores (by
+// default) and on more threads than there are blocks of designs, with the
+// processor's vectors and with the plain code a processor without them
+// runs.
 TEST(ToleranceOutputs, PinnedSeedsPrintTheSameBytesOnAnyNumberOfThreads) {
-  for (const PinnedCase& c : kCases) {
-    const std::string pinned = Pinned(c.name);
-    for (const Args& threads : {Args{"--threads", "1"}, Args{}, Args{"--threads", "64"}}) {
-      SCOPED_TRACE(std::string(c.name) + (threads.empty() ? "" : " --threads " + threads[1]));
-      EXPECT_EQ(Printed(With(With(StandardDesign(c.loop, c.detector), c.options), threads)),
-                pinned);
+  for (bool plain : {false, true}) {
+    lanes::ForcePlainLanes(plain);
+    for (const PinnedCase& c : kCases) {
+      const std::string pinned = Pinned(c.name);
+      for (const Args& threads : {Args{"--threads", "1"}, Args{"--threads", "2"},
+                                  Args{"--threads", "15"}, Args{}, Args{"--threads", "64"}}) {
+        SCOPED_TRACE(std::string(c.name) + (threads.empty() ? "" : " --threads " + threads[1]) +
+                     (plain ? ", plain code" : ""));
+        EXPECT_EQ(Printed(With(With(StandardDesign(c.loop, c.detector), c.options), threads)),
+                  pinned);
+      }
     }
   }
+  lanes::ForcePlainLanes(false);
 }
 
 }  // namespace

@@ -51,6 +51,35 @@ std::string DefaultFile(const char* name) {
   return testing::ReadFile(fs::path(MORVA_SOURCE_DIR) / "data" / name);
 }
 
+// A printed file's path as a title shows it: whole, and under the home
+// folder with "~" for it; only a whole folder name counts as the home.
+TEST(HomeFolder, PathsForPeopleAreWholeWithATildeForHome) {
+  const testing::TempDir dir("morva-home");
+  const testing::InDirectory here(dir.path());
+  const std::string home = (dir / "user").string();
+  fs::create_directories(home + "/MORVA");
+  const struct {
+    const char* what;
+    std::optional<std::string> home;
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {"in the home folder", home, home + "/MORVA/LPT1.PRN", "~/MORVA/LPT1.PRN"},
+      {"relative, under the home", home, "user/MORVA/../MORVA/./LPT1.PRN", "~/MORVA/LPT1.PRN"},
+      {"home given with a slash", home + "/", home + "/LPT2.PRN", "~/LPT2.PRN"},
+      {"the home folder itself", home, home, "~"},
+      {"a folder beside the home", home, home + "x/LPT1.PRN", home + "x/LPT1.PRN"},
+      {"relative, outside the home", home, "LPT1.PRN", (dir / "LPT1.PRN").string()},
+      {"a device", home, "/dev/usb/lp0", "/dev/usb/lp0"},
+      {"a home of /", "/", "/dev/usb/lp0", "/dev/usb/lp0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedEnv env("HOME", c.home);
+    EXPECT_EQ(PathForPeople(c.path), c.shown);
+  }
+}
+
 // The documents folder when it exists, named by the environment or by the
 // user's user-dirs.dirs; else the home folder.
 TEST(HomeFolder, DocumentsFolderWhenItExistsElseHome) {

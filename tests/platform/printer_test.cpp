@@ -4,6 +4,7 @@
 
 #include "platform/printer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,8 +14,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/run_error.h"
@@ -245,6 +250,129 @@ TEST(PrinterCommand, BytesReachTheCommandAndEveryFailureHasItsCode) {
               c.code);
     // Stopped, not waited for: well before the command's own 20 seconds.
     EXPECT_LT(SecondsSince(start), 5.0);
+  }
+}
+
+// The processes of a process group that still run, by the system's table:
+// their command lines, separated by "; ". Ended ones that wait to be reaped
+// are not counted.
+std::string RunningInGroup(long group) {
+  std::string found;
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return "(no /proc)";
+  while (const dirent* entry = ::readdir(processes)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    const std::string stat = testing::ReadFile(dir + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    long its_group = 0;
+    if (std::sscanf(stat.c_str() + name_end + 1, " %c %ld %ld", &state, &parent, &its_group) != 3 ||
+        its_group != group || state == 'Z' || state == 'X') {
+      continue;
+    }
+    std::string command = testing::ReadFile(dir + "/cmdline");
+    for (char& c : command) c = c == '\0' ? ' ' : c;
+    found += (found.empty() ? "" : "; ") + command;
+  }
+  ::closedir(processes);
+  return found;
+}
+
+// The process group a command wrote down as "echo $$ > group": the shell's
+// own number, which leads the group.
+long GroupOf(const TempDir& dir) {
+  return std::atol(dir.Read("group").c_str());
+}
+
+// A job counts as printed only when the command has read all of it: bytes
+// left in the pipe when the command is gone are a device fault however few
+// the job had, every time; a command that takes its time over the end of a
+// job is waited for.
+TEST(PrinterCommand, AJobIsPrintedOnlyWhenTheCommandReadEveryByte) {
+  const Watchdog watchdog(120);
+  const TempDir dir("morva-printer");
+  const testing::InDirectory here(dir.path());
+  const std::string dump(30117, 'x');  // a screen dump fits in a pipe whole
+  const struct {
+    const char* what;
+    const char* command;
+    int code;
+    std::size_t got;  // the bytes that reach the file "got"
+    int runs = 10;
+  } cases[] = {
+      {"takes all", "cat > got", 0, dump.size()},
+      {"takes ten bytes", "head -c 10 > got", err::kDeviceFault, 10},
+      {"ends at once", "exit 0", err::kDeviceFault, 0},
+      {"reads nothing", "true", err::kDeviceFault, 0},
+      {"leaves a reader that stops early", "exec 3<&0; head -c 10 <&3 > got &", err::kDeviceFault,
+       10},
+      {"takes all after a pause", "sleep 0.3; cat > got", 0, dump.size(), 2},
+      {"takes all with a pause in the middle", "(head -c 1000; sleep 0.3; cat) > got", 0,
+       dump.size(), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int run = 0; run < c.runs; ++run) {
+      std::filesystem::remove(dir / "got");
+      const int code = ErrorCode([&] {
+        CommandPrinterChannel lp(c.command, 2.0);
+        lp.Send(dump);
+        lp.Flush();
+        lp.Close();
+      });
+      ASSERT_EQ(code, c.code) << "run " << run;
+      EXPECT_EQ(std::filesystem::exists(dir / "got") ? dir.Read("got").size() : 0u, c.got);
+    }
+  }
+}
+
+// Nothing of a printer command outlives its job: a process it left running
+// in the background is stopped once the shell has ended, also one that does
+// not heed SIGTERM, and a background reader that holds the pipe without
+// reading keeps the job from counting as printed until the time-out stops
+// it.
+TEST(PrinterCommand, NothingOfTheCommandOutlivesItsJob) {
+  const Watchdog watchdog(60);
+  const TempDir dir("morva-printer");
+  const testing::InDirectory here(dir.path());
+  constexpr int kAnyFailure = -1;
+  const struct {
+    const char* what;
+    const char* command;
+    int code;
+  } cases[] = {
+      {"a sleep left behind", "echo $$ > group; cat >/dev/null; sleep 103 &", 0},
+      {"a sleep deaf to SIGTERM", "echo $$ > group; trap '' TERM; cat >/dev/null; sleep 104 &", 0},
+      {"a reader that holds the pipe",
+       "echo $$ > group; exec 3<&0; (sleep 102; cat <&3 >/dev/null) &", err::kDeviceTimeout},
+      // The shell gives a command in the background /dev/null for its
+      // input, so this one does not read the pipe at all.
+      {"a reader in the background", "echo $$ > group; (sleep 102; cat >/dev/null) 0<&0 &",
+       kAnyFailure},
+      {"a command that fails and leaves a sleep", "echo $$ > group; sleep 105 & exit 1",
+       err::kDeviceFault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const int code = ErrorCode([&] {
+      CommandPrinterChannel lp(c.command, 0.5);
+      lp.Send("band 1;band 2");
+      lp.Flush();
+      lp.Close();
+    });
+    if (c.code == kAnyFailure) {
+      EXPECT_NE(code, 0) << "printed while its bytes are unread";
+    } else {
+      EXPECT_EQ(code, c.code);
+    }
+    EXPECT_LT(SecondsSince(start), 5.0);
+    const long group = GroupOf(dir);
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(RunningInGroup(group), "");
   }
 }
 

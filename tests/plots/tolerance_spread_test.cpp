@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "design/analysis.h"
 #include "design/checked_math.h"
+#include "design/lane_math.h"
 #include "platform/run_error.h"
 #include "support/design_fixture.h"
 
@@ -301,6 +303,208 @@ TEST(ToleranceSpread, AnyNumberOfThreadsGivesTheSameSpread) {
         EXPECT_TRUE(a.nominal == b.nominal && a.min == b.min && a.p1 == b.p1 &&
                     a.median == b.median && a.p99 == b.p99 && a.max == b.max)
             << static_cast<int>(f);
+      }
+    }
+  }
+}
+
+// A loop like `inputs` whose analysed damping factor is as near `target`
+// as a float R2 makes it: R2 found by halving, the damping rising with R2.
+DesignRecord WithDamping(DesignRecord inputs, double target) {
+  const auto damping = [&](double r2) {
+    DesignRecord r = inputs;
+    r.R2 = static_cast<float>(r2);
+    AnalyzeComponents(r);
+    return static_cast<double>(r.DF);
+  };
+  double low = 1;
+  double high = 1e6;
+  for (int i = 0; i < 200; ++i) {
+    const double middle = std::sqrt(low * high);
+    (damping(middle) < target ? low : high) = middle;
+  }
+  inputs.R2 = static_cast<float>(high);
+  return inputs;
+}
+
+// The designs of a spread drawn from the documented stream and analysed
+// one by one, as the Bode plot analyses them, away from the spread's code.
+struct AloneDesign {
+  int outcome = kDesignAnalysed;
+  DesignRecord r;
+};
+
+std::vector<AloneDesign> AnalysedAlone(const DesignRecord& inputs, const Tolerances& t,
+                                       long long designs, std::uint64_t seed) {
+  std::vector<AloneDesign> out(static_cast<std::size_t>(designs));
+  std::mt19937_64 source(seed);
+  for (AloneDesign& d : out) {
+    std::array<double, 5> u{};
+    for (double& draw : u) draw = static_cast<double>(source() >> 11) * 0x1.0p-53;
+    const auto drawn = [](float nominal, double percent, double draw) {
+      return checked::Store(nominal * (1.0 + percent / 100.0 * (2.0 * draw - 1.0)));
+    };
+    DesignRecord& r = d.r;
+    r = inputs;
+    try {
+      r.R1 = drawn(r.R1, t.R_percent, u[0]);
+      r.C1 = drawn(r.C1, t.C_percent, u[1]);
+      r.R2 = drawn(r.R2, t.R_percent, u[2]);
+      r.KV = drawn(r.KV, t.KV_percent, u[3]);
+      r.KD = drawn(r.KD, t.KD_percent, u[4]);
+      AnalyzeComponents(r);
+      VcoNoise(r);
+      if (ComputeFigures(r, DesignFlags{}).pull_in_warning) d.outcome = kDesignFailedPullIn;
+    } catch (const RunError& failure) {
+      d.outcome = failure.code;
+    }
+  }
+  return out;
+}
+
+// Takes the plain rows for as long as it lives, when asked to.
+class PlainLanes {
+ public:
+  explicit PlainLanes(bool plain) { lanes::ForcePlainLanes(plain); }
+  ~PlainLanes() { lanes::ForcePlainLanes(false); }
+  PlainLanes(const PlainLanes&) = delete;
+  PlainLanes& operator=(const PlainLanes&) = delete;
+};
+
+// Every design of a spread, its outcome and each of its figures to the
+// bit, is that design analysed alone, on the processor's vectors and on the
+// plain rows alike: designs whose damping lies within 1e-5 of either edge
+// of the band where the tracking exponent is 0 (both loops, both digital
+// detectors and an analog one), designs that fail the pull-in test, that
+// overflow a store (a drawn part, the figures of a huge capacitor), that raise 5 and 11, and a
+// detector without detector figures. The spread's order statistics are those of these figures.
+TEST(ToleranceSpread, EveryDesignsFiguresAreThoseOfTheDesignAnalysedAlone) {
+  constexpr double kLow = 0.9999;
+  constexpr double kHigh = 1.00001;
+  const Tolerances edge{0.001, 0, 0, 0};  // about +-1.5e-5 of the damping
+  DesignRecord near_pull_in = StandardTestComponents(kActiveLoop, 6);
+  near_pull_in.KA = 0.36f;
+  DesignRecord huge_c = StandardTestComponents(kPassiveLoop, 5);
+  huge_c.C1 = 1e30f;
+  DesignRecord huge_r = StandardTestComponents(kActiveLoop, 5);
+  huge_r.R1 = 3e38f;
+  huge_r.R2 = 2e38f;
+  const struct {
+    const char* name;
+    DesignRecord inputs;
+    Tolerances tolerances;
+    double edge;  // a band edge the damping straddles, 0 for none
+  } cases[] = {
+      {"active 5 low edge", WithDamping(StandardTestComponents(kActiveLoop, 5), kLow), edge, kLow},
+      {"active 6 high edge", WithDamping(StandardTestComponents(kActiveLoop, 6), kHigh), edge,
+       kHigh},
+      {"passive 5 high edge", WithDamping(StandardTestComponents(kPassiveLoop, 5), kHigh), edge,
+       kHigh},
+      {"passive 6 low edge", WithDamping(StandardTestComponents(kPassiveLoop, 6), kLow), edge,
+       kLow},
+      {"active 1 high edge", WithDamping(StandardTestComponents(kActiveLoop, 1), kHigh), edge,
+       kHigh},
+      {"pull-in", near_pull_in, {0, 0, 20, 0}, 0},
+      {"huge capacitor", huge_c, {150, 99, 0, 0}, 0},
+      {"part beyond a float", huge_r, {50, 5, 0, 0}, 0},
+      {"KD across zero", StandardTestComponents(kPassiveLoop, 2), {0, 0, 0, 150}, 0},
+      {"wide", StandardTestComponents(kActiveLoop, 3), {99, 99, 99, 99}, 0},
+      {"detector 7", StandardTestComponents(kActiveLoop, 7), {150, 5, 0, 0}, 0},
+  };
+  constexpr long long kDesigns = 6000;
+  constexpr std::uint64_t kSeed = 11;
+  for (const auto& c : cases) {
+    const std::vector<AloneDesign> alone = AnalysedAlone(c.inputs, c.tolerances, kDesigns, kSeed);
+    std::map<int, long long> outcomes;
+    for (const AloneDesign& d : alone) ++outcomes[d.outcome];
+    std::array<std::vector<float>, kSpreadFigures> values;
+    for (const AloneDesign& d : alone) {
+      if (d.outcome != kDesignAnalysed) continue;
+      for (std::size_t f = 0; f < kSpreadFigures; ++f)
+        values[f].push_back(d.r.*SpreadField(kAll[f]));
+    }
+    if (c.edge != 0) {
+      // The case holds designs on both sides of the edge, within 1e-5.
+      int below = 0, above = 0;
+      for (const AloneDesign& d : alone) {
+        const double df = d.r.DF;
+        if (std::fabs(df - c.edge) > 1e-5) continue;
+        (df > static_cast<float>(c.edge) ? above : below) += 1;
+      }
+      EXPECT_GT(below, 100) << c.name;
+      EXPECT_GT(above, 100) << c.name;
+    } else {
+      EXPECT_GT(outcomes.size(), 1u) << c.name << ": a case of failures where none fails";
+    }
+    for (bool plain : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (plain ? ", plain rows" : ", wide rows"));
+      const PlainLanes lanes(plain);
+      const SpreadDesigns designs = DrawSpreadDesigns(c.inputs, c.tolerances, kDesigns, kSeed);
+      int wrong = 0;
+      for (std::size_t i = 0; i < alone.size() && wrong < 5; ++i) {
+        const AloneDesign& d = alone[i];
+        const int outcome = designs.outcomes[i];
+        bool same = outcome == d.outcome;
+        for (std::size_t f = 0; f < kSpreadFigures && same; ++f) {
+          const float got = designs.figures[f][i];
+          const bool computed =
+              d.outcome == kDesignAnalysed &&
+              (!IsDetectorFigure(kAll[f]) || KnownDetector(c.inputs.detector_type));
+          same = computed ? std::bit_cast<std::uint32_t>(got) ==
+                                std::bit_cast<std::uint32_t>(d.r.*SpreadField(kAll[f]))
+                          : std::isnan(got);
+        }
+        if (!same) {
+          ++wrong;
+          ADD_FAILURE() << "design " << i << ": outcome " << outcome << ", alone " << d.outcome
+                        << ", DF " << d.r.DF << ", R1 " << d.r.R1 << ", R2 " << d.r.R2;
+        }
+      }
+      ToleranceSpread s;
+      ASSERT_EQ(
+          ErrorCode([&] { s = RunToleranceSpread(c.inputs, c.tolerances, kDesigns, kSeed, 3); }), 0)
+          << "the nominal design fails";
+      EXPECT_EQ(s.analysed, outcomes[kDesignAnalysed]);
+      EXPECT_EQ(s.pull_in_failures, outcomes[kDesignFailedPullIn]);
+      long long errors = 0;
+      for (const auto& [code, count] : s.run_time_errors) {
+        EXPECT_EQ(count, outcomes[code]) << "error " << code;
+        errors += count;
+      }
+      EXPECT_EQ(s.analysed + s.pull_in_failures + errors, kDesigns);
+      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+        if (IsDetectorFigure(kAll[f]) && !KnownDetector(c.inputs.detector_type)) continue;
+        const FigureSpread expected = SpreadOfValues(values[f]);
+        const FigureSpread& got = s.figures[f];
+        EXPECT_TRUE(got.min == expected.min && got.p1 == expected.p1 &&
+                    got.median == expected.median && got.p99 == expected.p99 &&
+                    got.max == expected.max)
+            << f;
+      }
+    }
+  }
+}
+
+// The tracking range of the digital detectors, KL*WN*exp(K(DF))/(2*PI),
+// with K(DF) = X*atan(1/X), X = DF/sqrt(|DF^2 - 1|), and K(DF) = 0 from
+// 0.9999 to 1.00001: it jumps by about e at both edges of that band. A
+// spread of the loop finds it on either side of each edge.
+TEST(ToleranceSpread, DigitalTrackingRangeJumpsAtBothEdgesOfTheDampingBand) {
+  for (float loop : {kActiveLoop, kPassiveLoop}) {
+    for (float detector : {5.0f, 6.0f}) {
+      for (double target : {0.9998, 0.99995, 1.000005, 1.00005}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "loop " << loop << " detector " << detector << " DF " << target);
+        const DesignRecord inputs = WithDamping(StandardTestComponents(loop, detector), target);
+        const ToleranceSpread s = RunToleranceSpread(inputs, Tolerances{}, 64, 1);
+        const double df = s.nominal.DF;
+        ASSERT_NEAR(df, target, 1e-6);
+        const double x = df / std::sqrt(std::fabs(df * df - 1.0));
+        const double exponent = df >= 0.9999 && df <= 1.00001 ? 0.0 : x * std::atan(1.0 / x);
+        const double kl = detector == 5 ? PI : 2 * PI;
+        const double expected = kl * s.nominal.WN * std::exp(exponent) / (2 * PI);
+        EXPECT_NEAR(*Of(s, SpreadFigure::FT).median, expected, expected * 1e-5);
+        EXPECT_NEAR(*Of(s, SpreadFigure::FT).nominal, expected, expected * 1e-5);
       }
     }
   }

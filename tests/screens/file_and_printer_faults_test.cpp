@@ -120,6 +120,30 @@ bool BackOnTheTitle(const Session& s) {
   return s.program.video.InGraphicsMode() && s.backend.KeysLeft() == 0;
 }
 
+// The characters of a row of the graphics screen's text cells.
+std::string GraphicsRowText(const Session& s, int row, int from, int to) {
+  std::string text;
+  for (int c = from; c <= to; ++c)
+    text += static_cast<char>(s.program.video.Graphics().CellAt(row, c).ch);
+  return text;
+}
+
+// After a failed print the program went on where the print was asked: the
+// Bode plot (or the step response) drawn again, or the results page with
+// the option menu, and asked for the next key there.
+bool BackOnThePlot(const Session& s) {
+  return s.program.video.InGraphicsMode() && s.backend.KeysLeft() == 0 &&
+         GraphicsRowText(s, 2, 50, 66) == "BODE PLOT UTILITY";
+}
+bool BackOnTheStepResponse(const Session& s) {
+  return s.program.video.InGraphicsMode() && s.backend.KeysLeft() == 0 &&
+         GraphicsRowText(s, 2, 52, 64) == "STEP RESPONSE";
+}
+bool BackOnTheResults(const Session& s) {
+  return !s.program.video.InGraphicsMode() && s.backend.KeysLeft() == 0 &&
+         RowText(s.program.video.Text(), 17, 57, 71) == " Select Option ";
+}
+
 // --- Saving ------------------------------------------------------------
 
 TEST(SaveFaults, DiskFullAtEveryByteOfASave) {
@@ -297,9 +321,10 @@ TEST(PrinterFaults, APrinterThatFailsBetweenTwoBands) {
     const char* job;
     std::string road;  // from start-up to the key that prints
     Screen from;
+    bool (*back)(const Session&);  // where the program goes on
   } jobs[] = {
-      {"screen dump", kToPlot, Screen::Restart},
-      {"report", kToPlot + "Enter", Screen::Restart},
+      {"screen dump", kToPlot, Screen::Restart, BackOnThePlot},
+      {"report", kToPlot + "Enter", Screen::Restart, BackOnTheResults},
   };
   for (const auto& job : jobs) {
     for (const auto& c : cases) {
@@ -317,7 +342,7 @@ TEST(PrinterFaults, APrinterThatFailsBetweenTwoBands) {
       }
       EXPECT_EQ(s.program.error_code, c.code);
       EXPECT_TRUE(ErrorScreenShows(s, c.code));
-      EXPECT_TRUE(BackOnTheTitle(s));
+      EXPECT_TRUE(job.back(s));
       EXPECT_EQ(writes, 3);
       EXPECT_TRUE(SameRecord(s.program.record, before));
       EXPECT_GT(s.dir.Read("LPT1.PRN").size(), 0u) << "the bands before the fault are printed";
@@ -345,7 +370,7 @@ TEST(PrinterFaults, APrinterThatStopsTakingBytesTimesOut) {
   s.Play("Shift+F1 Enter", Screen::BodePlot);
   EXPECT_EQ(s.program.error_code, err::kDeviceTimeout);
   EXPECT_TRUE(ErrorScreenShows(s, err::kDeviceTimeout));
-  EXPECT_TRUE(BackOnTheTitle(s));
+  EXPECT_TRUE(BackOnThePlot(s));
   EXPECT_TRUE(SameRecord(s.program.record, before));
   // The window was answered all along, and the status line said why the
   // program waited and then how the print ended.
@@ -362,7 +387,7 @@ TEST(PrinterFaults, APrinterThatStopsTakingBytesTimesOut) {
   s.Play("Shift+F1 Enter", Screen::OptionMenu);
   EXPECT_EQ(s.program.error_code, err::kDeviceTimeout);
   EXPECT_TRUE(ErrorScreenShows(s, err::kDeviceTimeout));
-  EXPECT_TRUE(BackOnTheTitle(s));
+  EXPECT_TRUE(BackOnTheResults(s));
 }
 
 // Closing the window while a printer stalls: the wait is abandoned at once,
@@ -399,9 +424,10 @@ TEST(PrinterCommands, EachJobGoesToTheCommandAndAFailingOneIsADeviceFault) {
   const struct {
     const char* job;
     std::string road;
+    bool (*back)(const Session&);  // where the program goes on after a failure
   } jobs[] = {
-      {"screen dump", kToPlot + "Shift+F1"},
-      {"report", kToPlot + "Enter Shift+F1"},
+      {"screen dump", kToPlot + "Shift+F1", BackOnThePlot},
+      {"report", kToPlot + "Enter Shift+F1", BackOnTheResults},
   };
   for (const auto& job : jobs) {
     SCOPED_TRACE(job.job);
@@ -423,7 +449,16 @@ TEST(PrinterCommands, EachJobGoesToTheCommandAndAFailingOneIsADeviceFault) {
               std::to_string(printed.size()) + " bytes printed to " + c.options.printers.lpt1);
     EXPECT_EQ(c.program.error_code, 0);
 
-    for (const char* failing : {"|false", "|cat >/dev/null; exit 3", "|no-such-printer-command"}) {
+    // The default printer, a file in the current folder, by its whole path.
+    Session d;
+    d.Play(job.road, Screen::Restart);
+    EXPECT_EQ(d.backend.statuses.back(), std::to_string(printed.size()) + " bytes printed to " +
+                                             (fs::current_path() / "LPT1.PRN").string());
+
+    // Commands that fail, that cannot start, and that end with status 0
+    // having taken part of the job or none of it.
+    for (const char* failing : {"|false", "|cat >/dev/null; exit 3", "|no-such-printer-command",
+                                "|head -c 10 > got", "|exit 0", "|true"}) {
       SCOPED_TRACE(failing);
       Session f;
       f.options.printers.lpt1 = failing;
@@ -431,10 +466,49 @@ TEST(PrinterCommands, EachJobGoesToTheCommandAndAFailingOneIsADeviceFault) {
       f.Play(job.road + " Enter", Screen::Restart);
       EXPECT_EQ(f.program.error_code, err::kDeviceFault);
       EXPECT_TRUE(ErrorScreenShows(f, err::kDeviceFault));
-      EXPECT_TRUE(BackOnTheTitle(f));
+      EXPECT_TRUE(job.back(f));
       EXPECT_EQ(f.backend.statuses.front(),
                 std::string("printing to ") + failing + " failed: error 25, device fault");
     }
+  }
+}
+
+// A print that fails leaves the design as it was: the screen it was asked
+// from comes back as the user left it, pixel for pixel (the plot with the
+// scales the user had set, the step response, the results page with its
+// menu), and takes its keys again.
+TEST(PrinterFaults, AFailedPrintGoesBackToWhereItWasAsked) {
+  const struct {
+    const char* what;
+    std::string keys;  // on the plot, up to the key that prints
+    bool (*back)(const Session&);
+  } cases[] = {
+      {"Bode plot with its scales", "Left Left Up PgDn", BackOnThePlot},
+      {"step response", "Right Tab", BackOnTheStepResponse},
+      {"Bode plot after the step response", "Tab Tab Down", BackOnThePlot},
+      {"results page", "Left Enter", BackOnTheResults},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session as_left;
+    as_left.Play(kToPlot, Screen::Restart);
+    as_left.Play(c.keys, Screen::BodePlot);
+
+    Session s;
+    s.options.printers.lpt1 = (s.dir / "no-such-folder" / "LPT1.PRN").string();
+    s.program.options = s.options;
+    s.Play(kToPlot, Screen::Restart);
+    const DesignRecord before = s.program.record;
+    s.Play(c.keys + " Shift+F1 Enter", Screen::BodePlot);
+    EXPECT_TRUE(ErrorScreenShows(s, err::kDeviceUnavailable));
+    EXPECT_TRUE(c.back(s));
+    EXPECT_TRUE(SameRecord(s.program.record, before));
+    EXPECT_EQ(s.program.plot.decade_exponent, as_left.program.plot.decade_exponent);
+    EXPECT_EQ(s.program.plot.magnitude_range, as_left.program.plot.magnitude_range);
+    EXPECT_EQ(s.program.plot.vertical_offset, as_left.program.plot.vertical_offset);
+    EXPECT_EQ(s.program.plot.plot_mode, as_left.program.plot.plot_mode);
+    EXPECT_TRUE(RenderPicture(s.program.video) == RenderPicture(as_left.program.video))
+        << "the screen differs from the one the print was asked from";
   }
 }
 

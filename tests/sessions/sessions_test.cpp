@@ -10,6 +10,10 @@
 // it wrote instead; a filter (--gtest_filter=Session.NAME, or ctest -R
 // Session.NAME) chooses which.
 //
+// A line "# lpt1: SETTING" in a script runs its session with that printer
+// setting for LPT1 (a path taken in the session's folder, or a command after
+// '|'), so that a session can print to a printer that fails.
+//
 // A line "# varies: SNAP ROW..." in a script names rows of its snapshot SNAP
 // that are left out of the comparison: the rows of a design-file listing
 // that tell the current directory and the free disk space, which differ from
@@ -66,6 +70,16 @@ int ExpectedStatus(const std::string& script) {
   const std::string mark = "# status: ";
   if (script.rfind(mark, 0) == 0) return std::atoi(script.c_str() + mark.size());
   return 0;
+}
+
+// The printer setting a script's "# lpt1:" line names; empty when none.
+std::string PrinterSetting(const std::string& script) {
+  std::istringstream lines(script);
+  const std::string mark = "# lpt1: ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(mark, 0) == 0) return line.substr(mark.size());
+  }
+  return {};
 }
 
 // The rows of each snapshot that a script's "# varies:" lines name.
@@ -125,8 +139,12 @@ void SessionTest::TestBody() {
   const TempDir temp("morva-session-" + name);
   const fs::path& dir = temp.path();
   const std::string script = ReadFile(script_path);
-  const RunResult run = RunMorva(dir, {"--headless", "--script", script_path.string(), "--out",
-                                       dir.string(), "--now", "2026-12-24 10:30:00"});
+  std::vector<std::string> arguments = {"--headless", "--script", script_path.string(), "--out",
+                                        dir.string(), "--now",    "2026-12-24 10:30:00"};
+  if (const std::string lpt1 = PrinterSetting(script); !lpt1.empty()) {
+    arguments.insert(arguments.end(), {"--lpt1", lpt1});
+  }
+  const RunResult run = RunMorva(dir, arguments);
   EXPECT_EQ(run.status, ExpectedStatus(script)) << ReadFile(dir / "stderr.txt");
   const std::set<std::string> snaps = SnapshotNames(parsed.script);
   const VaryingRows varying = RowsThatVary(script);

@@ -125,6 +125,24 @@ TEST_F(WindowTest, TheTitleSaysWhereAPrintWent) {
   EXPECT_EQ(morva.ExitStatus(10s), 0);
 }
 
+// A print to the default file of the user's own folder is named by its whole
+// path, the home folder as "~", so that the user can find it.
+TEST_F(WindowTest, TheTitleNamesThePrintedFileByItsWholePath) {
+  WindowedMorva morva(*x_, dir_.path(), {"--home"},
+                      {"HOME=" + dir_.path().string(), "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME"});
+  ASSERT_NE(morva.Window(), 0u) << dir_.Read("stderr.txt");
+  morva.Keys(kToBodePlot);
+  std::this_thread::sleep_for(1s);
+  morva.Keys("shift+F1");
+  ASSERT_TRUE(testing::Eventually([&] { return morva.Title() != "MORVA"; })) << morva.Title();
+  const fs::path lpt1 = dir_ / "MORVA" / "LPT1.PRN";
+  ASSERT_TRUE(fs::exists(lpt1));
+  EXPECT_EQ(morva.Title(), "MORVA - " + std::to_string(fs::file_size(lpt1)) +
+                               " bytes printed to ~/MORVA/LPT1.PRN");
+  morva.Keys("Return q");
+  EXPECT_EQ(morva.ExitStatus(10s), 0);
+}
+
 TEST_F(WindowTest, AWindowClosedWhileAPrinterStallsEndsTheProgram) {
   const std::string fifo = (dir_ / "lp0").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -165,6 +183,42 @@ Box TitlePictureLitBox(const TempDir& dir) {
   return testing::LitBox(shot, {0, 0, shot.width, shot.height});
 }
 
+// Whether the machine has a graphics processor that a renderer can use, by
+// the devices that show one.
+bool HasGraphicsProcessor() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return fs::exists("/dev/nvidiactl", error);
+}
+
+// Without a graphics processor the window draws with SDL's own software
+// renderer rather than OpenGL drawn in software: no GL library and its
+// compiler are loaded, and the program waiting for a key on the title runs
+// one thread, not one more for each processor.
+TEST_F(WindowTest, WithoutAGraphicsProcessorTheWindowDrawsInSoftware) {
+  if (HasGraphicsProcessor()) GTEST_SKIP() << "the machine has a graphics processor";
+  WindowedMorva morva(*x_, dir_.path(), {});
+  ASSERT_NE(morva.Window(), 0u) << dir_.Read("stderr.txt");
+  std::this_thread::sleep_for(500ms);
+  const std::string process = "/proc/" + std::to_string(morva.Pid());
+  const std::string maps = testing::ReadFile(process + "/maps");
+  ASSERT_FALSE(maps.empty());
+  for (const char* library : {"libGL", "libGLX", "_dri.so", "libLLVM", "libgallium"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+  }
+  int threads = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator(process + "/task")) ++threads;
+  EXPECT_EQ(threads, 1);
+  morva.Keys("Escape");
+  EXPECT_EQ(morva.ExitStatus(10s), 0);
+}
+
+// The picture is the largest that fits, in its shape, and nearly all of its
+// pixels keep the 16 colours of the screen: only the pixels at edges are
+// blends of their two colours.
 TEST_F(WindowTest, AnyWindowSizeShowsTheLargestSharpPicture) {
   const Box title = TitlePictureLitBox(dir_);
   ASSERT_GT(title.w, 0);
@@ -176,7 +230,10 @@ TEST_F(WindowTest, AnyWindowSizeShowsTheLargestSharpPicture) {
     int least_width;
     double least_palette;  // the share of pixels in the 16 colours
   } cases[] = {
-      {"ten pixels short of 2x", {}, 1270, 690, 640.0 / 350, 1240, 0},
+      // Shrunk smoothly from the whole-pixel enlargement just larger, each
+      // edge is blended over one pixel at most: about 4 % of the pixels.
+      {"ten pixels short of 2x", {}, 1270, 690, 640.0 / 350, 1240, 0.955},
+      {"a little over 1x", {}, 700, 400, 640.0 / 350, 690, 0.945},
       {"4:3 at the scale it opens with", {"--aspect"}, 0, 0, 4.0 / 3, 1270, 0.96},
   };
   for (const auto& c : cases) {

@@ -245,6 +245,7 @@ class WindowedMorva {
 
   // 0 until the window is there.
   unsigned long Window() const { return window_; }
+  pid_t Pid() const { return pid_; }
   std::string Id() const { return std::to_string(window_); }
 
   void Keys(const std::string& keys) const { x_.Run("xdotool key --delay 40 " + keys); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,29 @@ std::string SdlError(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
 }
 
+// Whether the machine has a graphics processor that a renderer can use: a
+// DRM device (a render node or a card), or NVIDIA's own driver.
+bool HasGraphicsProcessor() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", error);
+}
+
+// Without a graphics processor SDL's first choice, OpenGL, is drawn in
+// software by a library that loads a compiler and starts a thread for each
+// processor, and the window's first frame takes twice as long. SDL's own
+// software renderer draws the same picture with none of that. With a
+// graphics processor SDL chooses as it would; settings of the user's own
+// (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) win either way.
+void ChooseRenderer() {
+  if (HasGraphicsProcessor()) return;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+}
+
 class SdlBackend final : public Backend {
  public:
   SdlBackend() = default;
@@ -124,8 +148,9 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  // The whole-number enlargement of the picture that the window's picture
-  // is smoothed from, when its size is not a whole multiple.
+  // The whole-number enlargement of the screen, just larger than the
+  // window's picture, that the picture is shrunk from smoothly when its
+  // size is not a whole multiple.
   SDL_Texture* stage_ = nullptr;
   int stage_width_ = 0;
   int stage_height_ = 0;
@@ -150,6 +175,7 @@ class SdlBackend final : public Backend {
 
 bool SdlBackend::Open(const WindowOptions& options, std::string& error) {
   int started = 0;
+  ChooseRenderer();
   {
     const QuietStandardError quiet;
     started = SDL_Init(SDL_INIT_VIDEO);
@@ -247,8 +273,8 @@ void SdlBackend::DrawPicture() {
       stage_height_ = layout.stage_height;
       if (stage_) SDL_SetTextureScaleMode(stage_, SDL_ScaleModeLinear);
     }
-    // Whole pixels first, then only the last fraction of the enlargement
-    // is smoothed: edges stay crisp and the colours stay the palette's.
+    // Whole pixels first, just past the picture's size, then shrunk
+    // smoothly: an edge is blended over one window pixel at most.
     if (stage_ && SDL_SetRenderTarget(renderer_, stage_) == 0) {
       SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
