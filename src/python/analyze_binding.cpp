@@ -17,7 +17,10 @@
 #include "design/figures.h"
 #include "design/warnings.h"
 #include "platform/run_error.h"
+#include "plots/bode_drawing.h"
 #include "plots/design_runs.h"
+#include "plots/response_model.h"
+#include "plots/tolerance_spread.h"
 #include "python/batch_words.h"
 #include "python/bindings.h"
 #include "python/docstrings.h"
@@ -252,6 +255,21 @@ class Walker {
   std::vector<py::ssize_t> offsets_;
 };
 
+// Whether only R1, C1, R2, KV and KD differ between the designs, so that
+// the rows of the tolerance spread can take them.
+bool SharesAllButParts(const ArrayArgument& loop,
+                       const std::array<ArrayArgument, kParamCount>& numbers) {
+  if (loop.is_array) return false;
+  for (std::size_t p = 0; p < kParamCount; ++p) {
+    const auto field = kParams[p].field;
+    const bool part = field == &EngineOptions::R1 || field == &EngineOptions::C1 ||
+                      field == &EngineOptions::R2 || field == &EngineOptions::KV_hz_per_v ||
+                      field == &EngineOptions::KD;
+    if (numbers[p].is_array && !part) return false;
+  }
+  return true;
+}
+
 // The loop argument as codes: a str, or an array of them.
 ArrayArgument LoopArgument(const py::object& loop, std::optional<std::string>& refused_word) {
   ArrayArgument out;
@@ -357,44 +375,141 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   for (const FigureInfo& f : catalogue) members.push_back(f.member);
   const auto kv_index = static_cast<std::size_t>(FigureId::KV);
 
+  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   std::atomic<py::ssize_t> first_refused = count;
+  // Reads element i's arguments (the walker at i), writes what every road
+  // writes, and tells whether the command takes them.
+  const auto take = [&](Walker& walk, py::ssize_t i, Element& e) {
+    e.loop = static_cast<float>(walk.Value(0));
+    for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = walk.Value(p + 1);
+    passive_out[i] = e.loop == kPassiveLoop;
+    detector_out[i] = static_cast<float>(e.numbers[0]);
+    for (std::size_t w = 0; w < kWarningCount; ++w) warning_out[w][i] = false;
+    error_out[i] = 0;
+    if (Acceptable(e)) return true;
+    py::ssize_t seen = first_refused.load();
+    while (i < seen && !first_refused.compare_exchange_weak(seen, i)) {
+    }
+    for (float* f : figure_out) f[i] = kNone;
+    return false;
+  };
+  // Element i down the old design road, alone.
+  const auto alone = [&](py::ssize_t i, const Element& e, Outcome& o) {
+    AnalyzeElement(e, o);
+    error_out[i] = o.error;
+    const Computed& computed = which[o.run.figures_computed][KnownDetector(o.record.detector_type)];
+    for (std::size_t f = 0; f < catalogue.size(); ++f) {
+      figure_out[f][i] =
+          o.error == 0 && computed[f]
+              ? (f == kv_index ? TypedValue(o.record, FigureId::KV) : o.record.*members[f])
+              : kNone;
+    }
+    if (o.error == 0) {
+      for (int code : o.run.warnings) warning_out[WarningIndex(code)][i] = true;
+    }
+  };
+  const Element* common = nullptr;
+  DesignRecord common_record;
+  if (SharesAllButParts(loop_arg, numbers) && Acceptable(first)) {
+    try {
+      StoreInputs(OptionsOf(first), common_record);
+      common = &first;
+    } catch (const RunError&) {
+      // Every design fails the same way: each goes alone and says so.
+    }
+  }
   {
     const py::gil_scoped_release unlocked;
-    InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
-      Walker walk(shape, args, from);
-      Element e;
-      std::copy(std::begin(first.given), std::end(first.given), std::begin(e.given));
-      Outcome o;
-      constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-      for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
-        e.loop = static_cast<float>(walk.Value(0));
-        for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = walk.Value(p + 1);
-        passive_out[i] = e.loop == kPassiveLoop;
-        detector_out[i] = static_cast<float>(e.numbers[0]);
-        for (std::size_t w = 0; w < kWarningCount; ++w) warning_out[w][i] = false;
-        if (!Acceptable(e)) {
-          py::ssize_t seen = first_refused.load();
-          while (i < seen && !first_refused.compare_exchange_weak(seen, i)) {
+    if (common == nullptr) {
+      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+        Walker walk(shape, args, from);
+        Element e = first;
+        Outcome o;
+        for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
+          if (take(walk, i, e)) alone(i, e, o);
+        }
+      });
+    } else {
+      // Designs that differ only in R1, C1, R2, KV and KD: rows of them at
+      // once (plots/tolerance_spread.h), as they are stored; each design the
+      // rows analysed then gets what the old design road adds, the plot's
+      // gain-margin warnings and a sweep that cannot fail, or goes alone.
+      enum Road : unsigned char { kRow, kAlone, kRefused };
+      std::vector<unsigned char> road(static_cast<std::size_t>(count), kRow);
+      std::array<std::vector<float>, 5> parts;
+      for (std::vector<float>& part : parts) part.assign(static_cast<std::size_t>(count), 0.0f);
+      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+        Walker walk(shape, args, from);
+        Element e = first;
+        DesignRecord stored;
+        for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
+          const auto at = static_cast<std::size_t>(i);
+          if (!take(walk, i, e)) {
+            road[at] = kRefused;
+            continue;
           }
-          for (float* f : figure_out) f[i] = kNone;
-          error_out[i] = 0;
-          continue;
+          try {
+            StoreInputs(OptionsOf(e), stored);
+          } catch (const RunError&) {
+            road[at] = kAlone;
+            continue;
+          }
+          parts[0][at] = stored.R1;
+          parts[1][at] = stored.C1;
+          parts[2][at] = stored.R2;
+          parts[3][at] = stored.KV;
+          parts[4][at] = stored.KD;
         }
-        AnalyzeElement(e, o);
-        error_out[i] = o.error;
-        const Computed& computed =
-            which[o.run.figures_computed][KnownDetector(o.record.detector_type)];
-        for (std::size_t f = 0; f < catalogue.size(); ++f) {
-          figure_out[f][i] =
-              o.error == 0 && computed[f]
-                  ? (f == kv_index ? TypedValue(o.record, FigureId::KV) : o.record.*members[f])
-                  : kNone;
-        }
-        if (o.error == 0) {
-          for (int code : o.run.warnings) warning_out[WarningIndex(code)][i] = true;
+      });
+      std::vector<RowFigure> analysed;
+      std::vector<std::size_t> given, rest;  // catalogue indices the rows give, and the others
+      for (std::size_t f = 0; f < catalogue.size(); ++f) {
+        if (RowComputes(catalogue[f].id)) {
+          analysed.push_back({catalogue[f].id, figure_out[f]});
+          given.push_back(f);
+        } else {
+          rest.push_back(f);
         }
       }
-    });
+      std::vector<int> outcomes(static_cast<std::size_t>(count));
+      AnalyseDesigns(common_record, DesignParts{parts[0], parts[1], parts[2], parts[3], parts[4]},
+                     analysed, outcomes, threads);
+      bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
+      bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
+      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+        Walker walk(shape, args, from);
+        Element e = first;
+        Outcome o;
+        for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
+          const auto at = static_cast<std::size_t>(i);
+          if (road[at] == kRefused) continue;
+          if (road[at] == kRow && outcomes[at] == kDesignAnalysed) {
+            DesignRecord r = common_record;
+            r.R1 = parts[0][at];
+            r.C1 = parts[1][at];
+            r.R2 = parts[2][at];
+            r.KV = parts[3][at];
+            r.KD = parts[4][at];
+            if (r.loop_type == kPassiveLoop) r.KO = 1;
+            for (const std::size_t f : given) r.*members[f] = figure_out[f][i];
+            r.BW = r.F3;
+            const SweepFrequencies* kept = KeptSweepFrequencies(DecadeExponentOf(r.BW));
+            if (kept && SweepCannotFail(SweepTermsOf(r, 0), *kept)) {
+              low_warning[i] = r.loop_type == kActiveLoop &&
+                               MarginWarning(kLowMarginWarning, r.gain_margin_lo).has_value();
+              high_warning[i] = MarginWarning(kHighMarginWarning, r.gain_margin_hi).has_value();
+              for (const std::size_t f : rest) {
+                figure_out[f][i] = f == kv_index ? TypedValue(r, FigureId::KV) : r.*members[f];
+              }
+              continue;
+            }
+          }
+          e.loop = static_cast<float>(walk.Value(0));
+          for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = walk.Value(p + 1);
+          alone(i, e, o);
+        }
+      });
+    }
   }
   if (first_refused.load() < count) {
     Walker walk(shape, args, first_refused.load());

@@ -165,6 +165,50 @@ def test_arrays_equal_the_single_calls_element_by_element():
     assert failures > 30 and passes > 2000 and pull_in > 0
 
 
+def compare_with_single_calls(designs, count):
+    arrays = morva.analyze(**designs)
+    figures = [name for name in arrays if name not in ("loop", "detector", "warnings", "error")]
+    kinds = set()
+    for i in range(count):
+        one = {name: (v[i] if isinstance(v, np.ndarray) else v) for name, v in designs.items()}
+        try:
+            single = morva.analyze(**one)
+        except morva.DesignError as failure:
+            kinds.add("error")
+            assert arrays["error"][i] == failure.code, i
+            assert all(np.isnan(arrays[name][i]) for name in figures)
+            continue
+        kinds.add(tuple(single["warnings"]))
+        assert arrays["error"][i] == 0
+        for name in figures:
+            if single[name] is None:
+                assert np.isnan(arrays[name][i]), (i, name)
+            else:
+                assert arrays[name][i] == np.float32(single[name]), (i, name)
+        for text, flags in arrays["warnings"].items():
+            assert flags[i] == (text in single["warnings"]), (i, text)
+    return kinds
+
+
+@pytest.mark.parametrize("loop, detector", [("active", 1), ("passive", 5), ("active", 6)])
+def test_designs_that_differ_in_their_parts_alone_equal_the_single_calls(loop, detector):
+    # These go through the rows of the tolerance spread: every figure, every
+    # warning and every failure still as the single design's.
+    rng = np.random.default_rng(detector)
+    count = 4000
+
+    def spread(nominal, decades):
+        return nominal * 10.0 ** rng.uniform(-decades, decades, count)
+
+    designs = changed(loop=loop, detector=detector, r1=spread(15000, 1.5),
+                      c1=spread(0.047e-6, 1.5), r2=spread(1000, 1.5), kv=spread(5e6, 1),
+                      kd=spread(0.796, 1))
+    designs["c1"][::101] = 0.0
+    designs["kv"][::131] = 1e39  # beyond 32 bits
+    kinds = compare_with_single_calls(designs, count)
+    assert "error" in kinds and () in kinds and len(kinds) >= 3
+
+
 def test_arrays_broadcast_and_threads_agree():
     r1 = np.array([10000.0, 15000.0, 22000.0])[:, None]
     c1 = np.array([[22e-9, 47e-9]])
