@@ -6,16 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cli/batch_command.h"
 #include "cli/engine_options.h"
-#include "design/analysis.h"
-#include "design/checked_math.h"
 #include "design/figures.h"
-#include "platform/run_error.h"
 #include "plots/tolerance_spread.h"
 #include "python/batch_words.h"
 #include "python/bindings.h"
@@ -79,74 +75,47 @@ py::object Synthesize(const py::object& loop, const py::object& detector, const 
   return JsonOfCommand(words);
 }
 
-// Every drawn design of a spread, drawn as the spread draws them and
-// analysed as it analyses them: the parts, every figure (NaN where not
-// computed), whether the design's figures enter the spread, and its
-// run-time error.
+// Every drawn design of a spread, as the spread draws and analyses them
+// (plots/tolerance_spread.h): the parts (KV in Hz/V), the figures of the
+// spread (NaN where not analysed), whether the design's figures enter the
+// spread, and its run-time error.
 py::dict RawSamples(const DesignRecord& inputs, const Tolerances& t, long long samples,
-                    std::uint64_t seed, int threads) {
-  const auto count = static_cast<py::ssize_t>(samples);
-  constexpr int kDraws = 5;
-  std::vector<double> draws(static_cast<std::size_t>(count) * kDraws);
-  std::mt19937_64 source(seed);
-  for (double& u : draws) u = static_cast<double>(source() >> 11) * 0x1.0p-53;
-
-  const auto catalogue = FigureCatalogue();
-  const std::vector<py::ssize_t> shape = {count};
-  const char* parts[] = {"R1", "C1", "R2", "KV", "KD"};
-  std::vector<py::array_t<float>> part_arrays, figure_arrays;
-  for (std::size_t i = 0; i < std::size(parts); ++i) part_arrays.emplace_back(shape);
-  for (std::size_t i = 0; i < catalogue.size(); ++i) figure_arrays.emplace_back(shape);
-  py::array_t<bool> passed(shape);
-  py::array_t<std::int32_t> errors(shape);
-  std::vector<float*> part_out, figure_out;
-  for (auto& a : part_arrays) part_out.push_back(a.mutable_data());
-  for (auto& a : figure_arrays) figure_out.push_back(a.mutable_data());
-  bool* passed_out = passed.mutable_data();
-  std::int32_t* error_out = errors.mutable_data();
-  const bool known = KnownDetector(inputs.detector_type);
+                    std::uint64_t seed) {
+  SpreadDesigns designs;
   {
     const py::gil_scoped_release unlocked;
-    InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
-      constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-      for (py::ssize_t i = from; i < to; ++i) {
-        const double* u = &draws[static_cast<std::size_t>(i) * kDraws];
-        const double percent[kDraws] = {t.R_percent, t.C_percent, t.R_percent, t.KV_percent,
-                                        t.KD_percent};
-        const float nominal[kDraws] = {inputs.R1, inputs.C1, inputs.R2, inputs.KV, inputs.KD};
-        DesignRecord r = inputs;
-        float* fields[kDraws] = {&r.R1, &r.C1, &r.R2, &r.KV, &r.KD};
-        int error = 0;
-        bool figures = false;
-        for (float* f : part_out) f[i] = kNone;
-        try {
-          for (int p = 0; p < kDraws; ++p) {
-            *fields[p] =
-                checked::Store(nominal[p] * (1.0 + percent[p] / 100.0 * (2.0 * u[p] - 1.0)));
-            part_out[static_cast<std::size_t>(p)][i] =
-                p == 3 ? TypedValue(r, FigureId::KV) : *fields[p];
-          }
-          const DesignFlags flags;
-          AnalyzeComponents(r);
-          VcoNoise(r);
-          figures = !ComputeFigures(r, flags).pull_in_warning;
-        } catch (const RunError& failure) {
-          error = failure.code;
-        }
-        error_out[i] = error;
-        passed_out[i] = error == 0 && figures;
-        for (std::size_t f = 0; f < catalogue.size(); ++f) {
-          figure_out[f][i] = error == 0 && IsComputed(catalogue[f].id, figures, known)
-                                 ? TypedValue(r, catalogue[f].id)
-                                 : kNone;
-        }
-      }
-    });
+    designs = DrawSpreadDesigns(inputs, t, samples, seed);
   }
+  const auto count = static_cast<py::ssize_t>(designs.outcomes.size());
+  const auto array_of = [count](const std::vector<float>& values) {
+    py::array_t<float> array(count);
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+  };
   py::dict raw;
-  for (std::size_t i = 0; i < std::size(parts); ++i) raw[py::str(parts[i])] = part_arrays[i];
-  for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    raw[py::str(std::string(catalogue[i].name))] = figure_arrays[i];
+  const char* parts[] = {"R1", "C1", "R2", "KV", "KD"};
+  for (std::size_t p = 0; p < std::size(parts); ++p) {
+    std::vector<float>& values = designs.parts[p];
+    if (p == 3) {
+      // KV as it is typed, in Hz/V.
+      DesignRecord r;
+      for (float& kv : values) {
+        r.KV = kv;
+        kv = TypedValue(r, FigureId::KV);
+      }
+    }
+    raw[py::str(parts[p])] = array_of(values);
+  }
+  for (int f = 0; f < kSpreadFigures; ++f) {
+    const FigureInfo& figure = FigureEntry(SpreadFigureId(static_cast<SpreadFigure>(f)));
+    raw[py::str(std::string(figure.name))] = array_of(designs.figures[static_cast<std::size_t>(f)]);
+  }
+  py::array_t<bool> passed(count);
+  py::array_t<std::int32_t> errors(count);
+  for (py::ssize_t i = 0; i < count; ++i) {
+    const int outcome = designs.outcomes[static_cast<std::size_t>(i)];
+    passed.mutable_data()[i] = outcome == kDesignAnalysed;
+    errors.mutable_data()[i] = outcome > 0 ? outcome : 0;
   }
   raw["passed"] = passed;
   raw["error"] = errors;
@@ -187,7 +156,7 @@ py::object Tolerance(const py::object& design, const py::object& r_tol, const py
     if (words[i] == "--seed") seed_value = std::stoll(words[i + 1]);
   }
   result["raw"] = RawSamples(inputs, t, static_cast<long long>(number("--samples", 10000)),
-                             static_cast<std::uint64_t>(seed_value), ThreadsOf(threads));
+                             static_cast<std::uint64_t>(seed_value));
   return result;
 }
 

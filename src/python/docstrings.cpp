@@ -146,9 +146,10 @@ const char* ToleranceDoc() {
          "'nominal', 'min', 'p1', 'median', 'p99' and 'max' (in the figure's unit, see\n"
          "analyze), with the counts of designs analysed and failed. With raw=True it\n"
          "holds 'raw' too: float32 arrays of every drawn design's parts ('R1', 'C1',\n"
-         "'R2', 'KV' in Hz/V, 'KD') and figures (NaN where a design failed), 'passed'\n"
-         "(bool: the design's figures are in the spread) and 'error' (the run-time\n"
-         "error's number, 0 for none).";
+         "'R2', 'KV' in Hz/V, 'KD') and of the spread's figures (NaN where a design\n"
+         "was not analysed), 'passed' (bool: the design's figures are in the spread)\n"
+         "and 'error' (the run-time error's number, 0 for none; a design neither\n"
+         "passed nor in error failed the pull-in test).";
 }
 
 const char* BodeDoc() {
