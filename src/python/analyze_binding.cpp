@@ -20,7 +20,6 @@
 #include "plots/bode_drawing.h"
 #include "plots/design_runs.h"
 #include "plots/response_model.h"
-#include "plots/tolerance_spread.h"
 #include "python/batch_words.h"
 #include "python/bindings.h"
 #include "python/docstrings.h"
@@ -430,21 +429,35 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
         }
       });
     } else {
-      // Designs that differ only in R1, C1, R2, KV and KD: rows of them at
-      // once (plots/tolerance_spread.h), as they are stored; each design the
-      // rows analysed then gets what the old design road adds, the plot's
-      // gain-margin warnings and a sweep that cannot fail, or goes alone.
-      enum Road : unsigned char { kRow, kAlone, kRefused };
-      std::vector<unsigned char> road(static_cast<std::size_t>(count), kRow);
-      std::array<std::vector<float>, 5> parts;
-      for (std::vector<float>& part : parts) part.assign(static_cast<std::size_t>(count), 0.0f);
+      // Designs that differ only in R1, C1, R2, KV and KD: a block of them at
+      // a time through the rows of the analysis (design/analysis.h), as they
+      // are stored; each design the rows analysed then gets what the old
+      // design road adds, the plot's gain-margin warnings and a sweep that
+      // cannot fail. Any other design goes down the road alone.
+      std::vector<RowFigure> analysed;
+      std::vector<std::size_t> given, rest;  // catalogue indices the rows give, and the others
+      for (std::size_t f = 0; f < catalogue.size(); ++f) {
+        if (RowComputes(catalogue[f].id)) {
+          analysed.push_back({catalogue[f].id, nullptr});
+          given.push_back(f);
+        } else {
+          rest.push_back(f);
+        }
+      }
+      bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
+      bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
       InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+        const auto n = static_cast<std::size_t>(to - from);
+        enum Road : unsigned char { kRow, kAlone, kRefused };
+        std::vector<unsigned char> road(n, kRow);
+        std::vector<unsigned char> doubtful(n, 0);
+        std::array<std::vector<float>, 5> parts;
+        for (std::vector<float>& part : parts) part.assign(n, 0.0f);
         Walker walk(shape, args, from);
         Element e = first;
         DesignRecord stored;
-        for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
-          const auto at = static_cast<std::size_t>(i);
-          if (!take(walk, i, e)) {
+        for (std::size_t at = 0; at < n; ++at, walk.Next()) {
+          if (!take(walk, from + static_cast<py::ssize_t>(at), e)) {
             road[at] = kRefused;
             continue;
           }
@@ -460,30 +473,17 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
           parts[3][at] = stored.KV;
           parts[4][at] = stored.KD;
         }
-      });
-      std::vector<RowFigure> analysed;
-      std::vector<std::size_t> given, rest;  // catalogue indices the rows give, and the others
-      for (std::size_t f = 0; f < catalogue.size(); ++f) {
-        if (RowComputes(catalogue[f].id)) {
-          analysed.push_back({catalogue[f].id, figure_out[f]});
-          given.push_back(f);
-        } else {
-          rest.push_back(f);
-        }
-      }
-      std::vector<int> outcomes(static_cast<std::size_t>(count));
-      AnalyseDesigns(common_record, DesignParts{parts[0], parts[1], parts[2], parts[3], parts[4]},
-                     analysed, outcomes, threads);
-      bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
-      bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
-      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
-        Walker walk(shape, args, from);
-        Element e = first;
+        std::vector<RowFigure> wanted = analysed;
+        for (std::size_t w = 0; w < wanted.size(); ++w) wanted[w].out = figure_out[given[w]] + from;
+        AnalyseRow(common_record, n,
+                   RowParts{parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(),
+                            parts[4].data()},
+                   wanted, doubtful.data());
         Outcome o;
-        for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
-          const auto at = static_cast<std::size_t>(i);
+        for (std::size_t at = 0; at < n; ++at) {
           if (road[at] == kRefused) continue;
-          if (road[at] == kRow && outcomes[at] == kDesignAnalysed) {
+          const py::ssize_t i = from + static_cast<py::ssize_t>(at);
+          if (road[at] == kRow && doubtful[at] == 0) {
             DesignRecord r = common_record;
             r.R1 = parts[0][at];
             r.C1 = parts[1][at];
@@ -504,8 +504,9 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
               continue;
             }
           }
-          e.loop = static_cast<float>(walk.Value(0));
-          for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = walk.Value(p + 1);
+          Walker at_i(shape, args, i);
+          e.loop = static_cast<float>(at_i.Value(0));
+          for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = at_i.Value(p + 1);
           alone(i, e, o);
         }
       });
