@@ -347,9 +347,11 @@ Uncertain operator*(const S& a, const Uncertain& b) {
 // A row of designs: a failed step marks the designs it failed for as
 // doubtful, and so does a failed pull-in test; the marks err on the side of
 // doubt (a design may be marked that would not have failed), never the
-// other way. Values that are not among the row's figures are not stored,
-// and where a step only tests whether such a value could be stored, a
-// magnitude test stands for the division or logarithm. The library's
+// other way. Unless the row keeps every value (`kEvery`, for a caller that
+// wants the figures only a screen or the report shows), values that are not
+// among the spread's figures are not stored, and where a step only tests
+// whether such a value could be stored, a magnitude test stands for the
+// division or logarithm. The library's
 // arctangents, logarithms and exponentials are taken lane by lane, or with
 // `kWide` on the processor's vectors as Uncertain values.
 template <bool kWide, bool kEvery>
