@@ -20,6 +20,7 @@
 #include "plots/bode_drawing.h"
 #include "plots/design_runs.h"
 #include "plots/response_model.h"
+#include "plots/tolerance_spread.h"
 #include "python/batch_words.h"
 #include "python/bindings.h"
 #include "python/docstrings.h"
@@ -343,9 +344,20 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   for (py::ssize_t size : shape) count *= size;
 
   const auto catalogue = FigureCatalogue();
+  // The figures and the detector types in one block of memory, in pages of
+  // 2 MiB where it is large (the spread's workspace), which the arrays keep
+  // until the last of them goes: a million designs then fault in a few
+  // dozen pages instead of thirty thousand.
+  auto* workspace = new SpreadWorkspace;
+  const py::capsule owner(workspace,
+                          [](void* kept) { delete static_cast<SpreadWorkspace*>(kept); });
+  float* block = workspace->Values((catalogue.size() + 1) * static_cast<std::size_t>(count));
   std::vector<py::array_t<float>> figures;
-  for (std::size_t i = 0; i < catalogue.size(); ++i) figures.emplace_back(shape);
-  py::array_t<float> detectors(shape);
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    figures.emplace_back(shape, block + i * static_cast<std::size_t>(count), owner);
+  }
+  py::array_t<float> detectors(shape, block + catalogue.size() * static_cast<std::size_t>(count),
+                               owner);
   py::array_t<std::int32_t> errors(shape);
   py::array_t<bool> passive(shape);
   std::vector<py::array_t<bool>> warnings;
