@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/engine_options.h"
@@ -255,6 +256,19 @@ class Walker {
   std::vector<py::ssize_t> offsets_;
 };
 
+py::tuple ShapeTuple(const std::vector<py::ssize_t>& shape) {
+  py::tuple t(shape.size());
+  for (std::size_t i = 0; i < shape.size(); ++i) t[i] = py::int_(shape[i]);
+  return t;
+}
+
+// The block of an array analysis whose arrays have all gone, kept for the
+// next (under the interpreter's lock).
+SpreadWorkspace*& SpareWorkspace() {
+  static SpreadWorkspace* spare = nullptr;
+  return spare;
+}
+
 // Whether only R1, C1, R2, KV and KD differ between the designs, so that
 // the rows of the tolerance spread can take them.
 bool SharesAllButParts(const ArrayArgument& loop,
@@ -348,9 +362,18 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   // 2 MiB where it is large (the spread's workspace), which the arrays keep
   // until the last of them goes: a million designs then fault in a few
   // dozen pages instead of thirty thousand.
-  auto* workspace = new SpreadWorkspace;
-  const py::capsule owner(workspace,
-                          [](void* kept) { delete static_cast<SpreadWorkspace*>(kept); });
+  SpreadWorkspace* workspace = std::exchange(SpareWorkspace(), nullptr);
+  if (workspace == nullptr) workspace = new SpreadWorkspace;
+  const py::capsule owner(workspace, [](void* kept) {
+    // The last block let go is kept for the next analysis, whose pages are
+    // then already there.
+    auto* done = static_cast<SpreadWorkspace*>(kept);
+    if (SpareWorkspace() == nullptr) {
+      SpareWorkspace() = done;
+    } else {
+      delete done;
+    }
+  });
   float* block = workspace->Values((catalogue.size() + 1) * static_cast<std::size_t>(count));
   std::vector<py::array_t<float>> figures;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
@@ -535,7 +558,14 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   const Keys& k = TheKeys();
   py::dict d;
   const py::object numpy = py::module_::import("numpy");
-  SetItem(d, k.loop, numpy.attr("where")(passive, k.passive, k.active));
+  // One loop for all: a view of its word over the shape, not a copy a
+  // design.
+  SetItem(d, k.loop,
+          loop_arg.is_array
+              ? numpy.attr("where")(passive, k.passive, k.active)
+              : numpy.attr("broadcast_to")(
+                    numpy.attr("array")(loop_arg.constant == kPassiveLoop ? k.passive : k.active),
+                    ShapeTuple(shape)));
   SetItem(d, k.detector, detectors);
   for (std::size_t i = 0; i < catalogue.size(); ++i) SetItem(d, k.figures[i], figures[i]);
   py::dict warning_arrays;
