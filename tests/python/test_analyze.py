@@ -305,3 +305,17 @@ def test_odd_inputs_raise_python_errors_or_give_results():
                 except (ValueError, TypeError, OverflowError, morva.DesignError) as error:
                     outcomes.add(type(error).__name__)
     assert {"result", "ValueError", "TypeError"} <= outcomes
+
+
+def test_results_kept_are_not_written_by_later_calls():
+    r1 = np.linspace(10000, 20000, 5000)
+    first = morva.analyze(**changed(r1=r1))
+    kept_f3 = first["F3"]  # one array keeps the results' memory
+    expected = kept_f3.copy()
+    del first
+    second = morva.analyze(**changed(r1=r1 * 2))
+    np.testing.assert_array_equal(kept_f3, expected)
+    assert not np.array_equal(second["F3"], expected)
+    del kept_f3, second
+    third = morva.analyze(**changed(r1=r1))
+    np.testing.assert_array_equal(third["F3"], expected)
