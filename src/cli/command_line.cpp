@@ -103,6 +103,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   const BatchCommand commands[] = {
       AddAnalyzeCommand(root), AddSynthesizeCommand(root), AddReportCommand(root),
       AddDumpCommand(root),    AddToleranceCommand(root),  AddPlotCommand(root),
+      AddJitterCommand(root),  AddNoiseCommand(root),
   };
   for (const BatchCommand& command : commands) command.app->group("Commands");
   const BatchCommand* chosen = nullptr;
@@ -110,10 +111,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     root.parse(std::vector<std::string>(args.rbegin(), args.rend()));
   } catch (const CLI::CallForHelp&) {
     out << root.help();
-    return 0;
+    return FinishOutput(out, err, 0);
   } catch (const CLI::CallForVersion&) {
     out << VersionText() << "\n";
-    return 0;
+    return FinishOutput(out, err, 0);
   } catch (const CLI::Error& error) {
     for (const BatchCommand& command : commands) {
       if (command.app->parsed()) chosen = &command;

@@ -129,8 +129,9 @@ class FullDiskBuffer : public std::streambuf {
   int error_;
 };
 
-// A table, a report or a spread that cannot be written to the standard
-// output is a failure, not a success with nothing said.
+// A table, a report, a spread, the help or the version that cannot be
+// written to the standard output is a failure, not a success with nothing
+// said.
 TEST(BatchRunTimeFailures, OutputThatCannotBeWrittenIsAFailure) {
   const TempDir dir("morva-batch-outputs");
   const testing::InDirectory here(dir.path());
@@ -142,6 +143,9 @@ TEST(BatchRunTimeFailures, OutputThatCannotBeWrittenIsAFailure) {
       {"report", "test"},
       With({"tolerance", "--r-tol", "1", "--c-tol", "1", "--samples", "20", "--threads", "1"},
            StandardDesign("active", "1")),
+      {"--help"},
+      {"plot", "--help"},
+      {"--version"},
   };
   const struct {
     int error;

@@ -161,6 +161,24 @@ TEST(ScriptGrammar, SnapshotNames) {
   }
 }
 
+// A snapshot's files must fit the bytes a folder gives a name: a longer
+// name is refused as it is read, and a name of any length costs no more.
+TEST(ScriptGrammar, SnapshotNamesFitAFileName) {
+  const std::string longest(251, 'n');
+  const ParsedScript fits = ParseScript("snap:" + longest);
+  ASSERT_FALSE(fits.error);
+  EXPECT_EQ(fits.script[0].name, longest);
+  for (const std::size_t length : {std::size_t{252}, std::size_t{50} << 20}) {
+    SCOPED_TRACE(length);
+    const ParsedScript parsed = ParseScript("Esc\nsnap:" + std::string(length, 'n') + " Enter");
+    ASSERT_TRUE(parsed.error);
+    EXPECT_EQ(
+        DescribeScriptError("k", *parsed.error),
+        "k:2: snapshot name is longer than 251 characters 'snap:" + std::string(52, 'n') + "...'");
+    EXPECT_LE(parsed.error->token.size(), 1000u) << "the bytes kept of the token";
+  }
+}
+
 TEST(ScriptGrammar, BadTokensAreRefusedWithLineAndToken) {
   const struct {
     const char* text;
@@ -324,10 +342,12 @@ TEST(ScriptGrammar, FirstBadTokenEndsTheReading) {
        "text holds a character that has no key in code page 437 '\"" + Times(14, "\\x00") + "...'"},
       {"a snapshot name, then a quote",
        [](std::size_t at) { return at < 5     ? "snap:"[at]
-                                   : at < 300 ? 'n'
+                                   : at < 200 ? 'n'
                                               : '"'; }, 1,
        "snapshot name must be letters, digits, '-', '_' or '.' 'snap:" + std::string(52, 'n') +
            "...'"},
+      {"a snapshot name without end", [](std::size_t at) { return at < 5 ? "snap:"[at] : 'n'; }, 1,
+       "snapshot name is longer than 251 characters 'snap:" + std::string(52, 'n') + "...'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,7 +387,7 @@ TEST(ScriptGrammar, ErrorLineShowsTheStartOfALongToken) {
        "k:1: unknown token '" + std::string(57, 'x') + "...'"},
       {std::string(60, 'y'), "k:1: unknown token '" + std::string(60, 'y') + "'"},
       {std::string(61, 'y'), "k:1: unknown token '" + std::string(57, 'y') + "...'"},
-      {"Esc\nsnap:" + std::string(1000, 'a') + "\x01",
+      {"Esc\nsnap:" + std::string(200, 'a') + "\x01",
        "k:2: snapshot name must be letters, digits, '-', '_' or '.' 'snap:" + std::string(52, 'a') +
            "...'"},
       {"\"" + Times(200, e_acute) + "\xE2\x82\xAC\"",

@@ -34,6 +34,10 @@ bool IsNameChar(char c) {
 
 constexpr std::string_view kSnapPrefix = "snap:";
 
+// The longest snapshot name: its files, NAME.png and the others, must fit
+// the 255 bytes a folder gives a name.
+constexpr std::size_t kMostSnapNameBytes = 251;
+
 // The bytes read from a script file at a time.
 constexpr std::size_t kReadPieceBytes = 65536;
 
@@ -110,7 +114,7 @@ class ScriptReader {
  private:
   enum class State { Between, Comment, Word, Quoted, Escape, AfterQuote, Refusing };
   // What ends a refused token, and so the bytes it shows.
-  enum class Refusal { Word, StuckToQuote, InQuote };
+  enum class Refusal { Word, LongSnapName, StuckToQuote, InQuote };
 
   void Take(char c) {
     switch (state_) {
@@ -181,7 +185,12 @@ class ScriptReader {
     }
     if (!word_.empty()) Keep(c);
     word_ += c;
-    if (!CouldBecomeAStep(word_)) Refuse(Refusal::Word);
+    if (!CouldBecomeAStep(word_)) {
+      Refuse(Refusal::Word);
+    } else if (word_.size() > kSnapPrefix.size() + kMostSnapNameBytes &&
+               word_.starts_with(kSnapPrefix)) {
+      Refuse(Refusal::LongSnapName);
+    }
   }
 
   void EndWord() {
@@ -272,6 +281,7 @@ class ScriptReader {
     bool ends = false;
     switch (refusal_) {
       case Refusal::Word:
+      case Refusal::LongSnapName:
         ends = IsBlank(c) || c == '#';
         break;
       case Refusal::StuckToQuote:
@@ -301,6 +311,10 @@ class ScriptReader {
         } else {
           message = "unknown token";
         }
+        break;
+      case Refusal::LongSnapName:
+        message =
+            "snapshot name is longer than " + std::to_string(kMostSnapNameBytes) + " characters";
         break;
       case Refusal::StuckToQuote:
         message = "quoted text must stand apart from other tokens";
