@@ -136,4 +136,5 @@ set(MORVA_PYTHON_SOURCES
     python/docstrings.cpp
     python/module.cpp
     python/module_support.cpp
+    python/noise_binding.cpp
     python/plots_binding.cpp)

@@ -62,9 +62,9 @@ const char* ModuleDoc() {
          "others), computed by the same code: every design quantity is a 32-bit float.\n"
          "A single design gives Python floats, each the number the command's JSON holds;\n"
          "numpy arrays give float32 arrays of the same values.\n\n"
-         "Functions: analyze, synthesize, tolerance, bode, step. Bad arguments raise\n"
-         "ValueError with the batch command's line; a run-time failure of the engine\n"
-         "raises DesignError with its number in .code.";
+         "Functions: analyze, synthesize, tolerance, bode, step, jitter, noise. Bad\n"
+         "arguments raise ValueError with the batch command's line; a run-time\n"
+         "failure of the engine raises DesignError with its number in .code.";
 }
 
 const char* AnalyzeDoc() {
@@ -182,6 +182,42 @@ const char* StepDoc() {
          "                        (the step)/WN, in degrees (times DEG)\n"
          "    phase_step_deg      phase error after a phase step, divided by the step,\n"
          "                        in degrees";
+}
+
+const char* JitterDoc() {
+  return "jitter(profile, *, carrier, from_hz=None, to_hz=None) -> dict\n\n"
+         "Integrate a measured phase-noise profile over a band, as `morva jitter --json`.\n\n"
+         "    profile   a file of offset (Hz), L(f) (dBc/Hz) lines as the command reads\n"
+         "              it, or the points themselves: two sequences (offsets, levels)\n"
+         "              or rows of two numbers\n"
+         "    carrier   the carrier frequency, Hz\n"
+         "    from_hz   the band's lower edge, Hz (the profile's first offset)\n"
+         "    to_hz     its upper edge, Hz (the profile's last offset)\n\n"
+         "Returns the command's JSON: integrated_dbc (dBc), phase_rms_rad,\n"
+         "phase_rms_deg, jitter_s (seconds), the band and its notes.";
+}
+
+const char* NoiseDoc() {
+  return "noise(design, *, ref_noise=None, vco_noise=None, floor=None, from_hz=None,\n"
+         "      to_hz=None, optimum=False, adjust_gains=False) -> dict\n\n"
+         "The phase noise and RMS jitter at the VCO output of a loop as built, as\n"
+         "`morva noise --json`.\n\n"
+         "    design        a result of analyze, or a dict of analyze's arguments; with\n"
+         "                  optimum=True a dict of synthesize's (bw, df, r2, the gains)\n"
+         "    ref_noise     the reference's profile, measured at FR (a file, or the\n"
+         "                  points as for jitter)\n"
+         "    vco_noise     the free-running VCO's profile, at its output\n"
+         "    floor         a flat detector and divider floor, dBc/Hz at the detector\n"
+         "    from_hz       the band's lower edge, Hz (10 by default)\n"
+         "    to_hz         its upper edge, Hz (FR/2 by default)\n"
+         "    optimum       search the bandwidth whose synthesised loop has the least\n"
+         "                  jitter over the band\n"
+         "    adjust_gains  with optimum: answer the gain-margin warnings with F10\n\n"
+         "Returns the command's JSON (jitter_s in seconds, integrated_dbc in dBc,\n"
+         "phase_rms_deg, each contribution's share, with optimum the optimum_* values),\n"
+         "its 'output' points as float32 arrays: offset_hz, and reference_dbc_per_hz,\n"
+         "vco_dbc_per_hz, floor_dbc_per_hz, total_dbc_per_hz (dBc/Hz, NaN for a\n"
+         "contribution not given).";
 }
 
 }  // namespace morva::python

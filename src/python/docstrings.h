@@ -11,5 +11,7 @@ const char* SynthesizeDoc();
 const char* ToleranceDoc();
 const char* BodeDoc();
 const char* StepDoc();
+const char* JitterDoc();
+const char* NoiseDoc();
 
 }  // namespace morva::python

@@ -19,4 +19,5 @@ PYBIND11_MODULE(morva, m) {
   python::AddAnalyze(m);
   python::AddCommands(m);
   python::AddPlots(m);
+  python::AddNoise(m);
 }

@@ -1,6 +1,7 @@
 #include "python/module_support.h"
 
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "cli/batch_command.h"
 #include "cli/engine_errors.h"
@@ -30,6 +31,19 @@ constexpr DesignKey kDesignKeys[] = {
     {"ko", "KO", "--ko"},
     {"n", "N", "--n"},
     {"fr", "FR", "--fr"},
+};
+// The options of synthesize: the wanted loop, the gains, R2.
+constexpr DesignKey kWantedKeys[] = {
+    {"detector", "detector", "--detector"},
+    {"bw", "BW", "--bw"},
+    {"df", "DF", "--df"},
+    {"kv", "KV", "--kv"},
+    {"kd", "KD", "--kd"},
+    {"ka", "KA", "--ka"},
+    {"ko", "KO", "--ko"},
+    {"n", "N", "--n"},
+    {"fr", "FR", "--fr"},
+    {"r2", "R2", "--r2"},
 };
 
 }  // namespace
@@ -147,7 +161,7 @@ std::string LoopWordOf(py::handle value) {
   return value.cast<std::string>();
 }
 
-DesignArguments DesignOf(py::handle design) {
+std::vector<std::string> DesignWordsOf(py::handle design, DesignRoad road) {
   if (!PyMapping_Check(design.ptr()) || PyUnicode_Check(design.ptr())) {
     throw py::type_error(
         "design wants a mapping: the result of analyze or synthesize, or analyze's arguments");
@@ -162,17 +176,28 @@ DesignArguments DesignOf(py::handle design) {
     }
     return std::nullopt;
   };
-  DesignArguments out;
-  std::vector<std::string>& words = out.words;
   std::string loop = "active";
   if (const auto given = find("loop", "loop")) loop = LoopWordOf(*given);
-  words = {"--loop", loop};
-  for (const DesignKey& key : kDesignKeys) {
+  std::vector<std::string> words = {"--loop", loop};
+  const auto keys = road == DesignRoad::Analyze ? std::span<const DesignKey>(kDesignKeys)
+                                                : std::span<const DesignKey>(kWantedKeys);
+  for (const DesignKey& key : keys) {
     if (const auto given = find(key.keyword, key.result)) {
       words.push_back(key.option);
       words.push_back(WordOf(*given, key.keyword));
+    } else if (key.option == std::string_view("--detector")) {
+      // As analyze and synthesize take it by default.
+      words.insert(words.end(), {"--detector", "1"});
     }
   }
+  return words;
+}
+
+DesignArguments DesignOf(py::handle design) {
+  DesignArguments out;
+  std::vector<std::string>& words = out.words;
+  words = DesignWordsOf(design, DesignRoad::Analyze);
+  const std::string loop = words[1];
   std::vector<std::string> command = {"analyze"};
   command.insert(command.end(), words.begin(), words.end());
   command.push_back("--json");

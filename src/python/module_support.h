@@ -49,6 +49,13 @@ std::string WordOf(py::handle value, const char* name);
 // "active" or "passive" for a loop given as a str; TypeError otherwise.
 std::string LoopWordOf(py::handle value);
 
+// A design's words for a command that takes the options of analyze (the
+// components) or of synthesize (the wanted loop: bw, df, r2), from a
+// mapping of the keyword names or of a result's names (loop "active" and
+// detector 1 where it names none, as the functions take them); unchecked.
+enum class DesignRoad { Analyze, Synthesize };
+std::vector<std::string> DesignWordsOf(py::handle design, DesignRoad road);
+
 // One design as `morva analyze` takes it, from a mapping with the keyword
 // names of analyze (loop, detector, r1, ...) or the names of its result
 // (loop, detector, R1, ..., KV in Hz/V), so that a result can be handed
