@@ -289,12 +289,17 @@ def test_odd_inputs_raise_python_errors_or_give_results():
         lambda **k: morva.tolerance(k.pop("design", design), r_tol=1, c_tol=1, samples=50, **k),
         lambda **k: morva.bode(k.pop("design", design), **k),
         lambda **k: morva.step(k.pop("design", design), **k),
+        lambda **k: morva.jitter(k.pop("profile", [[10, -80], [1e6, -150]]), carrier=1e6, **k),
+        lambda **k: morva.noise(k.pop("design", design), **dict({"vco_noise": [[10, -40],
+                                                                               [1e6, -150]]}, **k)),
     ]
     names = [["loop", "detector", "r1", "c1", "kv", "ko", "threads"],
              ["loop", "bw", "df", "r2", "series", "adjust_gains"],
              ["design", "seed", "samples", "threads", "raw", "kv_tol"],
              ["design", "f", "decade"],
-             ["design", "t"]]
+             ["design", "t"],
+             ["profile", "from_hz", "to_hz"],
+             ["design", "vco_noise", "ref_noise", "floor", "optimum"]]
     outcomes = set()
     for call, arguments in zip(calls, names):
         for name in arguments:
