@@ -124,7 +124,9 @@ py::dict RawSamples(const DesignRecord& inputs, const Tolerances& t, long long s
 
 py::object Tolerance(const py::object& design, const py::object& r_tol, const py::object& c_tol,
                      const py::object& kv_tol, const py::object& kd_tol, const py::object& samples,
-                     const py::object& seed, const py::object& threads, const py::object& raw) {
+                     const py::object& seed, const py::object& threads, const py::object& raw,
+                     const py::object& ref_noise, const py::object& vco_noise,
+                     const py::object& floor, const py::object& from_hz, const py::object& to_hz) {
   const DesignArguments d = DesignOf(design);
   std::vector<std::string> words = {"tolerance"};
   words.insert(words.end(), d.words.begin(), d.words.end());
@@ -135,6 +137,16 @@ py::object Tolerance(const py::object& design, const py::object& r_tol, const py
   AddNumber(words, "--samples", samples, "samples");
   AddNumber(words, "--seed", seed, "seed");
   AddNumber(words, "--threads", threads, "threads");
+  ScratchFolder folder;
+  if (!ref_noise.is_none()) {
+    words.insert(words.end(), {"--ref-noise", ProfileFile(ref_noise, "ref_noise", folder)});
+  }
+  if (!vco_noise.is_none()) {
+    words.insert(words.end(), {"--vco-noise", ProfileFile(vco_noise, "vco_noise", folder)});
+  }
+  AddNumber(words, "--floor", floor, "floor");
+  AddNumber(words, "--from", from_hz, "from_hz");
+  AddNumber(words, "--to", to_hz, "to_hz");
   const bool want_raw = FlagOf(raw, "raw");
   py::object json = JsonOfCommand(words);
   if (!want_raw) return json;
@@ -173,7 +185,9 @@ void AddCommands(py::module_& m) {
         py::arg("c_tol") = py::none(), py::arg("kv_tol") = py::none(),
         py::arg("kd_tol") = py::none(), py::arg("samples") = py::none(),
         py::arg("seed") = py::none(), py::arg("threads") = py::none(), py::arg("raw") = false,
-        ToleranceDoc());
+        py::arg("ref_noise") = py::none(), py::arg("vco_noise") = py::none(),
+        py::arg("floor") = py::none(), py::arg("from_hz") = py::none(),
+        py::arg("to_hz") = py::none(), ToleranceDoc());
 }
 
 }  // namespace morva::python

@@ -131,7 +131,8 @@ const char* SynthesizeDoc() {
 
 const char* ToleranceDoc() {
   return "tolerance(design, *, r_tol, c_tol, kv_tol=0, kd_tol=0, samples=10000,\n"
-         "          seed=1, threads=None, raw=False) -> dict\n\n"
+         "          seed=1, threads=None, raw=False, ref_noise=None, vco_noise=None,\n"
+         "          floor=None, from_hz=None, to_hz=None) -> dict\n\n"
          "Draw many designs with R1, C1, R2, KV and KD uniformly within their\n"
          "tolerances around `design`, analyse each, and give the spread of the figures,\n"
          "as `morva tolerance --json`.\n\n"
@@ -139,9 +140,12 @@ const char* ToleranceDoc() {
          "                   arguments\n"
          "    r_tol, c_tol   tolerance of R1 and R2, of C1, percent (0 to below 100)\n"
          "    kv_tol, kd_tol tolerance of KV, of KD, percent\n"
-         "    samples        how many designs (1 to 1000000)\n"
+         "    samples        how many designs (1 to 10000000)\n"
          "    seed           the seed of the draws; the same seed gives the same spread\n"
-         "    threads        how many cores (None: all); the result is the same for any\n\n"
+         "    threads        how many cores (None: all); the result is the same for any\n"
+         "    ref_noise, vco_noise, floor, from_hz, to_hz\n"
+         "                   with noise sources (profiles as for noise), each design's\n"
+         "                   RMS jitter over the band joins the spread's figures\n\n"
          "Returns the dict of the command's JSON: 'figures' maps each figure to its\n"
          "'nominal', 'min', 'p1', 'median', 'p99' and 'max' (in the figure's unit, see\n"
          "analyze), with the counts of designs analysed and failed. With raw=True it\n"
@@ -149,7 +153,8 @@ const char* ToleranceDoc() {
          "'R2', 'KV' in Hz/V, 'KD') and of the spread's figures (NaN where a design\n"
          "was not analysed), 'passed' (bool: the design's figures are in the spread)\n"
          "and 'error' (the run-time error's number, 0 for none; a design neither\n"
-         "passed nor in error failed the pull-in test).";
+         "passed nor in error failed the pull-in test). The raw designs hold no\n"
+         "jitter.";
 }
 
 const char* BodeDoc() {

@@ -1,7 +1,12 @@
 #include "python/module_support.h"
 
+#include <pybind11/numpy.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <system_error>
 
 #include "cli/batch_command.h"
 #include "cli/engine_errors.h"
@@ -104,6 +109,48 @@ py::object PythonOf(const nlohmann::ordered_json& value) {
     default:
       return py::none();
   }
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path ScratchFolder::File(const char* name) {
+  if (path_.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "morva-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw py::value_error("no folder for a profile in the temporary folder");
+    }
+    path_ = pattern;
+  }
+  return path_ / name;
+}
+
+std::string ProfileFile(const py::object& profile, const char* name, ScratchFolder& folder) {
+  if (PyUnicode_Check(profile.ptr())) return profile.cast<std::string>();
+  if (py::hasattr(profile, "__fspath__")) {
+    return py::str(py::module_::import("os").attr("fspath")(profile));
+  }
+  auto points = py::array_t<double, py::array::forcecast | py::array::c_style>::ensure(profile);
+  if (!points || points.ndim() != 2 || (points.shape(0) != 2 && points.shape(1) != 2)) {
+    throw py::type_error(std::string(name) +
+                         " wants a file name, or offsets and levels: two sequences or rows of "
+                         "two numbers");
+  }
+  // Rows of two, unless it is two rows of many.
+  const bool rows = points.shape(1) == 2;
+  const py::ssize_t count = rows ? points.shape(0) : points.shape(1);
+  const auto at = [&](py::ssize_t point, py::ssize_t column) {
+    return rows ? points.at(point, column) : points.at(column, point);
+  };
+  const std::filesystem::path file = folder.File(name);
+  std::ofstream out(file);
+  for (py::ssize_t i = 0; i < count; ++i) {
+    out << NumberWord(at(i, 0)) << ", " << NumberWord(at(i, 1)) << "\n";
+  }
+  if (!out) throw py::value_error(std::string("cannot write the profile ") + name);
+  return file.string();
 }
 
 int ThreadsOf(const py::object& threads) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -66,6 +67,26 @@ struct DesignArguments {
   EngineOptions options;
 };
 DesignArguments DesignOf(py::handle design);
+
+// A folder of its own in the temporary folder, made when a file is first
+// asked for and removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() = default;
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::filesystem::path File(const char* name);
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The file of a phase-noise profile for a command: a path as it is (str or
+// os.PathLike), or the points (offsets in Hz and L(f) in dBc/Hz: a pair of
+// sequences, or rows of two) written one point a line into `folder`, each
+// number as its shortest text. TypeError for anything else.
+std::string ProfileFile(const py::object& profile, const char* name, ScratchFolder& folder);
 
 // How many threads: every core for None, else a whole number from 1 to
 // 1024 (TypeError or ValueError otherwise).

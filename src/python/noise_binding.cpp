@@ -23,61 +23,6 @@ namespace morva::python {
 
 namespace {
 
-// A folder of its own for the profiles given as arrays, removed again.
-class ScratchFolder {
- public:
-  ScratchFolder() = default;
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::filesystem::path File(const char* name) {
-    if (path_.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morva-XXXXXX").string();
-      if (mkdtemp(pattern.data()) == nullptr) {
-        throw py::value_error("no folder for a profile in the temporary folder");
-      }
-      path_ = pattern;
-    }
-    return path_ / name;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The file of a profile: a path as it is (str or os.PathLike), or arrays
-// (offsets in Hz and L(f) in dBc/Hz: a pair of sequences, or rows of two)
-// written one point a line, each number as its shortest text.
-std::string ProfileFile(const py::object& profile, const char* name, ScratchFolder& folder) {
-  if (PyUnicode_Check(profile.ptr())) return profile.cast<std::string>();
-  if (py::hasattr(profile, "__fspath__")) {
-    return py::str(py::module_::import("os").attr("fspath")(profile));
-  }
-  const py::object numpy = py::module_::import("numpy");
-  auto points = py::array_t<double, py::array::forcecast | py::array::c_style>::ensure(profile);
-  if (!points || points.ndim() != 2 || (points.shape(0) != 2 && points.shape(1) != 2)) {
-    throw py::type_error(std::string(name) +
-                         " wants a file name, or offsets and levels: two sequences or rows of "
-                         "two numbers");
-  }
-  const bool rows = points.shape(1) == 2 && !(points.shape(0) == 2 && points.shape(1) != 2);
-  const py::ssize_t count = rows ? points.shape(0) : points.shape(1);
-  const auto at = [&](py::ssize_t point, int column) {
-    return rows ? points.at(point, column) : points.at(column, point);
-  };
-  const std::filesystem::path file = folder.File(name);
-  std::ofstream out(file);
-  for (py::ssize_t i = 0; i < count; ++i) {
-    out << NumberWord(at(i, 0)) << ", " << NumberWord(at(i, 1)) << "\n";
-  }
-  if (!out) throw py::value_error(std::string("cannot write the profile ") + name);
-  return file.string();
-}
-
 void AddNumber(std::vector<std::string>& words, const char* option, const py::object& value,
                const char* name) {
   if (value.is_none()) return;

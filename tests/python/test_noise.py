@@ -133,3 +133,18 @@ def test_noise_refuses_and_fails_as_the_command(program):
         assert str(failure.value) == err
     with pytest.raises(TypeError):
         morva.noise(EXAMPLE, vco_noise=VCO, optimum="yes")
+
+
+def test_tolerance_with_noise_sources_is_the_command(program):
+    options = dict(r_tol=2, c_tol=5, samples=3000, seed=5)
+    words = ["tolerance", *design_words(EXAMPLE)]
+    for name, value in options.items():
+        words += ["--" + name.replace("_", "-"), word(value)]
+    status, out, err = program.run(*words, "--ref-noise", REFERENCE, "--vco-noise", VCO,
+                                   "--to", "100000", "--json")
+    assert status == 0, err
+    printed = json.loads(out)
+    ours = morva.tolerance(EXAMPLE, **options, ref_noise=REFERENCE, vco_noise=points(VCO),
+                           to_hz=1e5)
+    assert ours == printed
+    assert ours["figures"]["jitter_s"]["median"] > 0
