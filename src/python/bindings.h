@@ -8,6 +8,6 @@ namespace morva::python {
 void AddAnalyze(pybind11::module_& module);
 void AddCommands(pybind11::module_& module);  // synthesize, tolerance
 void AddPlots(pybind11::module_& module);     // bode, step
-void AddNoise(pybind11::module_& module);     // jitter, noise
+void AddNoise(pybind11::module_& module);     // jitter, noise, acquire
 
 }  // namespace morva::python

@@ -62,9 +62,9 @@ const char* ModuleDoc() {
          "others), computed by the same code: every design quantity is a 32-bit float.\n"
          "A single design gives Python floats, each the number the command's JSON holds;\n"
          "numpy arrays give float32 arrays of the same values.\n\n"
-         "Functions: analyze, synthesize, tolerance, bode, step, jitter, noise. Bad\n"
-         "arguments raise ValueError with the batch command's line; a run-time\n"
-         "failure of the engine raises DesignError with its number in .code.";
+         "Functions: analyze, synthesize, tolerance, bode, step, jitter, noise,\n"
+         "acquire. Bad arguments raise ValueError with the batch command's line; a\n"
+         "run-time failure of the engine raises DesignError with its number in .code.";
 }
 
 const char* AnalyzeDoc() {
@@ -223,6 +223,24 @@ const char* NoiseDoc() {
          "its 'output' points as float32 arrays: offset_hz, and reference_dbc_per_hz,\n"
          "vco_dbc_per_hz, floor_dbc_per_hz, total_dbc_per_hz (dBc/Hz, NaN for a\n"
          "contribution not given).";
+}
+
+const char* AcquireDoc() {
+  return "acquire(design, *, offset=None, phase=None, duration=None, vmin=None,\n"
+         "        vmax=None, limits=False) -> dict\n\n"
+         "Simulate the loop's acquisition from a frequency offset, as `morva acquire\n"
+         "--json`: whether it locks, the lock time and the cycles slipped, beside FL,\n"
+         "FP and FT.\n\n"
+         "    design    a result of analyze, or a dict of analyze's arguments\n"
+         "    offset    the reference above the free-running VCO's divided frequency,\n"
+         "              Hz (0.8*FP by default)\n"
+         "    phase     the phase error at the start, degrees (0)\n"
+         "    duration  the run's length, s (and with limits the pull-in search's)\n"
+         "    vmin, vmax  the control voltage's limits, V\n"
+         "    limits    also find the lock-in and pull-in limits by bisection\n\n"
+         "Returns the command's JSON (offset_hz, locked, lock_time_s, slips, ... in\n"
+         "their units) with 'series': the run's samples as float32 arrays, time_s,\n"
+         "theta_rad, freq_error_hz and v_v, as the command's table holds them.";
 }
 
 }  // namespace morva::python

@@ -13,5 +13,6 @@ const char* BodeDoc();
 const char* StepDoc();
 const char* JitterDoc();
 const char* NoiseDoc();
+const char* AcquireDoc();
 
 }  // namespace morva::python

@@ -1,5 +1,5 @@
-// morva.jitter and morva.noise: the noise commands themselves, run with the
-// words of the call, their JSON handed back with the output's points as
+// morva.jitter, morva.noise and morva.acquire: the commands themselves, run
+// with the words of the call, their JSON handed back with their series as
 // arrays. A profile may be a file or arrays, which go to a file of their
 // own for the command to read.
 
@@ -10,10 +10,13 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "cli/batch_command.h"
 #include "python/batch_words.h"
 #include "python/bindings.h"
 #include "python/docstrings.h"
@@ -71,6 +74,61 @@ py::dict ColumnsOf(const py::list& points) {
   return columns;
 }
 
+// The columns of a table as the commands write it (comment lines with "#",
+// a line of names, lines of numbers) as float32 arrays under their names.
+py::dict ArraysOfTable(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::vector<std::string> names;
+  std::vector<std::vector<float>> columns;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::stringstream split(line);
+    for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
+    if (names.empty()) {
+      names = cells;
+      columns.resize(names.size());
+      continue;
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::optional<double> value =
+          c < cells.size() ? ParseNumber(cells[c]) : std::optional<double>{};
+      columns[c].push_back(value ? static_cast<float>(*value)
+                                 : std::numeric_limits<float>::quiet_NaN());
+    }
+  }
+  py::dict out;
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    py::array_t<float> array(static_cast<py::ssize_t>(columns[c].size()));
+    std::copy(columns[c].begin(), columns[c].end(), array.mutable_data());
+    out[py::str(names[c])] = array;
+  }
+  return out;
+}
+
+py::object Acquire(const py::object& design, const py::object& offset, const py::object& phase,
+                   const py::object& duration, const py::object& vmin, const py::object& vmax,
+                   const py::object& limits) {
+  const bool search = FlagOf(limits, "limits");
+  std::vector<std::string> words = {"acquire"};
+  const std::vector<std::string> design_words = DesignWordsOf(design, DesignRoad::Analyze);
+  words.insert(words.end(), design_words.begin(), design_words.end());
+  AddNumber(words, "--offset", offset, "offset");
+  AddNumber(words, "--phase", phase, "phase");
+  AddNumber(words, "--duration", duration, "duration");
+  AddNumber(words, "--vmin", vmin, "vmin");
+  AddNumber(words, "--vmax", vmax, "vmax");
+  if (search) words.push_back("--limits");
+  // The run's series, as the command writes its table.
+  ScratchFolder folder;
+  const std::filesystem::path table = folder.File("series.csv");
+  words.insert(words.end(), {"-o", table.string()});
+  py::dict result = JsonOfCommand(words);
+  result["series"] = ArraysOfTable(table);
+  return result;
+}
+
 py::object Jitter(const py::object& profile, const py::object& carrier, const py::object& from_hz,
                   const py::object& to_hz) {
   ScratchFolder folder;
@@ -120,6 +178,10 @@ py::object Noise(const py::object& design, const py::object& ref_noise, const py
 }  // namespace
 
 void AddNoise(py::module_& m) {
+  m.def("acquire", &Acquire, py::arg("design"), py::kw_only(), py::arg("offset") = py::none(),
+        py::arg("phase") = py::none(), py::arg("duration") = py::none(),
+        py::arg("vmin") = py::none(), py::arg("vmax") = py::none(), py::arg("limits") = false,
+        AcquireDoc());
   m.def("jitter", &Jitter, py::arg("profile"), py::kw_only(), py::arg("carrier") = py::none(),
         py::arg("from_hz") = py::none(), py::arg("to_hz") = py::none(), JitterDoc());
   m.def("noise", &Noise, py::arg("design"), py::kw_only(), py::arg("ref_noise") = py::none(),

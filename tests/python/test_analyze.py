@@ -289,6 +289,7 @@ def test_odd_inputs_raise_python_errors_or_give_results():
         lambda **k: morva.tolerance(k.pop("design", design), r_tol=1, c_tol=1, samples=50, **k),
         lambda **k: morva.bode(k.pop("design", design), **k),
         lambda **k: morva.step(k.pop("design", design), **k),
+        lambda **k: morva.acquire(k.pop("design", design), **dict({"offset": 30000.0}, **k)),
         lambda **k: morva.jitter(k.pop("profile", [[10, -80], [1e6, -150]]), carrier=1e6, **k),
         lambda **k: morva.noise(k.pop("design", design), **dict({"vco_noise": [[10, -40],
                                                                                [1e6, -150]]}, **k)),
@@ -298,6 +299,7 @@ def test_odd_inputs_raise_python_errors_or_give_results():
              ["design", "seed", "samples", "threads", "raw", "kv_tol"],
              ["design", "f", "decade"],
              ["design", "t"],
+             ["design", "offset", "phase", "vmin", "limits"],
              ["profile", "from_hz", "to_hz"],
              ["design", "vco_noise", "ref_noise", "floor", "optimum"]]
     outcomes = set()

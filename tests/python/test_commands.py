@@ -128,3 +128,39 @@ def test_tolerance_of_a_failing_design_raises(program):
     with pytest.raises(morva.DesignError) as failure:
         morva.tolerance(dict(EXAMPLE, n=0.0), r_tol=1, c_tol=1)
     assert failure.value.code == 11
+
+
+@pytest.mark.parametrize("options", [dict(offset=33000.0), dict(offset=5000.0, phase=90.0),
+                                     dict(offset=20000.0, vmin=-1.0, vmax=1.0, limits=True)],
+                         ids=repr)
+def test_acquire_is_the_command_with_its_series(program, tmp_path, options):
+    design = dict(EXAMPLE, loop="passive")
+    words = ["acquire", *design_words(design)]
+    for name in ("offset", "phase", "duration", "vmin", "vmax"):
+        if name in options:
+            words += ["--" + name, word(options[name])]
+    if options.get("limits"):
+        words.append("--limits")
+    table = tmp_path / "series.csv"
+    status, out, err = program.run(*words, "--json", "-o", str(table))
+    assert status == 0, err
+    ours = morva.acquire(design, **options)
+    series = ours.pop("series")
+    assert ours == json.loads(out)
+    with open(table) as f:
+        lines = [line.strip() for line in f if not line.startswith("#")]
+    names = lines[0].split(",")
+    rows = np.array([[float(x) for x in line.split(",")] for line in lines[1:]], dtype=np.float32)
+    assert list(series) == names
+    for c, name in enumerate(names):
+        np.testing.assert_array_equal(series[name], rows[:, c], err_msg=name)
+
+
+def test_acquire_refuses_as_the_command(program):
+    status, _, err = program.run("acquire", *design_words(EXAMPLE), "--offset", "nan", "--json")
+    assert status == 2
+    with pytest.raises(ValueError) as refused:
+        morva.acquire(EXAMPLE, offset=float("nan"))
+    assert str(refused.value) == err
+    with pytest.raises(TypeError):
+        morva.acquire(EXAMPLE, limits=1)
