@@ -237,6 +237,22 @@ TEST(Acquisition, ImpossibleRunsFailWithAnIllegalFunctionCall) {
   }
 }
 
+// Offsets whose slips no 64-bit count holds overflow instead of wrapping
+// the count, both directions (the tri-state detector, which pulls in from
+// any offset, is not stepped a cycle at a time).
+TEST(Acquisition, OffsetsBeyondCountingOverflow) {
+  for (float detector = 1; detector <= 5; ++detector) {
+    const DesignRecord r = WorkedExample(kActiveLoop, detector);
+    for (double offset : {1e308, -1e308, -1e250}) {
+      AcquisitionSettings s;
+      s.offset_hz = offset;
+      s.keep_series = false;
+      EXPECT_EQ(testing::ErrorCode([&] { (void)SimulateAcquisition(r, s); }), 6)
+          << "detector " << detector << ", offset " << offset;
+    }
+  }
+}
+
 // --- The independent model ---------------------------------------------
 
 // The same loop integrated with the control voltage itself as the state
