@@ -281,6 +281,15 @@ std::string RunningInGroup(long group) {
   return found;
 }
 
+// The scan of the process table reads the stat line of processes that may
+// end while it reads: a file that opens and then fails as it is read (as a
+// directory does) counts as unread, not as a failed test.
+TEST(ProcessTable, AFileThatFailsAsItIsReadIsEmpty) {
+  const TempDir dir("morva-printer");
+  EXPECT_EQ(testing::ReadFile(dir.path()), "");
+  EXPECT_EQ(RunningInGroup(0x7FFFFFFF), "");
+}
+
 // The process group a command wrote down as "echo $$ > group": the shell's
 // own number, which leads the group.
 long GroupOf(const TempDir& dir) {
