@@ -381,7 +381,16 @@ TEST(PrinterCommand, NothingOfTheCommandOutlivesItsJob) {
     EXPECT_LT(SecondsSince(start), 5.0);
     const long group = GroupOf(dir);
     ASSERT_GT(group, 0);
-    EXPECT_EQ(RunningInGroup(group), "");
+    // A process sent SIGKILL ends when it next runs, which on a busy
+    // machine can be a moment after the job: a little time for that, far
+    // less than any of the commands would run by themselves.
+    const auto killed = std::chrono::steady_clock::now();
+    std::string running = RunningInGroup(group);
+    while (!running.empty() && SecondsSince(killed) < 2.0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      running = RunningInGroup(group);
+    }
+    EXPECT_EQ(running, "");
   }
 }
 
