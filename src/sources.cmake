@@ -79,9 +79,9 @@ set(MORVA_SHARED_SOURCES
     screens/step_response.cpp)
 
 # The rest of the native core: the batch commands and their command line,
-# headless sessions and snapshots, the batch backend, PNG pictures, font files read through
-# FreeType, the module loader of the window and the threaded tolerance
-# spread.
+# headless sessions and snapshots, the batch backend, PNG pictures, font
+# files read through FreeType, the module loader of the window, the
+# threaded tolerance spread, and the phase noise and jitter.
 set(MORVA_NATIVE_SOURCES
     app/options.cpp
     cli/analyze_command.cpp
@@ -91,13 +91,19 @@ set(MORVA_NATIVE_SOURCES
     cli/engine_errors.cpp
     cli/engine_options.cpp
     cli/engine_output.cpp
+    cli/jitter_command.cpp
+    cli/noise_command.cpp
+    cli/noise_words.cpp
     cli/plot_command.cpp
     cli/plot_drawing.cpp
     cli/plot_output.cpp
     cli/plot_tables.cpp
     cli/report_command.cpp
     cli/tolerance_command.cpp
+    design/loop_noise.cpp
+    design/phase_noise.cpp
     dump/screen_picture.cpp
+    files/noise_profile_file.cpp
     gtext/freetype_fonts.cpp
     platform/batch/batch_backend.cpp
     platform/png_writer.cpp
@@ -106,6 +112,9 @@ set(MORVA_NATIVE_SOURCES
     platform/snapshot.cpp
     platform/window_module.cpp
     plots/draw_stream.cpp
+    plots/noise_drawing.cpp
+    plots/noise_optimum.cpp
+    plots/spread_jitter.cpp
     plots/tolerance_spread.cpp)
 
 # The native program's entry.

@@ -31,6 +31,8 @@ BatchCommand AddReportCommand(CLI::App& root);
 BatchCommand AddDumpCommand(CLI::App& root);
 BatchCommand AddToleranceCommand(CLI::App& root);
 BatchCommand AddPlotCommand(CLI::App& root);
+BatchCommand AddJitterCommand(CLI::App& root);
+BatchCommand AddNoiseCommand(CLI::App& root);
 
 // Writes "morva COMMAND: PROBLEM" as one line (control bytes shown as
 // "\xHH") and gives status 2.

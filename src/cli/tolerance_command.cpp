@@ -13,13 +13,17 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "cli/batch_command.h"
 #include "cli/engine_errors.h"
 #include "cli/engine_options.h"
 #include "cli/engine_output.h"
+#include "cli/noise_words.h"
+#include "design/checked_math.h"
 #include "design/figures.h"
 #include "design/number_format.h"
+#include "files/noise_profile_file.h"
 #include "platform/run_error.h"
 #include "plots/tolerance_spread.h"
 
@@ -45,7 +49,16 @@ struct ToleranceOptions {
   long long samples = kDefaultSamples;
   long long seed = 1;
   long long threads = 0;  // 0: all the cores, asked for only when the command runs
+  // The jitter of each design, with noise sources.
+  std::optional<std::string> ref_noise;
+  std::optional<std::string> vco_noise;
+  std::optional<double> floor_dbc;
+  std::optional<double> from_hz;
+  std::optional<double> to_hz;
 };
+
+constexpr const char* kJitterLabel = "RMS Jitter";
+constexpr const char* kJitterUnit = "s";
 
 // The catalogue's entry of a figure whose spread is reported.
 const FigureInfo& SpreadEntry(int f) {
@@ -132,7 +145,23 @@ void WriteTable(std::ostream& out, const ToleranceOptions& o, const ToleranceSpr
     }
     out << line << "\n";
   }
+  if (s.jitter) {
+    std::string line(kJitterLabel);
+    line.resize(kLabel, ' ');
+    line += kJitterUnit;
+    line.resize(kLabel + kUnit, ' ');
+    const FigureSpread& v = *s.jitter;
+    for (const auto* cell : {&v.nominal, &v.min, &v.p1, &v.median, &v.p99, &v.max}) {
+      line += RightAligned(Cell(*cell), kColumn);
+    }
+    out << line << "\n";
+  }
   out << "\n" << CountsLine(s) << "\n";
+  if (s.nominal_noise) {
+    out << "Jitter over " << HertzText(s.nominal_noise->from_hz) << " to "
+        << HertzText(s.nominal_noise->to_hz) << " at " << HertzText(s.nominal_noise->carrier_hz)
+        << "\n";
+  }
 }
 
 void WriteJson(std::ostream& out, const ToleranceOptions& o, const ToleranceSpread& s) {
@@ -158,7 +187,17 @@ void WriteJson(std::ostream& out, const ToleranceOptions& o, const ToleranceSpre
         {"nominal", FloatJson(v.nominal)}, {"min", FloatJson(v.min)}, {"p1", FloatJson(v.p1)},
         {"median", FloatJson(v.median)},   {"p99", FloatJson(v.p99)}, {"max", FloatJson(v.max)}};
   }
+  if (s.jitter) {
+    const FigureSpread& v = *s.jitter;
+    figures["jitter_s"] = {{"nominal", FloatJson(v.nominal)}, {"min", FloatJson(v.min)},
+                           {"p1", FloatJson(v.p1)},           {"median", FloatJson(v.median)},
+                           {"p99", FloatJson(v.p99)},         {"max", FloatJson(v.max)}};
+  }
   j["figures"] = figures;
+  if (s.nominal_noise) {
+    j["jitter_band_hz"] = {FloatJson(checked::Store(s.nominal_noise->from_hz)),
+                           FloatJson(checked::Store(s.nominal_noise->to_hz))};
+  }
   out << j.dump() << "\n";
 }
 
@@ -200,12 +239,47 @@ class ProgressLine {
   std::chrono::steady_clock::time_point last_{};
 };
 
-int RunTolerance(const ToleranceOptions& o, std::ostream& out, std::ostream& err) {
+// A profile file read whole, or the one line of its problem.
+std::optional<std::string> ReadProfile(const std::optional<std::string>& path,
+                                       std::optional<NoiseProfile>& into) {
+  if (!path) return std::nullopt;
+  auto read = ReadNoiseProfile(*path);
+  if (const auto* problem = std::get_if<ProfileFileProblem>(&read)) {
+    return ProfileProblemText(*path, *problem);
+  }
+  into = std::move(std::get<NoiseProfile>(read));
+  return std::nullopt;
+}
+
+int RunTolerance(const ToleranceOptions& o, const CLI::App& app, std::ostream& out,
+                 std::ostream& err) {
+  const bool with_noise = o.ref_noise || o.vco_noise || o.floor_dbc;
+  if (!with_noise && (o.from_hz || o.to_hz)) {
+    return BadInput(err, app,
+                    "options --from and --to go with --ref-noise, --vco-noise or --floor");
+  }
+  if (const auto problem = BandProblem(o.from_hz, o.to_hz)) return BadInput(err, app, *problem);
+  std::optional<NoiseProfile> reference, vco;
+  if (const auto problem = ReadProfile(o.ref_noise, reference)) return BadInput(err, app, *problem);
+  if (const auto problem = ReadProfile(o.vco_noise, vco)) return BadInput(err, app, *problem);
   try {
     DesignRecord inputs;
     StoreInputs(o.engine, inputs);
     SpreadSettings settings;
     settings.threads = static_cast<int>(o.threads > 0 ? o.threads : AllCores());
+    std::optional<SpreadNoise> noise;
+    if (with_noise) {
+      noise = SpreadNoise{{reference ? &*reference : nullptr, vco ? &*vco : nullptr, o.floor_dbc},
+                          o.from_hz.value_or(10.0),
+                          o.to_hz.value_or(0.5 * static_cast<double>(inputs.FR))};
+      if (!(noise->to_hz > noise->from_hz) ||
+          !CutBand(noise->sources, noise->from_hz, noise->to_hz)) {
+        return BadInput(err, app,
+                        "the band " + HertzText(noise->from_hz) + " to " + HertzText(noise->to_hz) +
+                            " lies outside the profiles or is empty");
+      }
+      settings.noise = &*noise;
+    }
     ToleranceSpread spread;
     {
       ProgressLine progress(err, o.samples);
@@ -220,6 +294,14 @@ int RunTolerance(const ToleranceOptions& o, std::ostream& out, std::ostream& err
       WriteTable(text, o, spread);
     }
     out << text.str();
+    if (spread.nominal_noise && !spread.nominal_noise->cut_to.empty()) {
+      std::string what;
+      for (const std::string& name : spread.nominal_noise->cut_to) {
+        what += (what.empty() ? "" : " and ") + name;
+      }
+      err << "morva tolerance: note: "
+          << CutNote(what, spread.nominal_noise->from_hz, spread.nominal_noise->to_hz) << "\n";
+    }
   } catch (const RunError& failure) {
     return RunTimeFailure(err, failure.code);
   }
@@ -238,7 +320,9 @@ BatchCommand AddToleranceCommand(CLI::App& root) {
       "median, the 99th percentile and the maximum over the designs whose figures\n"
       "were all computed (percentiles between the sorted values); designs that fail\n"
       "the pull-in test or raise a run-time error are counted. The same seed gives\n"
-      "the same output, on any number of threads.\n"
+      "the same output, on any number of threads. With --ref-noise, --vco-noise or\n"
+      "--floor each design's RMS jitter at the output over the band is spread too,\n"
+      "its output noise as morva noise integrates it.\n"
       "\n"
       "Example:\n"
       "  morva tolerance --loop active --detector 1 --r1 15000 --c1 0.047E-6 \\\n"
@@ -258,8 +342,26 @@ BatchCommand AddToleranceCommand(CLI::App& root) {
                        "How many cores analyse the designs (all by default); the output is the "
                        "same for any number",
                        "N");
+  app->add_option_function<std::string>(
+         "--ref-noise", [o](const std::string& path) { o->ref_noise = path; },
+         "Add the RMS jitter of each design: the reference's phase-noise profile, measured at "
+         "FR (as morva noise takes it)")
+      ->type_name("FILE");
+  app->add_option_function<std::string>(
+         "--vco-noise", [o](const std::string& path) { o->vco_noise = path; },
+         "The free-running VCO's phase-noise profile, at its output")
+      ->type_name("FILE");
+  AddOptionalNumber(*app, "--floor", o->floor_dbc,
+                    "A flat detector and divider floor in dBc/Hz, referred to the detector input",
+                    "DBC");
+  AddOptionalNumber(*app, "--from", o->from_hz,
+                    "The lower edge of the jitter's band (10 Hz by default)", "HZ");
+  AddOptionalNumber(*app, "--to", o->to_hz, "The upper edge of the jitter's band (FR/2 by default)",
+                    "HZ");
   app->add_flag("--json", o->engine.json, "Print one JSON object instead of the table");
-  return {app, [o](std::ostream& out, std::ostream& err) { return RunTolerance(*o, out, err); }};
+  return {app, [o, app](std::ostream& out, std::ostream& err) {
+            return RunTolerance(*o, *app, out, err);
+          }};
 }
 
 }  // namespace morva

@@ -24,6 +24,7 @@
 #include "design/figures.h"
 #include "platform/run_error.h"
 #include "plots/draw_stream.h"
+#include "plots/spread_jitter.h"
 
 namespace morva {
 
@@ -613,6 +614,8 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   DesignFlags nominal_flags;
   spread.nominal_run = RunOldDesign(spread.nominal, nominal_flags);
   const bool detector = KnownDetector(inputs.detector_type);
+  std::optional<SpreadJitter> jitter;
+  if (settings.noise) jitter = SpreadJitterFor(inputs, spread.nominal, tolerances, *settings.noise);
 
   const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
   const auto asked = static_cast<std::size_t>(std::max(settings.threads, 1));
@@ -636,6 +639,8 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   std::array<float*, kSpreadFigures> values;
   for (std::size_t f = 0; f < kSpreadFigures; ++f) values[f] = base + f * designs;
   std::vector<std::size_t> passed(blocks);
+  // With noise: the jitter of the designs that passed, as their figures.
+  std::vector<float> jitters(jitter ? designs : 0);
   // The range of each figure's keys in each block.
   std::vector<std::array<KeyRange, kSpreadFigures>> ranges(blocks);
   std::vector<Tally> tallies(static_cast<std::size_t>(threads));
@@ -648,6 +653,9 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     const std::size_t first = b * block;
     const std::size_t count = block_size(b);
     DrawAndAnalyse(inputs, tolerances, stream, count, FiguresAt(values, first), scratch);
+    DesignRecord drawn = inputs;
+    std::vector<ClosedLoop> loops(jitter ? count : 0);
+    std::vector<double> powers(jitter ? count : 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const int outcome = scratch.outcomes[i];
@@ -658,7 +666,23 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
       if (kept != i) {
         for (float* v : values) v[first + kept] = v[first + i];
       }
+      if (jitter) {
+        drawn.R1 = scratch.parts[0][i];
+        drawn.C1 = scratch.parts[1][i];
+        drawn.R2 = scratch.parts[2][i];
+        drawn.KV = scratch.parts[3][i];
+        drawn.KD = scratch.parts[4][i];
+        loops[kept] = DrawnLoop(drawn);
+      }
       ++kept;
+    }
+    if (jitter) {
+      // The jitters of the block's designs that passed, their powers side
+      // by side.
+      RulePowers(jitter->rule, std::span(loops.data(), kept), std::span(powers.data(), kept));
+      for (std::size_t k = 0; k < kept; ++k) {
+        jitters[first + k] = JitterOfPower(*jitter, powers[k]);
+      }
     }
     passed[b] = kept;
     for (std::size_t f = 0; f < kSpreadFigures; ++f) {
@@ -729,6 +753,20 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
   }
   SpreadsOfFigures(PassedValues{block, values, passed, ranges}, wanted,
                    static_cast<std::size_t>(spread.analysed), threads, spread.figures);
+  if (jitter) {
+    // The jitters of the designs that passed, one after another.
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::copy_n(jitters.begin() + static_cast<std::ptrdiff_t>(b * block), passed[b],
+                  jitters.begin() + static_cast<std::ptrdiff_t>(at));
+      at += passed[b];
+    }
+    spread.jitter = SpreadOfValues(std::span<const float>(jitters.data(), at));
+    if (spread.nominal_run.figures_computed) {
+      spread.jitter->nominal = jitter->nominal.figures.jitter_s;
+    }
+    spread.nominal_noise = jitter->nominal;
+  }
   return spread;
 }
 

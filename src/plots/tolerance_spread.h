@@ -12,6 +12,7 @@
 #include "design/analysis.h"
 #include "design/design_record.h"
 #include "design/figures.h"
+#include "design/loop_noise.h"
 #include "plots/design_runs.h"
 
 // How far a loop's figures move when its parts are drawn within their
@@ -64,6 +65,13 @@ struct FigureSpread {
 // The spread of one figure over `values` (none a NaN), without the nominal.
 FigureSpread SpreadOfValues(std::span<const float> values);
 
+// The noise sources and the band whose jitter a spread adds to its figures.
+struct SpreadNoise {
+  NoiseSources sources;
+  double from_hz = 0;
+  double to_hz = 0;
+};
+
 struct ToleranceSpread {
   DesignRecord nominal;  // the nominal design as the old design road left it
   DesignRun nominal_run;
@@ -72,6 +80,10 @@ struct ToleranceSpread {
   long long pull_in_failures = 0;            // designs that failed the pull-in test
   std::map<int, long long> run_time_errors;  // designs that raised error N
   std::array<FigureSpread, kSpreadFigures> figures;
+  // With noise sources: the RMS jitter of the designs that passed, the
+  // nominal one the adaptive integration's, and the nominal output noise.
+  std::optional<FigureSpread> jitter;
+  std::optional<LoopNoise> nominal_noise;
 };
 
 // Memory that a caller may keep for many spreads: a spread of no more
@@ -98,6 +110,9 @@ struct SpreadSettings {
   // designs it analyses, with how many designs are analysed so far.
   std::function<void(long long designs_done)> progress;
   SpreadWorkspace* workspace = nullptr;  // none: memory of the spread's own
+  // With noise sources, each design that passed also has its RMS jitter
+  // over the band (plots/spread_jitter.h).
+  const SpreadNoise* noise = nullptr;
 };
 
 // The nominal design comes from `inputs`// The nominal design comes from `inputs` (loop and

@@ -38,11 +38,27 @@ TEST(CommandLineHelp, TheProgramListsItsOptionsAndCommands) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_FALSE(o.interactive) << "help opens no window";
-    for (const char* part :
-         {"Usage: morva [OPTIONS] [COMMAND]", "--scale N", "--aspect", "--fullscreen",
-          "--lpt1 PATH", "--lpt2 PATH", "--headless", "--script FILE", "--out DIR",
-          "--now \"YYYY-MM-DD HH:MM:SS\"", "--version", "analyze", "synthesize", "report", "dump",
-          "tolerance", "plot", "Exit status:", "Examples:"}) {
+    for (const char* part : {"Usage: morva [OPTIONS] [COMMAND]",
+                             "--scale N",
+                             "--aspect",
+                             "--fullscreen",
+                             "--lpt1 PATH",
+                             "--lpt2 PATH",
+                             "--headless",
+                             "--script FILE",
+                             "--out DIR",
+                             "--now \"YYYY-MM-DD HH:MM:SS\"",
+                             "--version",
+                             "analyze",
+                             "synthesize",
+                             "report",
+                             "dump",
+                             "tolerance",
+                             "plot",
+                             "jitter",
+                             "noise",
+                             "Exit status:",
+                             "Examples:"}) {
       EXPECT_NE(o.out.find(part), std::string::npos) << part << " in\n" << o.out;
     }
   }
@@ -66,10 +82,15 @@ TEST(CommandLineHelp, EachCommandListsItsOptionsUnitsAndAnExample) {
       {"dump", {"PICTURE", "--config FILE", "-o FILE"}},
       {"tolerance",
        {"--r1 OHMS", "--r-tol PERCENT", "--c-tol PERCENT", "--kv-tol PERCENT", "--kd-tol PERCENT",
-        "--samples N", "--seed S", "--json"}},
+        "--samples N", "--seed S", "--json", "--ref-noise FILE", "--vco-noise FILE",
+        "--floor DBC"}},
       {"plot",
        {"KIND", "--file NAME", "--r1 OHMS", "--range R", "--offset TOP|MIDDLE|BOTTOM",
         "--decade -1..9", "-o FILE", "--scale N"}},
+      {"jitter", {"--profile FILE", "--carrier HZ", "--from HZ", "--to HZ", "--json"}},
+      {"noise",
+       {"--file NAME", "--r1 OHMS", "--bw HZ", "--ref-noise FILE", "--vco-noise FILE",
+        "--floor DBC", "--from HZ", "--to HZ", "--optimum", "--adjust-gains", "--json", "-o FILE"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -171,3 +171,50 @@ TEST(ToleranceCommand, ASpreadBeyondTheMemoryIsOutOfMemory) {
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+// With noise sources the spread adds each design's RMS jitter, whose
+// nominal value is that of morva noise.
+TEST(ToleranceCommandJitter, TheJitterIsSpreadWithTheFigures) {
+  const std::string reference = std::string(MORVA_SOURCE_DIR) + "/data/example-reference-noise.txt";
+  const std::string vco = std::string(MORVA_SOURCE_DIR) + "/data/example-vco-noise.txt";
+  const testing::Args design = testing::StandardDesign("active", "1");
+  const testing::Args noise = {"--ref-noise", reference, "--vco-noise", vco};
+  const nlohmann::json j = testing::Parsed(testing::Call(
+      "tolerance", testing::With(testing::With(design, noise),
+                                 {"--r-tol", "1", "--c-tol", "5", "--samples", "2000", "--json"})));
+  const nlohmann::json single = testing::Parsed(
+      testing::Call("noise", testing::With(testing::With(design, noise), {"--json"})));
+  ASSERT_TRUE(j["figures"].contains("jitter_s"));
+  EXPECT_EQ(j["figures"]["jitter_s"]["nominal"], single["jitter_s"]);
+  EXPECT_LT(j["figures"]["jitter_s"]["min"].get<double>(),
+            j["figures"]["jitter_s"]["max"].get<double>());
+  EXPECT_EQ(j["jitter_band_hz"][1], 250000);
+
+  const testing::Result table = testing::Call(
+      "tolerance", testing::With(testing::With(design, noise),
+                                 {"--r-tol", "1", "--c-tol", "5", "--samples", "100"}));
+  EXPECT_NE(table.out.find("\nRMS Jitter        s    1.43"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Jitter over 10 Hz to 250 kHz at 200 MHz\n"), std::string::npos);
+
+  // Without sources there is no jitter, and a band alone is refused.
+  const nlohmann::json plain = testing::Parsed(testing::Call(
+      "tolerance",
+      testing::With(design, {"--r-tol", "1", "--c-tol", "5", "--samples", "100", "--json"})));
+  EXPECT_FALSE(plain["figures"].contains("jitter_s"));
+  const testing::Result band = testing::Call(
+      "tolerance", testing::With(design, {"--r-tol", "1", "--c-tol", "5", "--to", "1E5"}));
+  EXPECT_EQ(band.status, 2);
+  EXPECT_EQ(band.err,
+            "morva tolerance: options --from and --to go with --ref-noise, --vco-noise or "
+            "--floor\n");
+  const testing::Result missing = testing::Call(
+      "tolerance", testing::With(design, {"--r-tol", "1", "--c-tol", "5", "--ref-noise", "none"}));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "morva tolerance: none: cannot open: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace morva

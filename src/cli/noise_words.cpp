@@ -1,0 +1,70 @@
+#include "cli/noise_words.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cli/batch_command.h"
+#include "cli/engine_output.h"
+
+namespace morva {
+
+std::string HertzText(double hz) {
+  struct Unit {
+    double size;
+    const char* word;
+  };
+  constexpr Unit kUnits[] = {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1, "Hz"}};
+  for (const Unit& unit : kUnits) {
+    if (std::fabs(hz) >= unit.size || unit.size == 1) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%.6g %s", hz / unit.size, unit.word);
+      return text;
+    }
+  }
+  return {};
+}
+
+std::string CutNote(const std::string& what, double from_hz, double to_hz) {
+  return "the band is cut to " + HertzText(from_hz) + " to " + HertzText(to_hz) +
+         ", the range of " + what;
+}
+
+std::optional<std::string> BandProblem(std::optional<double> from_hz, std::optional<double> to_hz) {
+  if (from_hz && !(*from_hz > 0)) return "option --from wants a frequency above 0 Hz";
+  if (to_hz && !(*to_hz > 0)) return "option --to wants a frequency above 0 Hz";
+  if (from_hz && to_hz && !(*from_hz < *to_hz)) return "option --from wants a frequency below --to";
+  return std::nullopt;
+}
+
+CLI::Option* AddOptionalNumber(CLI::App& app, const std::string& name, std::optional<double>& into,
+                               const std::string& help, const std::string& unit) {
+  return app
+      .add_option_function<std::string>(
+          name, [&into](const std::string& text) { into = *ParseNumber(text); }, help)
+      ->check(NumberCheck())
+      ->type_name(unit);
+}
+
+void AddJitterJson(nlohmann::ordered_json& json, const JitterFigures& f) {
+  json["integrated_dbc"] = FloatJson(f.integrated_dbc);
+  json["phase_rms_rad"] = FloatJson(f.phase_rms_rad);
+  json["phase_rms_deg"] = FloatJson(f.phase_rms_deg);
+  json["jitter_s"] = FloatJson(f.jitter_s);
+}
+
+void WriteJitterLines(std::ostream& out, const JitterFigures& f) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Integrated   %.2f dBc\n",
+                static_cast<double>(f.integrated_dbc));
+  out << text;
+  std::snprintf(text, sizeof text, "RMS phase    %.4g rad, %.4g deg\n",
+                static_cast<double>(f.phase_rms_rad), static_cast<double>(f.phase_rms_deg));
+  out << text;
+  out << "RMS jitter   " << JitterText(f.jitter_s) << "\n";
+}
+
+}  // namespace morva
