@@ -47,6 +47,7 @@ set(MORVA_SHARED_SOURCES
     platform/system_calls.cpp
     platform/text_screen.cpp
     platform/video.cpp
+    plots/acquisition.cpp
     plots/bode_drawing.cpp
     plots/design_runs.cpp
     plots/hyperbolic.cpp
@@ -56,6 +57,7 @@ set(MORVA_SHARED_SOURCES
     plots/sweep_vectors_avx2.cpp
     program/delay.cpp
     program/showing.cpp
+    screens/acquisition_screen.cpp
     screens/bode_plot.cpp
     screens/change_values.cpp
     screens/circuit_description.cpp
@@ -84,6 +86,7 @@ set(MORVA_SHARED_SOURCES
 # threaded tolerance spread, and the phase noise and jitter.
 set(MORVA_NATIVE_SOURCES
     app/options.cpp
+    cli/acquire_command.cpp
     cli/analyze_command.cpp
     cli/batch_command.cpp
     cli/command_line.cpp

@@ -11,6 +11,7 @@
 #include "app/title_screen.h"
 #include "platform/run_error.h"
 #include "program/showing.h"
+#include "screens/acquisition_screen.h"
 #include "screens/bode_plot.h"
 #include "screens/change_values.h"
 #include "screens/circuit_description.h"
@@ -54,6 +55,8 @@ constexpr ScreenEntry kScreens[] = {
     {Screen::SelectR2ThenPlot, "SelectR2ThenPlot", SelectR2ThenPlot},
     {Screen::ShowComponents, "ShowComponents", ShowComponents},
     {Screen::BodePlot, "BodePlot", BodePlot},
+    {Screen::StepResponse, "StepResponse", StepResponsePlot},
+    {Screen::Acquisition, "Acquisition", AcquisitionScreen},
     {Screen::PlotAsItWas, "PlotAsItWas", PlotAsItWas},
     {Screen::Results, "Results", ShowResults},
     {Screen::OptionMenu, "OptionMenu", OptionMenu},

@@ -31,6 +31,7 @@ BatchCommand AddReportCommand(CLI::App& root);
 BatchCommand AddDumpCommand(CLI::App& root);
 BatchCommand AddToleranceCommand(CLI::App& root);
 BatchCommand AddPlotCommand(CLI::App& root);
+BatchCommand AddAcquireCommand(CLI::App& root);
 BatchCommand AddJitterCommand(CLI::App& root);
 BatchCommand AddNoiseCommand(CLI::App& root);
 

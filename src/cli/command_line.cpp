@@ -105,7 +105,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   const BatchCommand commands[] = {
       AddAnalyzeCommand(root), AddSynthesizeCommand(root), AddReportCommand(root),
       AddDumpCommand(root),    AddToleranceCommand(root),  AddPlotCommand(root),
-      AddJitterCommand(root),  AddNoiseCommand(root),
+      AddAcquireCommand(root), AddJitterCommand(root),     AddNoiseCommand(root),
   };
   for (const BatchCommand& command : commands) command.app->group("Commands");
   const BatchCommand* chosen = nullptr;

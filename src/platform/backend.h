@@ -76,13 +76,20 @@ class Backend {
   // empty text takes it away. A backend without such a line ignores it.
   virtual void ShowStatus(const std::string& text) { (void)text; }
 
+  // Called by the step response and the option menu as they come up, with
+  // a key they take beyond those they show ("A: acquisition"), and with an
+  // empty text as they go. The hint is named in the title after the status
+  // line until another hint. Returns at once; a backend without a title
+  // ignores it.
+  virtual void ShowKeyHint(const std::string& text) { (void)text; }
+
   // Called by the dispatcher as it runs each screen, and by a pop-up, a
   // number field or the plot screen while it is up. Names what is showing
   // whenever that changes, so that a backend can show the keys it reads: a
   // screen by its name in the dispatcher's table ("Title", "BodePlot"), or
   // what stands over it while it is up ("StepResponse", "LoopTypeMenu",
   // "DetectorMenu", "HelpPage", "FormulaSheet", "DesignWarning",
-  // "SaveDesignFile"), or a number field as "NumberField" followed by the
+  // "SaveDesignFile", "AcquisitionOffset"), or a number field as "NumberField" followed by the
   // extra keys it reads ("F1" a test value, "H" a help page, "R" a new
   // start, and "Esc:menu" or "Esc:back"). Returns at once. A backend that
   // shows no keys ignores it.

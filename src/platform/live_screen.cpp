@@ -9,8 +9,12 @@ namespace morva {
 
 static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
 
-std::string ScreenTitle(const std::string& status) {
-  return status.empty() ? std::string(kScreenTitle) : std::string(kScreenTitle) + " - " + status;
+std::string ScreenTitle(const std::string& status, const std::string& hint) {
+  std::string title = kScreenTitle;
+  for (const std::string* part : {&status, &hint}) {
+    if (!part->empty()) title += " - " + *part;
+  }
+  return title;
 }
 
 bool ShownVideo::Take(const Video& video) {

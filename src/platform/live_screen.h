@@ -17,9 +17,9 @@ namespace morva {
 inline constexpr std::size_t kMaxQueuedKeys = 64;
 
 // The window's or the page's title: the program's name, and beside it the
-// status line while there is one.
+// status line while there is one, then the key hint while there is one.
 inline constexpr char kScreenTitle[] = "MORVA";
-[[nodiscard]] std::string ScreenTitle(const std::string& status);
+[[nodiscard]] std::string ScreenTitle(const std::string& status, const std::string& hint = {});
 
 // The video memory a screen last showed, so that its picture is drawn again
 // only when the memory behind it changed.

@@ -20,6 +20,8 @@ enum class Screen {
   SelectR2ThenPlot,  // the R2 selection, then the components and the Bode plot
   ShowComponents,    // the component screen with the components as they are
   BodePlot,
+  StepResponse,  // the plot screens' key loop entered at the step response
+  Acquisition,
   PlotAsItWas,  // the plot screens as they were left: Bode plot or step response, same scales
   Results,      // the results page, then the option menu over it
   OptionMenu,   // the option menu over the results page as it is

@@ -5,6 +5,7 @@
 
 #include "design/program_title.h"
 #include "program/showing.h"
+#include "screens/acquisition_screen.h"
 #include "screens/design_warning.h"
 #include "screens/print_job.h"
 #include "screens/screen_kit.h"
@@ -134,10 +135,16 @@ DrawingOutcome EnterBodePlot(Program& program, const SweepSample& also) {
 namespace {
 
 // The key loop of the plot screens, over the Bode plot or the step
-// response as drawn.
+// response as drawn. While the step response shows, the title names the
+// acquisition screen's key.
 Screen PlotKeys(Program& program) {
   PlotSettings& plot = program.plot;
+  struct HintOff {
+    Backend& backend;
+    ~HintOff() { backend.ShowKeyHint(""); }
+  } hint_off{*program.backend};
   for (;;) {
+    program.backend->ShowKeyHint(plot.plot_mode == PlotMode::StepResponse ? kAcquisitionHint : "");
     TellShowing(program, plot.plot_mode == PlotMode::Bode ? "BodePlot" : "StepResponse");
     const KeyCode k = ReadKey(program);
     bool redraw = false;
@@ -170,6 +177,8 @@ Screen PlotKeys(Program& program) {
       Beep(program);
     } else if (k == key::kEnter) {
       return Screen::Results;
+    } else if ((k == 'A' || k == 'a') && plot.plot_mode == PlotMode::StepResponse) {
+      return Screen::Acquisition;
     }
     if (redraw && DrawBodePlot(program) == DrawingOutcome::PullInWarning) {
       return AfterPullInWarning(program);
@@ -190,6 +199,11 @@ Screen PlotAsItWas(Program& program) {
   } else if (DrawBodePlot(program) == DrawingOutcome::PullInWarning) {
     return AfterPullInWarning(program);
   }
+  return PlotKeys(program);
+}
+
+Screen StepResponsePlot(Program& program) {
+  StepResponse(program);
   return PlotKeys(program);
 }
 

@@ -13,6 +13,12 @@ namespace morva {
 // change-values screen.
 Screen BodePlot(Program& program);
 
+// The same key loop entered at the step response, drawn from the figures of
+// the last drawing of the Bode plot with its scales as they were: where TAB
+// on the acquisition screen leads. "A" on the step response leads to the
+// acquisition screen.
+Screen StepResponsePlot(Program& program);
+
 // The plot screens again as they were left, where the user goes on after a
 // failed screen dump: the step response, or the Bode plot with its present
 // scales (the decade exponent as it was, not set from BW), then the same key

@@ -5,6 +5,7 @@
 #include "design/captions.h"
 #include "files/documentation.h"
 #include "platform/printer.h"
+#include "screens/acquisition_screen.h"
 #include "screens/help.h"
 #include "screens/print_job.h"
 #include "screens/save_design_file.h"
@@ -52,8 +53,15 @@ void PrintReport(Program& program) {
 
 Screen OptionMenu(Program& program) {
   Video& video = program.video;
+  Backend& backend = *program.backend;
+  // The title names the acquisition screen's key while the menu shows.
+  struct HintOff {
+    Backend& backend;
+    ~HintOff() { backend.ShowKeyHint(""); }
+  } hint_off{backend};
   DrawMenu(video);
   for (;;) {
+    backend.ShowKeyHint(kAcquisitionHint);
     switch (ReadKey(program)) {
       case key::kShiftF1:
         PrintReport(program);
@@ -65,7 +73,11 @@ Screen OptionMenu(Program& program) {
         return Screen::ChangeValues;
       case key::kF4:
         return Screen::BodePlot;
+      case 'A':
+      case 'a':
+        return Screen::Acquisition;
       case key::kF5:
+        backend.ShowKeyHint("");
         SaveScreen(program);
         ClearScreen(video);
         if (!SaveDesignFile(program)) return Screen::Results;
@@ -79,6 +91,7 @@ Screen OptionMenu(Program& program) {
         throw EndProgram{0};
       case 'H':
       case 'h':
+        backend.ShowKeyHint("");
         SaveScreen(program);
         FormulaSheet(program);
         RestoreScreen(program);

@@ -211,6 +211,23 @@ const Transition kMatrix[] = {
     {Screen::BodePlot, kBode, "Shift+F1", "Error", kNoPrinter},
     {Screen::BodePlot, kBode, "Tab Left Shift+F1", "Error", kNoPrinter},
     {Screen::BodePlot, kBode, "\"x\"", "stays"},
+    {Screen::BodePlot, kBode, "\"a\"", "stays"},
+    {Screen::BodePlot, kBode, "Tab \"a\"", "Acquisition"},
+    {Screen::BodePlot, kBode, "Tab \"A\"", "Acquisition"},
+
+    {Screen::Acquisition, kBode + " Tab \"a\"", "Tab", "StepResponse"},
+    {Screen::Acquisition, kBode + " Tab \"a\"", "Enter", "Results"},
+    {Screen::Acquisition, kBode + " Tab \"a\"", "Up Down PgUp PgDn", "stays"},
+    {Screen::Acquisition, kBode + " Tab \"a\"", "\"o\" \"1000\" Enter", "stays"},
+    {Screen::Acquisition, kBode + " Tab \"a\"", "\"o\" Esc", "stays"},
+    {Screen::Acquisition, kBode + " Tab \"a\"", "Shift+F1", "stays"},
+    {Screen::Acquisition, kBode + " Tab \"a\"", "\"x\"", "stays"},
+    {Screen::Acquisition, kOptions + " \"a\"", "Enter", "Results"},
+
+    {Screen::StepResponse, kBode + " Tab \"a\" Tab", "Enter", "Results"},
+    {Screen::StepResponse, kBode + " Tab \"a\" Tab", "\"a\"", "Acquisition"},
+    {Screen::StepResponse, kBode + " Tab \"a\" Tab", "Tab \"a\"", "stays"},
+    {Screen::StepResponse, kBode + " Tab \"a\" Tab", "\"x\"", "stays"},
     // The pull-in warning of a drawing, answered, leads to the values.
     {Screen::BodePlot,
      "F2 \"m\" \"1\" \"15000\" Enter \"0.047E-6\" Enter \"1000\" Enter \"5000000\" Enter "
@@ -237,6 +254,8 @@ const Transition kMatrix[] = {
     {Screen::OptionMenu, kOptions, "\"q\"", "ends"},
     {Screen::OptionMenu, kOptions, "\"Q\"", "ends"},
     {Screen::OptionMenu, kOptions, "\"x\"", "stays"},
+    {Screen::OptionMenu, kOptions, "\"a\"", "Acquisition"},
+    {Screen::OptionMenu, kOptions, "\"A\"", "Acquisition"},
 
     {Screen::ChangeValues, kChange, "Esc", "ShowComponents"},
     {Screen::ChangeValues, kChange, "\"p\"", "BodePlot"},

@@ -680,7 +680,14 @@ def check_design_road(checks, browser, origin, morva, work):
     checks.check("the print rang the bell", state["bells"] == 1, f"{state['bells']} bells")
     printed_title = f"MORVA - {len(printed)} bytes printed to LPT1.PRN"
     checks.check("the page's title said where the print went, until the next key",
-                 state["titles"] == [printed_title, "MORVA"], str(state["titles"]))
+                 state["titles"][:2] == [printed_title, "MORVA"], str(state["titles"]))
+    # Then the acquisition screen's key while the step response shows, not
+    # on the Bode plot after it, again over the results page's option menu,
+    # not in the save dialogue and again when the menu comes back.
+    hint = "MORVA - A: acquisition"
+    checks.check("the page's title names A on the step response and the option menu",
+                 state["titles"][2:] == [hint, "MORVA", hint, "MORVA", hint],
+                 str(state["titles"]))
     page.wait_until("the saved design is kept", "morvaState().stored")
     checks.check("the saved design is offered with the native bytes",
                  page.download(DESIGN_FILE) == saved)

@@ -128,6 +128,7 @@ class SdlBackend final : public Backend {
   void Pause(double seconds) override;
   void Bell() override;
   void ShowStatus(const std::string& text) override;
+  void ShowKeyHint(const std::string& text) override;
   void WhileWaiting() override;
 
  private:
@@ -156,6 +157,7 @@ class SdlBackend final : public Backend {
   int stage_height_ = 0;
   bool aspect_4_3_ = false;
   std::string status_;
+  std::string hint_;
   bool mute_ = false;
   SDL_AudioDeviceID audio_ = 0;
   bool audio_failed_ = false;
@@ -289,7 +291,13 @@ void SdlBackend::DrawPicture() {
 void SdlBackend::ShowStatus(const std::string& text) {
   if (text == status_) return;
   status_ = text;
-  SDL_SetWindowTitle(window_, ScreenTitle(text).c_str());
+  SDL_SetWindowTitle(window_, ScreenTitle(status_, hint_).c_str());
+}
+
+void SdlBackend::ShowKeyHint(const std::string& text) {
+  if (text == hint_) return;
+  hint_ = text;
+  SDL_SetWindowTitle(window_, ScreenTitle(status_, hint_).c_str());
 }
 
 void SdlBackend::WhileWaiting() {

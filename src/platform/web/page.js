@@ -303,11 +303,20 @@ var MorvaPage = (function () {
                ['PageUp', 'Curves down', SHOWN], ['PageDown', 'Curves up', SHOWN],
                ['ArrowLeft', 'Lower decade', SHOWN], ['ArrowRight', 'Higher decade', SHOWN],
                ['Shift+F1', 'Print', SHOWN]],
+    // A, the acquisition screen, is named in the page's title.
     StepResponse: [['Enter', 'Results', SHOWN], ['Tab', 'Bode plot', SHOWN],
-                   ['Shift+F1', 'Print', SHOWN]],
+                   ['Shift+F1', 'Print', SHOWN], ['A', 'Acquisition', SHOWN]],
     OptionMenu: [['Shift+F1', 'Print report', SHOWN], ['F2', 'Start again', SHOWN],
                  ['F3', 'Change values', SHOWN], ['F4', 'Bode plot', SHOWN],
-                 ['F5', 'Save', SHOWN], ['H', 'Formulas', SHOWN], ['Q', 'Quit', SHOWN]],
+                 ['F5', 'Save', SHOWN], ['H', 'Formulas', SHOWN], ['Q', 'Quit', SHOWN],
+                 ['A', 'Acquisition', SHOWN]],
+    Acquisition: [['Enter', 'Results', SHOWN], ['Tab', 'Step response', SHOWN],
+                  ['ArrowUp', 'Offset up', SHOWN], ['ArrowDown', 'Offset down', SHOWN],
+                  ['PageUp', 'Phase up', SHOWN], ['PageDown', 'Phase down', SHOWN],
+                  ['O', 'Type offset', SHOWN], ['L', 'Limits', SHOWN],
+                  ['Shift+F1', 'Print', SHOWN]],
+    AcquisitionOffset: [['#number', 'Type the offset', SHOWN], ['Enter', 'Accept', SHOWN],
+                        ['Backspace', 'Clear', !SHOWN], ['Escape', 'Back', !SHOWN]],
     FormulaSheet: [['Enter', 'Back', SHOWN], ['PageDown', 'Page 2', SHOWN],
                    ['PageUp', 'Page 1', SHOWN]],
     ChangeValues: [['A', 'R1', SHOWN], ['B', 'C1', SHOWN], ['C', 'R2', SHOWN],
@@ -541,7 +550,7 @@ var MorvaPage = (function () {
   // The names that stand over a screen rather than for one.
   var POP_UPS = {
     StepResponse: 1, LoopTypeMenu: 1, DetectorMenu: 1, HelpPage: 1, FormulaSheet: 1,
-    DesignWarning: 1, SaveDesignFile: 1,
+    DesignWarning: 1, SaveDesignFile: 1, AcquisitionOffset: 1,
   };
 
   // ---- The copy kept for starts without the network -------------------------

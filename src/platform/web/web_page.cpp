@@ -64,7 +64,12 @@ class WebPage final : public Backend {
   void ShowStatus(const std::string& text) override {
     if (text == status_) return;
     status_ = text;
-    PageShowTitle(ScreenTitle(text).c_str());
+    PageShowTitle(ScreenTitle(status_, hint_).c_str());
+  }
+  void ShowKeyHint(const std::string& text) override {
+    if (text == hint_) return;
+    hint_ = text;
+    PageShowTitle(ScreenTitle(status_, hint_).c_str());
   }
   // The page shows the keys of what is showing, under the picture and on
   // the keys to tap.
@@ -109,6 +114,7 @@ class WebPage final : public Backend {
   std::deque<KeyCode> keys_;
   bool found_none_ = false;  // the last poll found no key
   std::string status_;       // the status line the title shows
+  std::string hint_;         // the key hint the title shows after it
   ShownVideo shown_;
   std::vector<std::uint8_t> rgba_;
   std::optional<VisibleCursor> cursor_;  // none before the first is shown

@@ -1,0 +1,89 @@
+// The acquisition simulation's goals: a run with a thousand cycle slips in
+// 20 ms, the limit search of the worked example in a second, and the
+// acquisition screen's answer to a key (a run and a drawing) in 50 ms.
+
+#include <benchmark/benchmark.h>
+
+#include "plots/acquisition.h"
+#include "plots/design_runs.h"
+#include "program/program.h"
+#include "screens/acquisition_screen.h"
+
+namespace {
+
+using namespace morva;
+
+// The worked example: the test gains with R1 15000, C1 0.047 uF, R2 1000.
+DesignRecord WorkedExample(float loop_type) {
+  DesignRecord r;
+  r.loop_type = loop_type;
+  r.detector_type = 1;
+  r.KV = static_cast<float>(5000000.0 * 2.0 * 3.141592653589793);
+  r.KD = 0.796f;
+  r.KA = 10;
+  r.KO = 100000;
+  r.N = 400;
+  r.FR = 500000;
+  r.R1 = 15000;
+  r.C1 = 0.047e-6f;
+  r.R2 = 1000;
+  DesignFlags flags;
+  RunOldDesign(r, flags);
+  return r;
+}
+
+// A thousand slips: the active loop pulling in from 3.17 FP, the passive
+// loop beating just outside FP for 40 ms.
+void BM_ThousandSlips(benchmark::State& state) {
+  const bool passive = state.range(0) == 1;
+  const DesignRecord r = WorkedExample(passive ? kPassiveLoop : kActiveLoop);
+  AcquisitionSettings s;
+  s.keep_series = false;
+  s.offset_hz = (passive ? 1.05 : 3.17) * r.FP;
+  s.duration_s = passive ? 0.04 : 0.02;
+  long long slips = 0;
+  for (auto _ : state) {
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    slips = run.slips;
+    benchmark::DoNotOptimize(run.lock_time_s);
+  }
+  state.counters["slips"] = static_cast<double>(slips);
+}
+BENCHMARK(BM_ThousandSlips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LimitsOfTheWorkedExample(benchmark::State& state) {
+  const DesignRecord r = WorkedExample(state.range(0) == 1 ? kPassiveLoop : kActiveLoop);
+  for (auto _ : state) {
+    const AcquisitionLimits l = FindAcquisitionLimits(r, {});
+    benchmark::DoNotOptimize(l.pull_in_limit_hz);
+  }
+}
+BENCHMARK(BM_LimitsOfTheWorkedExample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+class QuietBackend final : public Backend {
+ public:
+  void Present(const Video&) override {}
+  KeyCode PollKey() override { return key::kEnter; }
+  void Pause(double) override {}
+  void Bell() override {}
+};
+
+// Up on the screen from 0.8 FP: the run at 0.88 FP and the whole drawing.
+void BM_ScreenKey(benchmark::State& state) {
+  QuietBackend backend;
+  Program program(backend, Options{});
+  program.record = WorkedExample(state.range(0) == 1 ? kPassiveLoop : kActiveLoop);
+  AcquisitionView view;
+  view.settings.offset_hz = StartingOffset(program.record) * 1.1;
+  view.settings.duration_s = ScreenDuration(program.record, view.settings.offset_hz);
+  for (auto _ : state) {
+    view.result = SimulateAcquisition(program.record, view.settings);
+    DrawAcquisition(program, view);
+    benchmark::DoNotOptimize(program.video.Graphics().Pixels().data());
+  }
+}
+BENCHMARK(BM_ScreenKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,480 @@
+// The acquisition simulation against outside references: the linear
+// frequency-step response, Gardner's high-gain pull-in time, the classic
+// pull-in range of the passive loop, step halving, and an independent model
+// of the same equations written here with another state and another
+// integrator.
+
+#include "plots/acquisition.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "design/analysis.h"
+#include "design/constants.h"
+#include "plots/design_runs.h"
+#include "plots/response_model.h"
+#include "support/design_fixture.h"
+
+namespace morva {
+namespace {
+
+constexpr double kTwoPi = 2 * PI;
+
+DesignRecord Analysed(DesignRecord r) {
+  DesignFlags flags;
+  flags.loaded_from_file = 1;
+  RunOldDesign(r, flags);
+  return r;
+}
+
+DesignRecord WorkedExample(float loop_type, float detector_type) {
+  return Analysed(testing::StandardTestComponents(loop_type, detector_type));
+}
+
+std::string Named(const DesignRecord& r) {
+  return std::string(r.loop_type == kPassiveLoop ? "passive" : "active") + " loop, detector " +
+         std::to_string(static_cast<int>(r.detector_type)) + ", KO " + std::to_string(r.KO);
+}
+
+// The value of a series at time t, between its samples.
+double At(const std::vector<float>& t, const std::vector<float>& v, double at) {
+  const auto it = std::lower_bound(t.begin(), t.end(), static_cast<float>(at));
+  if (it == t.begin()) return v.front();
+  if (it == t.end()) return v.back();
+  const std::size_t i = static_cast<std::size_t>(it - t.begin());
+  const double u = (at - t[i - 1]) / (t[i] - t[i - 1]);
+  return v[i - 1] + u * (v[i] - v[i - 1]);
+}
+
+// Small offsets keep every detector on the straight part of its
+// characteristic (the sine nearly so), where the loop is the linear one
+// whose phase error after a frequency step the step response screen draws:
+// theta = A * (2*PI*df)/WN over ten time constants.
+TEST(Acquisition, SmallOffsetsFollowTheFrequencyStepResponse) {
+  for (const float KO : {10000.0f, 100000.0f, 1000000.0f}) {
+    for (const float detector : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) {
+      DesignRecord inputs = testing::StandardTestComponents(kActiveLoop, detector);
+      inputs.KO = KO;
+      const DesignRecord r = Analysed(inputs);
+      SCOPED_TRACE(Named(r));
+      // A peak phase error of about 0.03 rad.
+      const double offset_hz = 0.03 * r.WN / (0.46 * kTwoPi);
+      AcquisitionSettings s;
+      s.offset_hz = offset_hz;
+      s.duration_s = 10.0 / r.WN;
+      const AcquisitionResult run = SimulateAcquisition(r, s);
+      const double scale = kTwoPi * offset_hz / r.WN;
+      double peak = 0;
+      double worst = 0;
+      for (int i = 1; i <= kSweepSamples; ++i) {
+        const double want = StepResponseAt(i, r.DF).A / DEG * scale;
+        const double got =
+            At(run.series.t_s, run.series.theta_rad, (i - 1) / (48.0 * static_cast<double>(r.WN)));
+        peak = std::max(peak, std::fabs(want));
+        worst = std::max(worst, std::fabs(got - want));
+      }
+      EXPECT_LT(worst, 0.005 * peak) << "peak " << peak;
+    }
+  }
+}
+
+// A high-gain loop with the sine detector pulls in from far outside its
+// lock-in range in about (2*PI*df)^2 / (2*DF*WN^3) (Gardner).
+TEST(Acquisition, HighGainPullInTimeIsGardners) {
+  DesignRecord slower = testing::StandardTestComponents(kActiveLoop, 1);
+  slower.R2 = 2200;  // a damping factor of about 1.5
+  for (const DesignRecord& r : {WorkedExample(kActiveLoop, 1), Analysed(slower)}) {
+    for (const double times_fp : {5.0, 8.0}) {
+      SCOPED_TRACE(Named(r) + ", " + std::to_string(times_fp) + " FP");
+      const double w = kTwoPi * times_fp * r.FP;
+      const double gardner = w * w / (2.0 * r.DF * std::pow(static_cast<double>(r.WN), 3));
+      AcquisitionSettings s;
+      s.offset_hz = times_fp * r.FP;
+      s.keep_series = false;
+      s.duration_s = 2 * gardner;
+      const AcquisitionResult run = SimulateAcquisition(r, s);
+      EXPECT_TRUE(run.locked);
+      EXPECT_NEAR(run.lock_time_s, gardner, 0.03 * gardner);
+    }
+  }
+}
+
+// The same estimate bounds the pull-in search of a high-gain loop: within a
+// second the largest offset that locks is the one whose estimate is nine
+// tenths of it (the last tenth must be locked).
+TEST(Acquisition, HighGainPullInLimitFollowsGardner) {
+  const DesignRecord r = WorkedExample(kActiveLoop, 1);
+  LimitSettings l;
+  l.duration_s = 1;
+  const double w3 = std::pow(static_cast<double>(r.WN), 3);
+  const double gardner_hz = std::sqrt(0.9 * 2.0 * r.DF * w3 * *l.duration_s) / kTwoPi;
+  EXPECT_NEAR(PullInLimit(r, l), gardner_hz, 0.03 * gardner_hz);
+}
+
+// The classic pull-in range is derived for the passive loop with the sine
+// detector: the limit the search finds lies within 5 % of FP.
+TEST(Acquisition, PassivePullInLimitIsTheClassicRange) {
+  DesignRecord low_damping = testing::StandardTestComponents(kPassiveLoop, 1);
+  low_damping.R2 = 680;
+  for (const DesignRecord& r : {WorkedExample(kPassiveLoop, 1), Analysed(low_damping)}) {
+    SCOPED_TRACE(Named(r));
+    const float limit = PullInLimit(r, {});
+    EXPECT_NEAR(limit, r.FP, 0.05 * r.FP);
+  }
+}
+
+// The worked example's passive loop locks just inside FP and not just
+// outside it, and the active loop, whose integrator has the gain KO, pulls
+// in from far outside FP.
+TEST(Acquisition, WorkedExampleLocksWhereTheFiguresSay) {
+  const DesignRecord passive = WorkedExample(kPassiveLoop, 1);
+  AcquisitionSettings s;
+  s.keep_series = false;
+  s.duration_s = 0.2;
+  s.offset_hz = 0.95 * passive.FP;
+  EXPECT_TRUE(SimulateAcquisition(passive, s).locked);
+  s.offset_hz = 1.05 * passive.FP;
+  EXPECT_FALSE(SimulateAcquisition(passive, s).locked);
+
+  const DesignRecord active = WorkedExample(kActiveLoop, 1);
+  for (const double times_fp : {2.0, 5.0}) {
+    s.offset_hz = times_fp * active.FP;
+    const AcquisitionResult run = SimulateAcquisition(active, s);
+    EXPECT_TRUE(run.locked) << times_fp << " FP";
+    EXPECT_GT(run.slips, 0);
+  }
+}
+
+// With the filter discharged, the worst of the starting phases 30 degrees
+// apart (150 degrees, just short of the unstable point) locks without a
+// slip up to about 0.7 FL, in both loops.
+TEST(Acquisition, WorstPhaseLockInOfTheWorkedExample) {
+  for (const float loop : {kActiveLoop, kPassiveLoop}) {
+    const DesignRecord r = WorkedExample(loop, 1);
+    SCOPED_TRACE(Named(r));
+    const float worst = WorstPhaseLockInLimit(r, {});
+    EXPECT_GE(worst, 0.66f * r.FL);
+    EXPECT_LE(worst, 0.71f * r.FL);
+  }
+}
+
+// Halving every step leaves the lock time within 0.1 % and the slips as
+// they are, for every detector and both loops, inside the lock-in range,
+// between it and FP, and beyond FP.
+TEST(Acquisition, HalvingTheStepChangesNothing) {
+  for (const float loop : {kActiveLoop, kPassiveLoop}) {
+    for (const float detector : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) {
+      const DesignRecord r = WorkedExample(loop, detector);
+      for (const double offset_hz : {0.5 * r.FL, 0.8 * r.FP, 1.5 * r.FP}) {
+        for (const double phase : {0.0, 100.0}) {
+          SCOPED_TRACE(Named(r) + ", offset " + std::to_string(offset_hz) + " Hz, phase " +
+                       std::to_string(phase));
+          AcquisitionSettings s;
+          s.offset_hz = offset_hz;
+          s.phase_deg = phase;
+          s.keep_series = false;
+          const AcquisitionResult whole = SimulateAcquisition(r, s);
+          s.step_scale = 0.5;
+          const AcquisitionResult half = SimulateAcquisition(r, s);
+          EXPECT_EQ(whole.slips, half.slips);
+          EXPECT_EQ(whole.locked, half.locked);
+          if (whole.locked) {
+            EXPECT_NEAR(whole.lock_time_s, half.lock_time_s, 1e-3 * half.lock_time_s);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Limits of the control voltage: generous ones change nothing; a limit
+// below the voltage the offset needs keeps the loop from locking, and the
+// voltage never passes it.
+TEST(Acquisition, VoltageLimitsHoldTheControlVoltage) {
+  for (const float detector : {1.0f, 3.0f, 6.0f}) {
+    const DesignRecord r = WorkedExample(kActiveLoop, detector);
+    SCOPED_TRACE(Named(r));
+    AcquisitionSettings s;
+    s.offset_hz = 0.8 * r.FP;
+    const AcquisitionResult free = SimulateAcquisition(r, s);
+    s.vmin_v = -100;
+    s.vmax_v = 100;
+    const AcquisitionResult wide = SimulateAcquisition(r, s);
+    EXPECT_EQ(free.slips, wide.slips);
+    EXPECT_FLOAT_EQ(free.lock_time_s, wide.lock_time_s);
+    // The offset needs 2*PI*df/(KV/N) volts.
+    const double needed_v = kTwoPi * s.offset_hz * r.N / r.KV;
+    s.vmax_v = 0.5 * needed_v;
+    const AcquisitionResult held = SimulateAcquisition(r, s);
+    EXPECT_FALSE(held.locked);
+    EXPECT_LE(*std::max_element(held.series.v_v.begin(), held.series.v_v.end()),
+              static_cast<float>(*s.vmax_v) * 1.000001f);
+    s.vmax_v = 1.5 * needed_v;
+    EXPECT_TRUE(SimulateAcquisition(r, s).locked);
+  }
+}
+
+// Designs the model cannot run fail with 5, as a bad argument does.
+TEST(Acquisition, ImpossibleRunsFailWithAnIllegalFunctionCall) {
+  const DesignRecord r = WorkedExample(kActiveLoop, 1);
+  DesignRecord no_detector = r;
+  no_detector.detector_type = 7;
+  DesignRecord no_gain = r;
+  no_gain.K = 0;
+  AcquisitionSettings bad_duration;
+  bad_duration.duration_s = 0;
+  AcquisitionSettings bad_limits;
+  bad_limits.vmin_v = 1;
+  const std::pair<DesignRecord, AcquisitionSettings> cases[] = {
+      {no_detector, {}}, {no_gain, {}}, {r, bad_duration}, {r, bad_limits}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::ErrorCode([&c] { (void)SimulateAcquisition(c.first, c.second); }), 5);
+  }
+}
+
+// --- The independent model ---------------------------------------------
+
+// The same loop integrated with the control voltage itself as the state
+// (v' from the filter's differential equation a1*v' + v = b0*u + b1*u',
+// the jump of v at a jump of the detector's output taken by hand), by the
+// classic Runge-Kutta method with a fixed fraction of the beat (a 200th) and
+// of the loop's time constants (a 100th), and a step that meets a corner or
+// a jump of the characteristic redone in a hundred small ones.
+struct Independent {
+  bool locked = false;
+  double lock_time_s = 0;
+  long long slips = 0;
+};
+
+double Characteristic(int detector, double theta) {
+  switch (detector) {
+    case 1:
+      return std::sin(theta);
+    case 2:
+    case 4: {
+      const double w = theta - kTwoPi * std::floor((theta + PI) / kTwoPi);  // [-PI, PI)
+      if (w > PI / 2) return PI - w;
+      if (w < -PI / 2) return -PI - w;
+      return w;
+    }
+    case 3:
+    case 5:
+      return theta - kTwoPi * std::ceil((theta - PI) / kTwoPi);
+    default:
+      return theta - kTwoPi * std::trunc(theta / kTwoPi);
+  }
+}
+
+double CharacteristicSlope(int detector, double theta) {
+  switch (detector) {
+    case 1:
+      return std::cos(theta);
+    case 2:
+    case 4: {
+      const double w = theta - kTwoPi * std::floor((theta + PI) / kTwoPi);
+      return std::fabs(w) <= PI / 2 ? 1 : -1;
+    }
+    default:
+      return 1;
+  }
+}
+
+// Which straight piece theta is on (the sine has one).
+long long Piece(int detector, double theta) {
+  switch (detector) {
+    case 1:
+      return 0;
+    case 2:
+    case 4:
+      return static_cast<long long>(std::floor(theta / PI + 0.5));
+    case 3:
+    case 5:
+      return static_cast<long long>(std::floor(theta / kTwoPi + 0.5));
+    default:
+      return static_cast<long long>(std::trunc(theta / kTwoPi));
+  }
+}
+
+struct IndependentState {
+  double theta = 0;
+  double v = 0;
+};
+
+Independent IndependentRun(const DesignRecord& r, double offset_hz, double duration_s) {
+  const int detector = static_cast<int>(r.detector_type);
+  const bool passive = r.loop_type == kPassiveLoop;
+  const double KO = passive ? 1.0 : r.KO;
+  const double a1 = KO * r.T1;  // F(s) = (b0 + b1*s)/(1 + a1*s)
+  const double b0 = KO;
+  const double b1 = KO * r.T2;
+  const double kd = static_cast<double>(r.KA) * r.KD;
+  const double kv = static_cast<double>(r.KV) / r.N;
+  const double w = kTwoPi * offset_hz;
+  const auto rates = [&](const IndependentState& x) {
+    const double dtheta = w - kv * x.v;
+    const double u = kd * Characteristic(detector, x.theta);
+    const double du = kd * CharacteristicSlope(detector, x.theta) * dtheta;
+    return IndependentState{dtheta, (b0 * u + b1 * du - x.v) / a1};
+  };
+  const auto step = [&](const IndependentState& x, double h) {
+    const IndependentState k1 = rates(x);
+    const IndependentState k2 = rates({x.theta + h / 2 * k1.theta, x.v + h / 2 * k1.v});
+    const IndependentState k3 = rates({x.theta + h / 2 * k2.theta, x.v + h / 2 * k2.v});
+    const IndependentState k4 = rates({x.theta + h * k3.theta, x.v + h * k3.v});
+    IndependentState next{x.theta + h / 6 * (k1.theta + 2 * k2.theta + 2 * k3.theta + k4.theta),
+                          x.v + h / 6 * (k1.v + 2 * k2.v + 2 * k3.v + k4.v)};
+    // Across a jump of u the filter's zero moves v by b1/a1 times it.
+    if (detector != 1 && detector != 2 && detector != 4 &&
+        Piece(detector, next.theta) != Piece(detector, x.theta)) {
+      const double smooth = Characteristic(detector, x.theta) + (next.theta - x.theta);
+      next.v += b1 / a1 * kd * (Characteristic(detector, next.theta) - smooth);
+    }
+    return next;
+  };
+  IndependentState x;
+  double t = 0;
+  double last_1 = 0;
+  double last_01 = 0;
+  const double rate = std::max({static_cast<double>(r.WN), b1 / a1 * kd * kv, 1 / a1});
+  long long steps = 0;
+  while (t < duration_s) {
+    if (++steps > 5'000'000) {
+      ADD_FAILURE() << "the independent model needs more than 5000000 steps";
+      break;
+    }
+    const double dtheta = w - kv * x.v;
+    double h = std::min(0.01 / rate, kTwoPi / (200 * std::max(std::fabs(dtheta), 1e-9)));
+    h = std::min(h, duration_s - t);
+    IndependentState next = step(x, h);
+    if (detector != 1 && Piece(detector, next.theta) != Piece(detector, x.theta)) {
+      next = x;
+      for (int i = 0; i < 100; ++i) next = step(next, h / 100);
+    }
+    x = next;
+    t += h;
+    const double error_hz = std::fabs(w - kv * x.v) / kTwoPi;
+    if (error_hz > 0.01 * std::fabs(offset_hz)) last_1 = t;
+    if (error_hz > 0.001 * std::fabs(offset_hz)) last_01 = t;
+  }
+  Independent result;
+  result.locked = last_01 <= 0.9 * duration_s;
+  result.lock_time_s = last_1;
+  // The lock point on the principal piece: g = 2*PI*df/(K*KO).
+  const double g = w / (static_cast<double>(r.K) * KO);
+  const double lock = detector == 1 ? std::asin(std::clamp(g, -1.0, 1.0)) : g;
+  result.slips = std::llround((x.theta - lock) / kTwoPi);
+  return result;
+}
+
+// About how many steps the independent model takes.
+double IndependentSteps(const DesignRecord& r, double offset_hz, double duration_s) {
+  const double rate = std::max({static_cast<double>(r.WN), static_cast<double>(r.K) * r.T2 / r.T1,
+                                1 / ((r.loop_type == kPassiveLoop ? 1.0 : r.KO) * r.T1)});
+  return duration_s * 100 * (rate + 2 * std::fabs(offset_hz) + r.FL);
+}
+
+// A design drawn at random around the worked example: components over a
+// decade each way, the gains over a factor of three, either loop, any
+// detector.
+DesignRecord RandomDesign(std::mt19937& rng) {
+  std::uniform_real_distribution<double> decade(-1, 1);
+  std::uniform_real_distribution<double> third(-0.5, 0.5);
+  std::uniform_int_distribution<int> detector(1, 6);
+  std::uniform_int_distribution<int> loop(0, 1);
+  for (;;) {
+    DesignRecord r = testing::StandardTestComponents(loop(rng) ? kPassiveLoop : kActiveLoop,
+                                                     static_cast<float>(detector(rng)));
+    r.R1 = static_cast<float>(r.R1 * std::pow(10, decade(rng)));
+    r.C1 = static_cast<float>(r.C1 * std::pow(10, decade(rng)));
+    r.R2 = static_cast<float>(r.R2 * std::pow(10, 0.5 * decade(rng)));
+    r.KD = static_cast<float>(r.KD * std::pow(10, third(rng)));
+    r.KO = static_cast<float>(r.KO * std::pow(10, decade(rng)));
+    try {
+      r = Analysed(r);
+    } catch (const RunError&) {
+      continue;
+    }
+    if (r.DF > 0.3 && r.DF < 3) return r;
+  }
+}
+
+// A triangle detector's slow pull-in, whose drive is small beside the beat:
+// a thousand slips where an integration error of a few parts in a hundred
+// thousand a cycle shows.
+TEST(Acquisition, TriangleAgreesWithAnIndependentModelOverAThousandSlips) {
+  DesignRecord r = testing::StandardTestComponents(kActiveLoop, 4);
+  r.KO = 81062.304688f;
+  r.R1 = 38818.9922f;
+  r.C1 = 3.48958935e-07f;
+  r.R2 = 769.008484f;
+  r.KD = 1.41449261f;
+  r = Analysed(r);
+  AcquisitionSettings s;
+  s.offset_hz = 50874.2756;
+  s.keep_series = false;
+  s.duration_s = 0.05;
+  const AcquisitionResult run = SimulateAcquisition(r, s);
+  const Independent other = IndependentRun(r, s.offset_hz, *s.duration_s);
+  ASSERT_TRUE(run.locked);
+  ASSERT_TRUE(other.locked);
+  EXPECT_GT(run.slips, 1000);
+  EXPECT_EQ(run.slips, other.slips);
+  EXPECT_NEAR(run.lock_time_s, other.lock_time_s, 0.002 * other.lock_time_s);
+}
+
+TEST(Acquisition, RunsAgreeWithAnIndependentModel) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> where(0.3, 1.6);
+  for (int n = 0; n < 24;) {
+    const DesignRecord r = RandomDesign(rng);
+    const double offset_hz = where(rng) * (n % 2 == 0 ? r.FL : r.FP);
+    // The independent model's fine steps keep to runs of a few hundred
+    // thousand of them.
+    const double duration_s = std::min(DefaultAcquisitionDuration(r, offset_hz), 0.05);
+    if (IndependentSteps(r, offset_hz, duration_s) > 4e5) continue;
+    ++n;
+    std::ostringstream design;
+    design.precision(9);
+    design << Named(r) << ", R1 " << r.R1 << ", C1 " << r.C1 << ", R2 " << r.R2 << ", KD " << r.KD
+           << ", offset " << offset_hz << " Hz";
+    SCOPED_TRACE(design.str());
+    AcquisitionSettings s;
+    s.offset_hz = offset_hz;
+    s.keep_series = false;
+    s.duration_s = duration_s;
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    const Independent other = IndependentRun(r, offset_hz, *s.duration_s);
+    EXPECT_EQ(run.locked, other.locked);
+    if (run.locked && other.locked) {
+      EXPECT_EQ(run.slips, other.slips);
+      EXPECT_NEAR(run.lock_time_s, other.lock_time_s, 0.01 * other.lock_time_s);
+    }
+  }
+}
+
+// The lock-in limit from phase 0 by bisection over the independent model
+// matches the engine's search.
+TEST(Acquisition, LockInLimitsAgreeWithAnIndependentModel) {
+  std::mt19937 rng(2029);
+  for (int n = 0; n < 4;) {
+    const DesignRecord r = RandomDesign(rng);
+    if (IndependentSteps(r, 2 * r.FL, DefaultAcquisitionDuration(r, 2 * r.FL)) > 4e5) continue;
+    ++n;
+    SCOPED_TRACE(Named(r));
+    const float limit = LockInLimit(r, {});
+    const auto holds = [&](double f) {
+      const Independent other = IndependentRun(r, f, DefaultAcquisitionDuration(r, f));
+      return other.locked && other.slips == 0;
+    };
+    EXPECT_TRUE(holds(0.99 * limit));
+    EXPECT_FALSE(holds(1.01 * limit));
+  }
+}
+
+}  // namespace
+}  // namespace morva
