@@ -11,7 +11,7 @@ packages=(
   console-setup-linux xfonts-75dpi
   groff-base desktop-file-utils dpkg-dev lintian
   xvfb xauth xdotool x11-utils libx11-dev
-  python3-scipy
+  pybind11-dev python3-pybind11 python3-dev python3-pytest python3-numpy python3-scipy
 )
 # The web edition (scripts/web): the compiler and the Node module its
 # optimiser needs; the browser test: a headless browser and a client of its

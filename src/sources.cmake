@@ -130,3 +130,14 @@ set(MORVA_SDL_SOURCES platform/sdl/sdl_backend.cpp platform/sdl/sdl_keys.cpp)
 # built-in title font.
 set(MORVA_WEB_SOURCES main_web.cpp platform/web/browser_keys.cpp platform/web/web_page.cpp
                       gtext/built_in_fonts.cpp)
+
+# The Python module over the native core (cmake/python_module.cmake).
+set(MORVA_PYTHON_SOURCES
+    python/analyze_binding.cpp
+    python/batch_words.cpp
+    python/commands_binding.cpp
+    python/docstrings.cpp
+    python/module.cpp
+    python/module_support.cpp
+    python/noise_binding.cpp
+    python/plots_binding.cpp)

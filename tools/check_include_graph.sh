@@ -17,6 +17,7 @@ layers=(
   "screens"
   "app"
   "cli"
+  "python"
 )
 
 src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)}

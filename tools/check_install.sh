@@ -48,6 +48,28 @@ said=$(cd "$work/nofont" && ./morva 2>&1 >/dev/null) && { echo "ran without its 
 grep -q "morva-sdl.so is neither beside the program nor in ../$(dirname "$module")" <<<"$said" ||
   { echo "a missing module is not named: $said"; exit 1; }
 
+# The Python module, where the build made one, is installed in a site
+# folder of the prefix and gives the installed program's figures from there.
+if compgen -G "$build/python/morva.cpython-*.so" >/dev/null; then
+  python_module=$(cd "$prefix" && find lib -name 'morva.cpython-*.so')
+  [[ $python_module == lib/python3*/dist-packages/morva.cpython-*.so ]] ||
+    { echo "the Python module is not in lib/python3.../dist-packages: ${python_module:-none}"; exit 1; }
+  # A module built with the sanitizers needs their libraries loaded first
+  # into the interpreter, which is not built with them.
+  preload=$(ldd "$prefix/$python_module" | awk '/lib(a|ub)san\.so/ { print $3 }' | paste -sd:)
+  ours=$(cd "$work/installed" && LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0 \
+    PYTHONPATH="$prefix/$(dirname "$python_module")" /usr/bin/python3 -c '
+import morva
+print(morva.__version__, morva.analyze(r1=15000, c1=0.047e-6, r2=1000, kv=5e6, kd=0.796,
+                                       ka=10, ko=1e5, n=400, fr=500000)["F3"])')
+  theirs=$(cd "$work/installed" && "$prefix/bin/morva" analyze --loop active --detector 1 --r1 15000 \
+    --c1 0.047E-6 --r2 1000 --kv 5000000 --kd 0.796 --ka 10 --ko 100000 --n 400 --fr 500000 --json |
+    /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["F3"])')
+  version=$("$prefix/bin/morva" --version | awk '{ print $2 }')
+  [[ $ours == "$version $theirs" ]] ||
+    { echo "the installed Python module gives '$ours', the program '$version $theirs'"; exit 1; }
+fi
+
 # Batch commands, --help and --version load neither SDL nor a display library.
 design=(--loop active --detector 1 --r1 15000 --c1 0.047E-6 --r2 1000 --kv 5000000 --kd 0.796
   --ka 10 --ko 100000 --n 400 --fr 500000)

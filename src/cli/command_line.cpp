@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "cli/build_info.h"
 #include "cli/commands.h"
 #include "design/program_title.h"
+#include "platform/run_error.h"
 
 namespace morva {
 
@@ -134,7 +136,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return BadInput(err, *chosen->app,
                       "the window's and the headless session's options go without a command");
     }
-    return FinishOutput(out, err, chosen->run(out, err));
+    int status = 0;
+    try {
+      status = chosen->run(out, err);
+    } catch (const std::bad_alloc&) {
+      // A command too big for the memory there is (a spread of millions
+      // of designs on a small machine) fails as the screens do.
+      status = RunTimeFailure(err, err::kOutOfMemory);
+    }
+    return FinishOutput(out, err, status);
   }
   std::optional<std::string> problem = LeftOverProblem(root, "unknown command");
   if (!problem) problem = InteractiveProblem(root, line);

@@ -188,16 +188,63 @@ std::string FloatText(float value) {
   return std::string(buffer, result.ptr);
 }
 
+double ShortestDouble(float value) {
+  // The digits of FloatText as an integer and a power of ten. An integer
+  // below 2^53 is exact in a double and so is a power of ten up to 10^22,
+  // so one multiplication or division rounds the text's value correctly, as
+  // a reader of the text does; anything else goes through the library's
+  // reader.
+  if (!std::isfinite(value)) return value;
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const char* p = buffer;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  bool exact = true;
+  bool fraction = false;
+  for (; p != result.ptr && *p != 'e'; ++p) {
+    if (*p == '.') {
+      fraction = true;
+      continue;
+    }
+    if (digits >= (std::uint64_t{1} << 49)) exact = false;
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (fraction) --exponent;
+  }
+  if (p != result.ptr) {
+    int written = 0;
+    std::from_chars(p[1] == '+' ? p + 2 : p + 1, result.ptr, written);
+    exponent += written;
+  }
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (!exact || digits >= (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
+    return std::strtod(std::string(buffer, result.ptr).c_str(), nullptr);
+  }
+  const double whole = static_cast<double>(digits);
+  const double magnitude = exponent >= 0 ? whole * kPowers[exponent] : whole / kPowers[-exponent];
+  return negative ? -magnitude : magnitude;
+}
+
+bool IsWholeJsonNumber(float value) {
+  const double v = value;
+  return std::fabs(v) < 0x1.0p53 && v == std::floor(v) && !(v == 0 && std::signbit(v));
+}
+
+double JsonNumber(float value) {
+  return IsWholeJsonNumber(value) ? static_cast<double>(value) : ShortestDouble(value);
+}
+
 nlohmann::ordered_json FloatJson(std::optional<float> value) {
   if (!value) return nullptr;
   // A whole number prints without a fraction ("15000", not "15000.0");
   // any other float as the double nearest its shortest text, which prints
   // as that text.
-  const double v = *value;
-  if (std::fabs(v) < 0x1.0p53 && v == std::floor(v) && !(v == 0 && std::signbit(v))) {
-    return static_cast<std::int64_t>(v);
-  }
-  return std::strtod(FloatText(*value).c_str(), nullptr);
+  if (IsWholeJsonNumber(*value)) return static_cast<std::int64_t>(*value);
+  return ShortestDouble(*value);
 }
 
 std::string_view LoopWord(const DesignRecord& r) {

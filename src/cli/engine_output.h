@@ -20,6 +20,17 @@ namespace morva {
 // The shortest text that reads back to `value` ("15000", "4.7e-05").
 std::string FloatText(float value);
 
+// The double nearest that shortest text: the number a JSON reader takes
+// from the value's JSON, and the one the Python module gives.
+double ShortestDouble(float value);
+
+// Whether FloatJson prints `value` as a whole number, its exact value.
+bool IsWholeJsonNumber(float value);
+
+// The number a JSON reader takes from FloatJson(value): the value itself
+// when it is printed whole, ShortestDouble otherwise.
+double JsonNumber(float value);
+
 // A JSON number that prints as the shortest text reading back to `value`,
 // or null for none.
 nlohmann::ordered_json FloatJson(std::optional<float> value);

@@ -347,15 +347,17 @@ Uncertain operator*(const S& a, const Uncertain& b) {
 // A row of designs: a failed step marks the designs it failed for as
 // doubtful, and so does a failed pull-in test; the marks err on the side of
 // doubt (a design may be marked that would not have failed), never the
-// other way. Values that are not among the row's figures are not stored,
-// and where a step only tests whether such a value could be stored, a
-// magnitude test stands for the division or logarithm. The library's
+// other way. Unless the row keeps every value (`kEvery`, for a caller that
+// wants the figures only a screen or the report shows), values that are not
+// among the spread's figures are not stored, and where a step only tests
+// whether such a value could be stored, a magnitude test stands for the
+// division or logarithm. The library's
 // arctangents, logarithms and exponentials are taken lane by lane, or with
 // `kWide` on the processor's vectors as Uncertain values.
-template <bool kWide>
+template <bool kWide, bool kEvery>
 struct Mark {
   using Value = Row;
-  static constexpr bool kEveryValue = false;
+  static constexpr bool kEveryValue = kEvery;
   static constexpr double kLargestFloat = std::numeric_limits<float>::max();
 
   Bits doubtful{};      // -1 in a doubtful design's lane
@@ -481,6 +483,8 @@ struct RowRecord {
   Row R1, C1, R2, KV, KD;
   Row T1, T2, K, WN, FN, DF, F3, BW, FX, WX, W3;
   Row ref_suppression, phase_margin, gain_margin_lo, gain_margin_hi, FL, FP, FT;
+  // Stored only by a row that keeps every value.
+  Row F1, F2, noise_bandwidth, vco_noise, noise_n_bw_fr, TL, TP;
 };
 
 // Where the row's record keeps a figure; none for a figure the row does
@@ -522,6 +526,30 @@ Row RowRecord::*RowField(FigureId id) {
   }
 }
 
+// Where a row that keeps every value holds a figure: those above and the
+// ones only a screen, the report or a scripting module shows; none for an
+// input.
+Row RowRecord::*EveryValueField(FigureId id) {
+  switch (id) {
+    case FigureId::F1:
+      return &RowRecord::F1;
+    case FigureId::F2:
+      return &RowRecord::F2;
+    case FigureId::NoiseBandwidth:
+      return &RowRecord::noise_bandwidth;
+    case FigureId::VcoNoise:
+      return &RowRecord::vco_noise;
+    case FigureId::NoiseNBWFR:
+      return &RowRecord::noise_n_bw_fr;
+    case FigureId::TL:
+      return &RowRecord::TL;
+    case FigureId::TP:
+      return &RowRecord::TP;
+    default:
+      return RowField(id);
+  }
+}
+
 template <typename M>
 void RowSteps(const DesignRecord& common, std::size_t count, const RowParts& parts,
               std::span<const RowFigure> figures, unsigned char* doubtful) {
@@ -531,7 +559,9 @@ void RowSteps(const DesignRecord& common, std::size_t count, const RowParts& par
   constexpr std::size_t kRows = 2;
   constexpr std::size_t kStride = kRows * kWidth;
   std::vector<Row RowRecord::*> fields(figures.size());
-  for (std::size_t f = 0; f < figures.size(); ++f) fields[f] = RowField(figures[f].id);
+  for (std::size_t f = 0; f < figures.size(); ++f) {
+    fields[f] = M::kEveryValue ? EveryValueField(figures[f].id) : RowField(figures[f].id);
+  }
   for (std::size_t first = 0; first < count; first += kStride) {
     RowRecord r[kRows];
     M m[kRows];
@@ -567,19 +597,21 @@ void RowSteps(const DesignRecord& common, std::size_t count, const RowParts& par
   }
 }
 
+template <bool kEvery>
 void PlainRow(const DesignRecord& common, std::size_t count, const RowParts& parts,
               std::span<const RowFigure> figures, unsigned char* doubtful) {
-  RowSteps<Mark<false>>(common, count, parts, figures, doubtful);
+  RowSteps<Mark<false, kEvery>>(common, count, parts, figures, doubtful);
 }
 
 #if defined(MORVA_WIDE_LANES)
 // The same steps built for the processor's 256-bit vectors: every call is
 // inlined here, so that no plain function is built for them.
+template <bool kEvery>
 __attribute__((target("avx2"), flatten)) void WideRow(const DesignRecord& common, std::size_t count,
                                                       const RowParts& parts,
                                                       std::span<const RowFigure> figures,
                                                       unsigned char* doubtful) {
-  RowSteps<Mark<true>>(common, count, parts, figures, doubtful);
+  RowSteps<Mark<true, kEvery>>(common, count, parts, figures, doubtful);
 }
 #endif
 
@@ -634,15 +666,23 @@ FiguresResult ComputeFigures(DesignRecord& r, const DesignFlags& flags) {
 }
 
 bool RowComputes(FigureId id) {
-  return RowField(id) != nullptr;
+  return EveryValueField(id) != nullptr;
 }
 
 void AnalyseRow(const DesignRecord& common, std::size_t count, const RowParts& parts,
                 std::span<const RowFigure> figures, unsigned char* doubtful) {
+  // The figures that the spread does not ask for cost a row more: it keeps
+  // them only when one of them is wanted.
+  bool every = false;
+  for (const RowFigure& figure : figures) every = every || RowField(figure.id) == nullptr;
 #if defined(MORVA_WIDE_LANES)
-  if (lanes::WideLanes()) return WideRow(common, count, parts, figures, doubtful);
+  if (lanes::WideLanes()) {
+    return every ? WideRow<true>(common, count, parts, figures, doubtful)
+                 : WideRow<false>(common, count, parts, figures, doubtful);
+  }
 #endif
-  PlainRow(common, count, parts, figures, doubtful);
+  every ? PlainRow<true>(common, count, parts, figures, doubtful)
+        : PlainRow<false>(common, count, parts, figures, doubtful);
 }
 
 }  // namespace morva

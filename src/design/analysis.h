@@ -71,8 +71,10 @@ struct RowFigure {
   float* out;
 };
 
-// Whether AnalyseRow gives the figure: T1, T2, K, WN, FN, DF, F3, FX, the
-// reference suppression, the phase margin, both gain margins, FL, FP and FT.
+// Whether AnalyseRow gives the figure: every figure the analysis computes,
+// from T1 to the gain margins, not the inputs. A row asked for none but T1,
+// T2, K, WN, FN, DF, F3, FX, the reference suppression, the phase margin,
+// both gain margins, FL, FP and FT keeps no other value and costs less.
 bool RowComputes(FigureId id);
 
 // For each design i: doubtful[i] is 1 where a step failed or might have

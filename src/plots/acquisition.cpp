@@ -615,6 +615,13 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
       return false;
     }
     const double M = std::floor(how_many);
+    // A beat so fast that the cycles it slips are beyond counting (an
+    // offset of the order of 1e300 Hz) overflows, as a value too large for
+    // its store does.
+    if (!(M < 0x1p62 &&
+          std::fabs(static_cast<double>(s)) + M * PiecesPerCycle(loop.shape) < 0x1p62)) {
+      Fail(err::kOverflow);
+    }
     const CycleChange c2 = OneCycle(loop, x.theta, s, x.y + M / 2 * c1.dy, dir, per_cycle, nothing);
     const CycleChange c3 = OneCycle(loop, x.theta, s, x.y + M / 2 * c2.dy, dir, per_cycle, nothing);
     const CycleChange c4 = OneCycle(loop, x.theta, s, x.y + M * c3.dy, dir, per_cycle, nothing);

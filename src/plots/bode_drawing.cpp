@@ -35,6 +35,15 @@ int DecadeExponentOf(float bw_hz) {
   // counts its digits.
   double whole = std::floor(std::fabs(static_cast<double>(bw_hz)));
   if (!std::isfinite(whole)) return 1;
+  // Below 10^15 every power of ten and every whole value is exact: the
+  // digits are the powers the value reaches.
+  static constexpr double kPowers[] = {1e1, 1e2, 1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+  if (whole < 1e15) {
+    int reached = 1;
+    for (const double power : kPowers) reached += whole >= power ? 1 : 0;
+    return reached;
+  }
   int digits = 1;
   while (whole >= 10.0) {
     whole = std::floor(whole / 10.0);
@@ -47,6 +56,9 @@ void RunBodeSweep(const DesignRecord& record, int decade_exponent, float closed_
                   const SweepSample& sample) {
   const SweepTerms terms = SweepTermsOf(record, closed_loop_scaling);
   const SweepFrequencies* kept = KeptSweepFrequencies(decade_exponent);
+  // Nobody takes the samples and none can fail: the sweep would change
+  // nothing.
+  if (!sample && kept && SweepCannotFail(terms, *kept)) return;
   SweepResponses all;
   if (kept && ResponsesOfSweep(terms, *kept, all, vectors::WideVectors())) {
     if (!sample) return;

@@ -247,8 +247,51 @@ bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies, 
   return true;
 }
 
+bool SweepCannotFail(const SweepTerms& t, const SweepFrequencies& frequencies) {
+  // Bounds within these margins leave room for the roundings of each step
+  // and for the stored filter and denominator that later steps take.
+  constexpr double kHighest = std::numeric_limits<float>::max() / 4.0;
+  constexpr double kLowest = 1e-37;  // a normal float, far above the smallest one
+  const auto safe = [&](double low, double high) { return low >= kLowest && high <= kHighest; };
+  if (!(t.T1 != 0 && t.KO > 0 && t.K > 0 && t.closed_loop_gain > 0)) return false;
+  const double w_low = frequencies.w.front();
+  const double w_high = frequencies.w.back();
+  if (!(w_low > 0 && w_high >= w_low)) return false;
+  const auto lead = [&](double w) { return std::sqrt(1.0 + (w * t.T2) * (w * t.T2)); };
+  const auto filter = [&](double w) {
+    return t.KO * lead(w) / std::sqrt(1.0 + (w * t.KO * t.T1) * (w * t.KO * t.T1));
+  };
+  // |F|^2 is a ratio of two linear functions of w^2, so monotone; |G| =
+  // K*|F|/w falls with w.
+  const double filter_low = std::min(filter(w_low), filter(w_high));
+  const double filter_high = std::max(filter(w_low), filter(w_high));
+  if (!safe(filter_low, filter_high)) return false;
+  if (!safe(t.K * filter(w_high) / w_high, t.K * filter(w_low) / w_low)) return false;
+  // DEN^2 = u*a^2 + (b - u)^2 with u = w^2: lowest at u = b - a^2/2.
+  const double a = t.K * t.T2 / t.T1;
+  const double b = t.K_over_T1;
+  const double u_low = w_low * w_low;
+  const double u_high = w_high * w_high;
+  const auto den = [&](double u) { return std::sqrt(u * a * a + (b - u) * (b - u)); };
+  // The stiffness term b - w^2 is computed with an error of about 2^-52
+  // times b + w^2; while the damping term w*a stays far above that error,
+  // a computed denominator is more than half the exact one.
+  if (!(w_low * std::fabs(a) >= 1e-12 * (std::fabs(b) + u_high))) return false;
+  const double den_low = 0.5 * den(std::clamp(b - a * a / 2.0, u_low, u_high));
+  const double den_high = std::max(den(u_low), den(u_high));
+  if (!safe(den_low, den_high)) return false;
+  if (!safe(t.closed_loop_gain * lead(w_low) / den_high,
+            t.closed_loop_gain * lead(w_high) / den_low))
+    return false;
+  return safe(u_low / den_high, u_high / den_low);
+}
+
 StepSample StepResponseAt(int sample, float DF) {
-  const double x = Store((sample - 1) / 48.0);
+  return StepResponseAtTime(Store((sample - 1) / 48.0), DF);
+}
+
+StepSample StepResponseAtTime(float time_constants, float DF) {
+  const double x = time_constants;
   const double z = DF;
   double a = 0;
   double b = 0;

@@ -105,6 +105,17 @@ struct SweepResponses {
 [[nodiscard]] bool ResponsesOfSweep(const SweepTerms& terms, const SweepFrequencies& frequencies,
                                     SweepResponses& out, bool wide_vectors);
 
+// Whether no sample of a sweep over `frequencies` can fail a checked step,
+// proved from bounds of each magnitude over the whole window rather than
+// sample by sample: |F|, |G| and the lead term are monotone in w, and the
+// common denominator is the root of a convex quadratic in w^2, so their
+// extremes lie at the ends of the window or at that quadratic's lowest
+// point. True only when every magnitude stays positive and storable with a
+// wide margin; false says nothing (the sweep may still pass). A caller that
+// wants no sample's values may skip such a sweep, which computes nothing
+// else.
+bool SweepCannotFail(const SweepTerms& terms, const SweepFrequencies& frequencies);
+
 // Step responses at time sample i (1..481), t = (i-1)/(48*WN): A after a
 // frequency step, B after a phase step, both in degrees (the normalised
 // response times DEG).
@@ -113,6 +124,8 @@ struct StepSample {
   float B = 0;
 };
 StepSample StepResponseAt(int sample, float DF);
+// The same at any time: x = WN*t time constants.
+StepSample StepResponseAtTime(float x, float DF);
 
 namespace detail {
 // Rows far off the screen are held at a distance that an int can carry, so

@@ -1,6 +1,8 @@
 // `morva tolerance`: the spread of the figures of a loop whose parts lie
 // within their tolerances.
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -140,6 +142,31 @@ TEST(ToleranceCommand, ABigSpreadHoldsAtMost48BytesADesign) {
   const long long bytes = (many.peak_rss_kb - few.peak_rss_kb) * 1024LL;
   EXPECT_LE(bytes, 48 * kDesigns) << bytes / kDesigns << " bytes a design";
   EXPECT_GE(bytes, 40 * kDesigns) << "the figures of every design are held";
+}
+
+// A spread too big for the memory the program may take is a run-time
+// failure with its message, not a crash: the program is run as a process
+// whose address space is limited to far less than ten million designs take.
+TEST(ToleranceCommand, ASpreadBeyondTheMemoryIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  testing::TempDir dir;
+  const Args args = With(With({"tolerance"}, Design("active", "1")),
+                         {"--r-tol", "1", "--c-tol", "5", "--samples", "10000000"});
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &was), 0);
+  rlimit limited = was;
+  limited.rlim_cur = static_cast<rlim_t>(256) << 20;
+  // The limit holds for the program started while it is set; the test's
+  // own process takes its old limit back at once.
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+  const pid_t pid = testing::StartMorva(dir.path(), args, {}, 60);
+  ::setrlimit(RLIMIT_AS, &was);
+  const testing::RunResult run = testing::WaitForMorva(pid);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(dir.Read("stderr.txt"), "morva: error 7: Out of Memory\n");
+  EXPECT_EQ(dir.Read("stdout.txt"), "");
 }
 
 }  // namespace

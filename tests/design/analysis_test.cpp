@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "design/constants.h"
+#include "design/figures.h"
 #include "design/number_format.h"
 #include "design/synthesis.h"
 #include "platform/run_error.h"
@@ -250,6 +253,71 @@ TEST(Figures, ZeroReferenceFrequencyDividesByZero) {
   AnalyzeComponents(r);
   DesignFlags flags;
   EXPECT_EQ(ErrorCode([&] { ComputeFigures(r, flags); }), err::kDivisionByZero);
+}
+
+// A row asked for every figure gives each design it does not doubt the
+// very values the analysis of that design alone stores, and doubts every
+// design whose analysis fails: loops far and near the worked example, both
+// loop types, every detector.
+TEST(Rows, EveryFigureOfARowIsTheSingleAnalysis) {
+  std::mt19937_64 source(31);
+  std::uniform_real_distribution<double> decades(-2, 2);
+  std::vector<RowFigure> wanted;
+  for (const FigureInfo& f : FigureCatalogue()) {
+    if (RowComputes(f.id)) wanted.push_back({f.id, nullptr});
+  }
+  ASSERT_EQ(wanted.size(), FigureCatalogue().size() - 9) << "every figure but the nine inputs";
+  constexpr std::size_t kCount = 300;
+  for (float loop_type : {kActiveLoop, kPassiveLoop}) {
+    for (float detector = 1; detector <= 6; ++detector) {
+      const DesignRecord common = StandardTestComponents(loop_type, detector);
+      std::vector<float> parts[5];
+      for (std::vector<float>& part : parts) part.resize(kCount);
+      for (std::size_t i = 0; i < kCount; ++i) {
+        const float nominal[] = {common.R1, common.C1, common.R2, common.KV, common.KD};
+        for (std::size_t p = 0; p < 5; ++p) {
+          parts[p][i] = static_cast<float>(nominal[p] * std::pow(10.0, decades(source)));
+        }
+        if (i % 37 == 0) parts[1][i] = 0;  // divides by zero
+      }
+      std::vector<std::vector<float>> out(wanted.size(), std::vector<float>(kCount));
+      for (std::size_t f = 0; f < wanted.size(); ++f) wanted[f].out = out[f].data();
+      std::vector<unsigned char> doubtful(kCount);
+      AnalyseRow(
+          common, kCount,
+          {parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(), parts[4].data()},
+          wanted, doubtful.data());
+      int trusted = 0;
+      for (std::size_t i = 0; i < kCount; ++i) {
+        DesignRecord r = common;
+        r.R1 = parts[0][i];
+        r.C1 = parts[1][i];
+        r.R2 = parts[2][i];
+        r.KV = parts[3][i];
+        r.KD = parts[4][i];
+        const DesignFlags flags;
+        bool pull_in_warning = false;
+        const int code = ErrorCode([&] {
+          AnalyzeComponents(r);
+          VcoNoise(r);
+          pull_in_warning = ComputeFigures(r, flags).pull_in_warning;
+        });
+        if (code != 0 || pull_in_warning) {
+          EXPECT_EQ(doubtful[i], 1) << "design " << i << " fails alone";
+          continue;
+        }
+        if (doubtful[i] != 0) continue;
+        ++trusted;
+        for (std::size_t f = 0; f < wanted.size(); ++f) {
+          const float alone = r.*FigureEntry(wanted[f].id).member;
+          EXPECT_EQ(std::memcmp(&out[f][i], &alone, sizeof alone), 0)
+              << FigureEntry(wanted[f].id).name << " of design " << i << ": " << out[f][i]
+              << " in the row, " << alone << " alone";
+        }
+      }
+      EXPECT_GT(trusted, 100);
+    }
+  }
 }
 
 }  // namespace

@@ -281,6 +281,15 @@ std::string RunningInGroup(long group) {
   return found;
 }
 
+// The scan of the process table reads the stat line of processes that may
+// end while it reads: a file that opens and then fails as it is read (as a
+// directory does) counts as unread, not as a failed test.
+TEST(ProcessTable, AFileThatFailsAsItIsReadIsEmpty) {
+  const TempDir dir("morva-printer");
+  EXPECT_EQ(testing::ReadFile(dir.path()), "");
+  EXPECT_EQ(RunningInGroup(0x7FFFFFFF), "");
+}
+
 // The process group a command wrote down as "echo $$ > group": the shell's
 // own number, which leads the group.
 long GroupOf(const TempDir& dir) {
@@ -372,7 +381,16 @@ TEST(PrinterCommand, NothingOfTheCommandOutlivesItsJob) {
     EXPECT_LT(SecondsSince(start), 5.0);
     const long group = GroupOf(dir);
     ASSERT_GT(group, 0);
-    EXPECT_EQ(RunningInGroup(group), "");
+    // A process sent SIGKILL ends when it next runs, which on a busy
+    // machine can be a moment after the job: a little time for that, far
+    // less than any of the commands would run by themselves.
+    const auto killed = std::chrono::steady_clock::now();
+    std::string running = RunningInGroup(group);
+    while (!running.empty() && SecondsSince(killed) < 2.0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      running = RunningInGroup(group);
+    }
+    EXPECT_EQ(running, "");
   }
 }
 

@@ -259,6 +259,22 @@ TEST(Acquisition, RunsFromACornerGoOnAsFromBesideIt) {
   }
 }
 
+// Offsets whose slips no 64-bit count holds overflow instead of wrapping
+// the count, both directions (the tri-state detector, which pulls in from
+// any offset, is not stepped a cycle at a time).
+TEST(Acquisition, OffsetsBeyondCountingOverflow) {
+  for (float detector = 1; detector <= 5; ++detector) {
+    const DesignRecord r = WorkedExample(kActiveLoop, detector);
+    for (double offset : {1e308, -1e308, -1e250}) {
+      AcquisitionSettings s;
+      s.offset_hz = offset;
+      s.keep_series = false;
+      EXPECT_EQ(testing::ErrorCode([&] { (void)SimulateAcquisition(r, s); }), 6)
+          << "detector " << detector << ", offset " << offset;
+    }
+  }
+}
+
 // Offsets and phases beyond what a run can count (a cycle count past a
 // trillion, a phase whose steps vanish in its rounding) fail with an
 // overflow rather than report nonsense slips.

@@ -5,10 +5,12 @@
 #include "support/design_fixture.h"
 
 #include <cmath>
+#include <random>
 
 #include "design/analysis.h"
 #include "design/constants.h"
 #include "platform/run_error.h"
+#include "plots/bode_drawing.h"
 
 namespace morva {
 namespace {
@@ -159,6 +161,48 @@ Peak FrequencyStepPeak(float DF) {
     if (a > peak.A) peak = {i, a};
   }
   return peak;
+}
+
+// A sweep skipped because it cannot fail must be one that does not fail:
+// loops far out of the ordinary (parts over 40 decades, either sign, both
+// loop types, every decade window) are swept sample by sample wherever the
+// bound says they pass, and ordinary loops are all seen to pass.
+TEST(SweepCannotFail, HoldsOnlyForSweepsThatPass) {
+  std::mt19937_64 source(2027);
+  std::uniform_real_distribution<double> exponent(-20, 20);
+  std::uniform_int_distribution<int> coin(0, 7);
+  const auto part = [&](double centre, double spread) {
+    const float value = static_cast<float>(centre * std::pow(10.0, exponent(source) * spread));
+    return spread >= 1.0 && coin(source) == 0 ? -value : value;
+  };
+  int claimed = 0;
+  for (int n = 0; n < 4000; ++n) {
+    DesignRecord r = testing::StandardTestComponents(n % 2 ? kPassiveLoop : kActiveLoop, 1);
+    const double spread = n < 2000 ? 1.0 : 0.05;  // wild, then near the worked example
+    r.R1 = part(r.R1, spread);
+    r.C1 = part(r.C1, spread);
+    r.R2 = part(r.R2, spread);
+    r.KV = part(r.KV, spread);
+    r.KO = part(r.KO, spread);
+    r.N = part(r.N, spread);
+    if (ErrorCode([&] { AnalyzeComponents(r); }) != 0) continue;
+    for (int D = -1; D <= 9; ++D) {
+      const SweepTerms terms = SweepTermsOf(r, static_cast<float>(n % 3 == 0));
+      const SweepFrequencies& table = *KeptSweepFrequencies(D);
+      if (!SweepCannotFail(terms, table)) {
+        EXPECT_FALSE(spread < 1.0 && D == DecadeExponentOf(r.F3))
+            << "an ordinary loop, design " << n;
+        continue;
+      }
+      ++claimed;
+      for (int i = 0; i < kSweepSamples; ++i) {
+        ASSERT_EQ(ErrorCode([&] { (void)ResponseAt(terms, table.w[static_cast<std::size_t>(i)]); }),
+                  0)
+            << "design " << n << ", D " << D << ", sample " << i + 1;
+      }
+    }
+  }
+  EXPECT_GT(claimed, 10000);
 }
 
 TEST(StepResponse, PeaksOfTheFrequencyStepCurve) {

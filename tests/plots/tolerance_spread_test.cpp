@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -39,6 +40,21 @@ constexpr SpreadFigure kAll[] = {
 
 const FigureSpread& Of(const ToleranceSpread& s, SpreadFigure f) {
   return s.figures[static_cast<std::size_t>(f)];
+}
+
+// Each figure's order statistics in `s` are those of `values` (the figure's
+// values of the designs that passed), but for the detector figures of a
+// detector that has none.
+void ExpectSpreadsOf(const std::array<std::vector<float>, kSpreadFigures>& values,
+                     float detector_type, const ToleranceSpread& s) {
+  for (std::size_t f = 0; f < kSpreadFigures; ++f) {
+    if (IsDetectorFigure(kAll[f]) && !KnownDetector(detector_type)) continue;
+    const FigureSpread expected = SpreadOfValues(values[f]);
+    const FigureSpread& got = s.figures[f];
+    EXPECT_TRUE(got.min == expected.min && got.p1 == expected.p1 && got.median == expected.median &&
+                got.p99 == expected.p99 && got.max == expected.max)
+        << f;
+  }
 }
 
 TEST(ToleranceSpread, ZeroTolerancesGiveTheNominalFiguresEverywhere) {
@@ -258,15 +274,7 @@ TEST(ToleranceSpread, DesignsAreAnalysedAsTheBodePlotAnalysesThem) {
     EXPECT_EQ(s.analysed, analysed);
     EXPECT_EQ(s.pull_in_failures, pull_in);
     EXPECT_EQ(s.run_time_errors, errors);
-    for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-      if (IsDetectorFigure(kAll[f]) && DetectorGain(c.inputs.detector_type) == 0) continue;
-      const FigureSpread expected = SpreadOfValues(values[f]);
-      const FigureSpread& got = s.figures[f];
-      EXPECT_TRUE(got.min == expected.min && got.p1 == expected.p1 &&
-                  got.median == expected.median && got.p99 == expected.p99 &&
-                  got.max == expected.max)
-          << f;
-    }
+    ExpectSpreadsOf(values, c.inputs.detector_type, s);
   }
 }
 
@@ -472,15 +480,7 @@ TEST(ToleranceSpread, EveryDesignsFiguresAreThoseOfTheDesignAnalysedAlone) {
         errors += count;
       }
       EXPECT_EQ(s.analysed + s.pull_in_failures + errors, kDesigns);
-      for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-        if (IsDetectorFigure(kAll[f]) && !KnownDetector(c.inputs.detector_type)) continue;
-        const FigureSpread expected = SpreadOfValues(values[f]);
-        const FigureSpread& got = s.figures[f];
-        EXPECT_TRUE(got.min == expected.min && got.p1 == expected.p1 &&
-                    got.median == expected.median && got.p99 == expected.p99 &&
-                    got.max == expected.max)
-            << f;
-      }
+      ExpectSpreadsOf(values, c.inputs.detector_type, s);
     }
   }
 }

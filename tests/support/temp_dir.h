@@ -14,10 +14,16 @@
 
 namespace morva::testing {
 
-// All the bytes of a file; empty when it cannot be read.
+// All the bytes of a file; empty when it cannot be read. A file that opens
+// but fails as it is read (a directory, or a /proc entry of a process that
+// has just ended) throws from the stream's buffer, which counts as unread.
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 // Makes a file hold exactly `bytes`.

@@ -1,0 +1,620 @@
+// morva.analyze: the old design road of `morva analyze` for one design, or
+// for every design of numpy arrays broadcast together, on every core.
+
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cli/engine_options.h"
+#include "cli/engine_output.h"
+#include "design/analysis.h"
+#include "design/figures.h"
+#include "design/warnings.h"
+#include "platform/run_error.h"
+#include "plots/bode_drawing.h"
+#include "plots/design_runs.h"
+#include "plots/response_model.h"
+#include "plots/tolerance_spread.h"
+#include "python/batch_words.h"
+#include "python/bindings.h"
+#include "python/docstrings.h"
+#include "python/module_support.h"
+
+namespace morva::python {
+
+namespace {
+
+// The number options of analyze, in the order the command line lists them.
+struct NumberParam {
+  const char* keyword;
+  const char* option;
+  double EngineOptions::*field;
+  bool required;
+};
+constexpr NumberParam kParams[] = {
+    {"detector", "--detector", &EngineOptions::detector_type, true},
+    {"r1", "--r1", &EngineOptions::R1, true},
+    {"c1", "--c1", &EngineOptions::C1, true},
+    {"r2", "--r2", &EngineOptions::R2, true},
+    {"kv", "--kv", &EngineOptions::KV_hz_per_v, true},
+    {"kd", "--kd", &EngineOptions::KD, true},
+    {"ka", "--ka", &EngineOptions::KA, true},
+    {"ko", "--ko", &EngineOptions::KO, false},
+    {"n", "--n", &EngineOptions::N, true},
+    {"fr", "--fr", &EngineOptions::FR, true},
+};
+constexpr std::size_t kParamCount = std::size(kParams);
+constexpr int kWarningCodes[] = {kLowMarginWarning, kHighMarginWarning, kPullInWarning};
+constexpr std::size_t kWarningCount = std::size(kWarningCodes);
+
+// One design's arguments: the loop code and the numbers, with which of them
+// were given.
+struct Element {
+  float loop = kActiveLoop;
+  double numbers[kParamCount] = {};
+  bool given[kParamCount] = {};
+};
+
+EngineOptions OptionsOf(const Element& e) {
+  EngineOptions o;
+  o.command = EngineCommand::Analyze;
+  o.loop_type = e.loop;
+  for (std::size_t i = 0; i < kParamCount; ++i) {
+    if (e.given[i]) o.*(kParams[i].field) = e.numbers[i];
+  }
+  return o;
+}
+
+// What the command's checks take: every number finite, the detector one of
+// the six.
+bool Acceptable(const Element& e) {
+  for (std::size_t i = 0; i < kParamCount; ++i) {
+    if (!e.given[i]) {
+      if (kParams[i].required) return false;
+      continue;
+    }
+    if (!std::isfinite(e.numbers[i])) return false;
+  }
+  const double d = e.numbers[0];
+  return d >= 1 && d <= 6 && d == std::floor(d);
+}
+
+// The command's line for arguments its checks refuse.
+[[noreturn]] void Refuse(const Element& e, std::optional<std::string> loop_word = std::nullopt) {
+  std::vector<std::string> words = {"analyze", "--loop",
+                                    loop_word                ? *loop_word
+                                    : e.loop == kPassiveLoop ? "passive"
+                                                             : "active"};
+  for (std::size_t i = 0; i < kParamCount; ++i) {
+    if (!e.given[i]) continue;
+    words.push_back(kParams[i].option);
+    words.push_back(NumberWord(e.numbers[i]));
+  }
+  words.push_back("--json");
+  const std::optional<std::string> refused = RefusalOf(words);
+  RaiseValueError(refused ? *refused : "morva analyze: these arguments are refused");
+}
+
+// One design down the old design road; the run-time error's number, 0 when
+// none.
+struct Outcome {
+  int error = 0;
+  DesignRecord record;
+  DesignRun run;
+};
+
+void AnalyzeElement(const Element& e, Outcome& out) {
+  out.record = DesignRecord{};
+  out.error = 0;
+  try {
+    DesignFlags flags;
+    StoreInputs(OptionsOf(e), out.record);
+    out.run = RunOldDesign(out.record, flags);
+  } catch (const RunError& failure) {
+    out.error = failure.code;
+  }
+}
+
+// The names of the result, made once and kept for the module's life.
+struct Keys {
+  std::vector<py::object> figures;  // in the catalogue's order
+  py::object loop, detector, warnings, error, active, passive;
+  std::vector<py::object> warning_texts;  // of kWarningCodes
+};
+
+const Keys& TheKeys() {
+  static const Keys* keys = [] {
+    auto* k = new Keys;
+    const auto interned = [](std::string_view text) {
+      return py::reinterpret_steal<py::object>(
+          PyUnicode_InternFromString(std::string(text).c_str()));
+    };
+    for (const FigureInfo& f : FigureCatalogue()) k->figures.push_back(interned(f.name));
+    k->loop = interned("loop");
+    k->detector = interned("detector");
+    k->warnings = interned("warnings");
+    k->error = interned("error");
+    k->active = interned("active");
+    k->passive = interned("passive");
+    for (int code : kWarningCodes) k->warning_texts.push_back(py::str(WarningText(code)));
+    return k;
+  }();
+  return *keys;
+}
+
+std::size_t WarningIndex(int code) {
+  for (std::size_t i = 0; i < kWarningCount; ++i) {
+    if (kWarningCodes[i] == code) return i;
+  }
+  return 0;
+}
+
+void SetItem(py::dict& dict, const py::object& key, const py::handle value) {
+  if (PyDict_SetItem(dict.ptr(), key.ptr(), value.ptr()) != 0) throw py::error_already_set();
+}
+
+py::dict SingleResult(const Outcome& o) {
+  const Keys& k = TheKeys();
+  const DesignRecord& r = o.record;
+  py::dict d;
+  SetItem(d, k.loop, r.loop_type == kPassiveLoop ? k.passive : k.active);
+  SetItem(d, k.detector, py::int_(static_cast<int>(r.detector_type)));
+  const bool known = KnownDetector(r.detector_type);
+  const auto catalogue = FigureCatalogue();
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    const FigureInfo& f = catalogue[i];
+    if (IsComputed(f.id, o.run.figures_computed, known)) {
+      SetItem(d, k.figures[i], py::float_(JsonNumber(TypedValue(r, f.id))));
+    } else {
+      SetItem(d, k.figures[i], py::none());
+    }
+  }
+  py::list warnings;
+  for (int code : o.run.warnings) warnings.append(k.warning_texts[WarningIndex(code)]);
+  SetItem(d, k.warnings, warnings);
+  return d;
+}
+
+// An argument over the broadcast shape: a constant, or an array of doubles
+// read through its strides (0 along the axes it is broadcast over).
+struct ArrayArgument {
+  bool is_array = false;
+  py::array_t<double> array;  // with is_array only
+  double constant = 0;
+  std::vector<py::ssize_t> strides;
+};
+
+// The arrays' common shape, as numpy broadcasts them.
+std::vector<py::ssize_t> BroadcastShape(const std::vector<ArrayArgument*>& arrays) {
+  py::list shapes;
+  for (const ArrayArgument* a : arrays) shapes.append(a->array.attr("shape"));
+  const py::object numpy = py::module_::import("numpy");
+  const py::tuple shape = numpy.attr("broadcast_shapes")(*shapes);
+  std::vector<py::ssize_t> out;
+  for (const py::handle size : shape) out.push_back(size.cast<py::ssize_t>());
+  return out;
+}
+
+void SetStrides(ArrayArgument& a, const std::vector<py::ssize_t>& shape) {
+  const auto ndim = static_cast<py::ssize_t>(shape.size());
+  a.strides.assign(shape.size(), 0);
+  if (!a.is_array) return;
+  const py::ssize_t own = a.array.ndim();
+  for (py::ssize_t j = 0; j < ndim; ++j) {
+    const py::ssize_t axis = j - (ndim - own);
+    if (axis >= 0 && a.array.shape(axis) != 1) {
+      a.strides[static_cast<std::size_t>(j)] = a.array.strides(axis);
+    }
+  }
+}
+
+// Walks the flat indices [first, last) of the broadcast shape in C order,
+// keeping each argument's byte offset.
+class Walker {
+ public:
+  Walker(const std::vector<py::ssize_t>& shape, const std::vector<ArrayArgument*>& args,
+         py::ssize_t first)
+      : shape_(shape), args_(args), index_(shape.size(), 0), offsets_(args.size(), 0) {
+    py::ssize_t rest = first;
+    for (std::size_t j = shape.size(); j-- > 0;) {
+      index_[j] = rest % shape[j];
+      rest /= shape[j];
+    }
+    for (std::size_t a = 0; a < args.size(); ++a) {
+      for (std::size_t j = 0; j < shape.size(); ++j) offsets_[a] += index_[j] * args[a]->strides[j];
+    }
+  }
+  double Value(std::size_t a) const {
+    const ArrayArgument& arg = *args_[a];
+    if (!arg.is_array) return arg.constant;
+    return *reinterpret_cast<const double*>(reinterpret_cast<const char*>(arg.array.data()) +
+                                            offsets_[a]);
+  }
+  void Next() {
+    for (std::size_t j = shape_.size(); j-- > 0;) {
+      ++index_[j];
+      for (std::size_t a = 0; a < args_.size(); ++a) offsets_[a] += args_[a]->strides[j];
+      if (index_[j] < shape_[j] || j == 0) return;
+      for (std::size_t a = 0; a < args_.size(); ++a) {
+        offsets_[a] -= args_[a]->strides[j] * shape_[j];
+      }
+      index_[j] = 0;
+    }
+  }
+
+ private:
+  const std::vector<py::ssize_t>& shape_;
+  const std::vector<ArrayArgument*>& args_;
+  std::vector<py::ssize_t> index_;
+  std::vector<py::ssize_t> offsets_;
+};
+
+py::tuple ShapeTuple(const std::vector<py::ssize_t>& shape) {
+  py::tuple t(shape.size());
+  for (std::size_t i = 0; i < shape.size(); ++i) t[i] = py::int_(shape[i]);
+  return t;
+}
+
+// The block of an array analysis whose arrays have all gone, kept for the
+// next (under the interpreter's lock).
+SpreadWorkspace*& SpareWorkspace() {
+  static SpreadWorkspace* spare = nullptr;
+  return spare;
+}
+
+// Whether only R1, C1, R2, KV and KD differ between the designs, so that
+// the rows of the tolerance spread can take them.
+bool SharesAllButParts(const ArrayArgument& loop,
+                       const std::array<ArrayArgument, kParamCount>& numbers) {
+  if (loop.is_array) return false;
+  for (std::size_t p = 0; p < kParamCount; ++p) {
+    const auto field = kParams[p].field;
+    const bool part = field == &EngineOptions::R1 || field == &EngineOptions::C1 ||
+                      field == &EngineOptions::R2 || field == &EngineOptions::KV_hz_per_v ||
+                      field == &EngineOptions::KD;
+    if (numbers[p].is_array && !part) return false;
+  }
+  return true;
+}
+
+// The loop argument as codes: a str, or an array of them.
+ArrayArgument LoopArgument(const py::object& loop, std::optional<std::string>& refused_word) {
+  ArrayArgument out;
+  if (PyUnicode_Check(loop.ptr())) {
+    const std::string word = loop.cast<std::string>();
+    if (word != "active" && word != "passive") refused_word = word;
+    out.constant = word == "passive" ? kPassiveLoop : kActiveLoop;
+    return out;
+  }
+  const py::object numpy = py::module_::import("numpy");
+  const py::array given = numpy.attr("asarray")(loop);
+  const char kind = given.dtype().kind();
+  if (kind != 'U' && kind != 'O') {
+    throw py::type_error("loop wants \"active\" or \"passive\", or an array of them");
+  }
+  py::array_t<double> codes(std::vector<py::ssize_t>(given.shape(), given.shape() + given.ndim()));
+  double* code = codes.mutable_data();
+  for (const py::handle item : given.attr("ravel")()) {
+    if (!PyUnicode_Check(item.ptr())) {
+      throw py::type_error("loop wants \"active\" or \"passive\", or an array of them");
+    }
+    const std::string word = item.cast<std::string>();
+    if (word != "active" && word != "passive" && !refused_word) refused_word = word;
+    *code++ = word == "passive" ? kPassiveLoop : kActiveLoop;
+  }
+  out.array = std::move(codes);
+  out.is_array = true;
+  return out;
+}
+
+py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kParamCount>& values,
+                         const py::object& threads_given) {
+  const int threads = ThreadsOf(threads_given);
+  std::optional<std::string> refused_loop;
+  ArrayArgument loop_arg = LoopArgument(loop, refused_loop);
+  std::array<ArrayArgument, kParamCount> numbers;
+  Element first;  // the constants, and the first element of each array
+  first.loop = static_cast<float>(
+      loop_arg.is_array && loop_arg.array.size() > 0 ? *loop_arg.array.data() : loop_arg.constant);
+  for (std::size_t i = 0; i < kParamCount; ++i) {
+    if (values[i].is_none()) continue;
+    first.given[i] = true;
+    if (const std::optional<double> single = SingleNumber(values[i], kParams[i].keyword)) {
+      numbers[i].constant = *single;
+    } else {
+      auto array = py::array_t<double, py::array::forcecast>::ensure(values[i]);
+      if (!array) {
+        throw py::type_error(std::string(kParams[i].keyword) +
+                             " wants a number or an array of numbers");
+      }
+      numbers[i].array = std::move(array);
+      numbers[i].is_array = true;
+    }
+    first.numbers[i] = numbers[i].is_array
+                           ? (numbers[i].array.size() > 0 ? *numbers[i].array.data() : 0)
+                           : numbers[i].constant;
+  }
+  for (std::size_t i = 0; i < kParamCount; ++i) {
+    if (kParams[i].required && !first.given[i]) Refuse(first);
+  }
+  if (refused_loop) Refuse(first, refused_loop);
+
+  std::vector<ArrayArgument*> args = {&loop_arg};
+  std::vector<ArrayArgument*> arrays;
+  for (ArrayArgument& a : numbers) args.push_back(&a);
+  for (ArrayArgument* a : args) {
+    if (a->is_array) arrays.push_back(a);
+  }
+  const std::vector<py::ssize_t> shape = BroadcastShape(arrays);
+  for (ArrayArgument* a : args) SetStrides(*a, shape);
+  py::ssize_t count = 1;
+  for (py::ssize_t size : shape) count *= size;
+
+  const auto catalogue = FigureCatalogue();
+  // The figures and the detector types in one block of memory, in pages of
+  // 2 MiB where it is large (the spread's workspace), which the arrays keep
+  // until the last of them goes: a million designs then fault in a few
+  // dozen pages instead of thirty thousand.
+  SpreadWorkspace* workspace = std::exchange(SpareWorkspace(), nullptr);
+  if (workspace == nullptr) workspace = new SpreadWorkspace;
+  const py::capsule owner(workspace, [](void* kept) {
+    // The last block let go is kept for the next analysis, whose pages are
+    // then already there.
+    auto* done = static_cast<SpreadWorkspace*>(kept);
+    if (SpareWorkspace() == nullptr) {
+      SpareWorkspace() = done;
+    } else {
+      delete done;
+    }
+  });
+  float* block = workspace->Values((catalogue.size() + 1) * static_cast<std::size_t>(count));
+  std::vector<py::array_t<float>> figures;
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    figures.emplace_back(shape, block + i * static_cast<std::size_t>(count), owner);
+  }
+  py::array_t<float> detectors(shape, block + catalogue.size() * static_cast<std::size_t>(count),
+                               owner);
+  py::array_t<std::int32_t> errors(shape);
+  py::array_t<bool> passive(shape);
+  std::vector<py::array_t<bool>> warnings;
+  for (std::size_t i = 0; i < kWarningCount; ++i) warnings.emplace_back(shape);
+  std::vector<float*> figure_out;
+  for (auto& f : figures) figure_out.push_back(f.mutable_data());
+  std::vector<bool*> warning_out;
+  for (auto& w : warnings) warning_out.push_back(w.mutable_data());
+  float* detector_out = detectors.mutable_data();
+  std::int32_t* error_out = errors.mutable_data();
+  bool* passive_out = passive.mutable_data();
+
+  // The catalogue's answers, looked up once: which figures a run computed
+  // (by whether it computed the figures and knows the detector), and where
+  // the record holds each.
+  using Computed = std::vector<bool>;
+  Computed which[2][2];
+  for (int figures_computed = 0; figures_computed < 2; ++figures_computed) {
+    for (int known = 0; known < 2; ++known) {
+      for (const FigureInfo& f : catalogue) {
+        which[figures_computed][known].push_back(IsComputed(f.id, figures_computed, known));
+      }
+    }
+  }
+  std::vector<float DesignRecord::*> members;
+  for (const FigureInfo& f : catalogue) members.push_back(f.member);
+  const auto kv_index = static_cast<std::size_t>(FigureId::KV);
+
+  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  std::atomic<py::ssize_t> first_refused = count;
+  // Reads element i's arguments (the walker at i), writes what every road
+  // writes, and tells whether the command takes them.
+  const auto take = [&](Walker& walk, py::ssize_t i, Element& e) {
+    e.loop = static_cast<float>(walk.Value(0));
+    for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = walk.Value(p + 1);
+    passive_out[i] = e.loop == kPassiveLoop;
+    detector_out[i] = static_cast<float>(e.numbers[0]);
+    for (std::size_t w = 0; w < kWarningCount; ++w) warning_out[w][i] = false;
+    error_out[i] = 0;
+    if (Acceptable(e)) return true;
+    py::ssize_t seen = first_refused.load();
+    while (i < seen && !first_refused.compare_exchange_weak(seen, i)) {
+    }
+    for (float* f : figure_out) f[i] = kNone;
+    return false;
+  };
+  // Element i down the old design road, alone.
+  const auto alone = [&](py::ssize_t i, const Element& e, Outcome& o) {
+    AnalyzeElement(e, o);
+    error_out[i] = o.error;
+    const Computed& computed = which[o.run.figures_computed][KnownDetector(o.record.detector_type)];
+    for (std::size_t f = 0; f < catalogue.size(); ++f) {
+      figure_out[f][i] =
+          o.error == 0 && computed[f]
+              ? (f == kv_index ? TypedValue(o.record, FigureId::KV) : o.record.*members[f])
+              : kNone;
+    }
+    if (o.error == 0) {
+      for (int code : o.run.warnings) warning_out[WarningIndex(code)][i] = true;
+    }
+  };
+  const Element* common = nullptr;
+  DesignRecord common_record;
+  if (SharesAllButParts(loop_arg, numbers) && Acceptable(first)) {
+    try {
+      StoreInputs(OptionsOf(first), common_record);
+      common = &first;
+    } catch (const RunError&) {
+      // Every design fails the same way: each goes alone and says so.
+    }
+  }
+  {
+    const py::gil_scoped_release unlocked;
+    if (common == nullptr) {
+      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+        Walker walk(shape, args, from);
+        Element e = first;
+        Outcome o;
+        for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
+          if (take(walk, i, e)) alone(i, e, o);
+        }
+      });
+    } else {
+      // Designs that differ only in R1, C1, R2, KV and KD: a block of them at
+      // a time through the rows of the analysis (design/analysis.h), as they
+      // are stored; each design the rows analysed then gets what the old
+      // design road adds, the plot's gain-margin warnings and a sweep that
+      // cannot fail. Any other design goes down the road alone.
+      std::vector<RowFigure> analysed;
+      std::vector<std::size_t> given, rest;  // catalogue indices the rows give, and the others
+      for (std::size_t f = 0; f < catalogue.size(); ++f) {
+        if (RowComputes(catalogue[f].id)) {
+          analysed.push_back({catalogue[f].id, nullptr});
+          given.push_back(f);
+        } else {
+          rest.push_back(f);
+        }
+      }
+      bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
+      bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
+      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+        const auto n = static_cast<std::size_t>(to - from);
+        enum Road : unsigned char { kRow, kAlone, kRefused };
+        std::vector<unsigned char> road(n, kRow);
+        std::vector<unsigned char> doubtful(n, 0);
+        std::array<std::vector<float>, 5> parts;
+        for (std::vector<float>& part : parts) part.assign(n, 0.0f);
+        Walker walk(shape, args, from);
+        Element e = first;
+        DesignRecord stored;
+        for (std::size_t at = 0; at < n; ++at, walk.Next()) {
+          if (!take(walk, from + static_cast<py::ssize_t>(at), e)) {
+            road[at] = kRefused;
+            continue;
+          }
+          try {
+            StoreInputs(OptionsOf(e), stored);
+          } catch (const RunError&) {
+            road[at] = kAlone;
+            continue;
+          }
+          parts[0][at] = stored.R1;
+          parts[1][at] = stored.C1;
+          parts[2][at] = stored.R2;
+          parts[3][at] = stored.KV;
+          parts[4][at] = stored.KD;
+        }
+        std::vector<RowFigure> wanted = analysed;
+        for (std::size_t w = 0; w < wanted.size(); ++w) wanted[w].out = figure_out[given[w]] + from;
+        AnalyseRow(common_record, n,
+                   RowParts{parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(),
+                            parts[4].data()},
+                   wanted, doubtful.data());
+        Outcome o;
+        for (std::size_t at = 0; at < n; ++at) {
+          if (road[at] == kRefused) continue;
+          const py::ssize_t i = from + static_cast<py::ssize_t>(at);
+          if (road[at] == kRow && doubtful[at] == 0) {
+            DesignRecord r = common_record;
+            r.R1 = parts[0][at];
+            r.C1 = parts[1][at];
+            r.R2 = parts[2][at];
+            r.KV = parts[3][at];
+            r.KD = parts[4][at];
+            if (r.loop_type == kPassiveLoop) r.KO = 1;
+            for (const std::size_t f : given) r.*members[f] = figure_out[f][i];
+            r.BW = r.F3;
+            const SweepFrequencies* kept = KeptSweepFrequencies(DecadeExponentOf(r.BW));
+            if (kept && SweepCannotFail(SweepTermsOf(r, 0), *kept)) {
+              low_warning[i] = r.loop_type == kActiveLoop &&
+                               MarginWarning(kLowMarginWarning, r.gain_margin_lo).has_value();
+              high_warning[i] = MarginWarning(kHighMarginWarning, r.gain_margin_hi).has_value();
+              for (const std::size_t f : rest) {
+                figure_out[f][i] = f == kv_index ? TypedValue(r, FigureId::KV) : r.*members[f];
+              }
+              continue;
+            }
+          }
+          Walker at_i(shape, args, i);
+          e.loop = static_cast<float>(at_i.Value(0));
+          for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = at_i.Value(p + 1);
+          alone(i, e, o);
+        }
+      });
+    }
+  }
+  if (first_refused.load() < count) {
+    Walker walk(shape, args, first_refused.load());
+    Element e = first;
+    e.loop = static_cast<float>(walk.Value(0));
+    for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = walk.Value(p + 1);
+    Refuse(e);
+  }
+
+  const Keys& k = TheKeys();
+  py::dict d;
+  const py::object numpy = py::module_::import("numpy");
+  // One loop for all: a view of its word over the shape, not a copy a
+  // design.
+  SetItem(d, k.loop,
+          loop_arg.is_array
+              ? numpy.attr("where")(passive, k.passive, k.active)
+              : numpy.attr("broadcast_to")(
+                    numpy.attr("array")(loop_arg.constant == kPassiveLoop ? k.passive : k.active),
+                    ShapeTuple(shape)));
+  SetItem(d, k.detector, detectors);
+  for (std::size_t i = 0; i < catalogue.size(); ++i) SetItem(d, k.figures[i], figures[i]);
+  py::dict warning_arrays;
+  for (std::size_t w = 0; w < kWarningCount; ++w) {
+    SetItem(warning_arrays, k.warning_texts[w], warnings[w]);
+  }
+  SetItem(d, k.warnings, warning_arrays);
+  SetItem(d, k.error, errors);
+  return d;
+}
+
+py::object Analyze(const py::object& loop, const py::object& detector, const py::object& r1,
+                   const py::object& c1, const py::object& r2, const py::object& kv,
+                   const py::object& kd, const py::object& ka, const py::object& ko,
+                   const py::object& n, const py::object& fr, const py::object& threads) {
+  const std::array<py::object, kParamCount> values = {detector, r1, c1, r2, kv, kd, ka, ko, n, fr};
+  // One design: numbers and a str, nothing of numpy.
+  Element e;
+  bool single = PyUnicode_Check(loop.ptr());
+  for (std::size_t i = 0; single && i < kParamCount; ++i) {
+    if (values[i].is_none()) continue;
+    const std::optional<double> number = SingleNumber(values[i], kParams[i].keyword);
+    if (!number) {
+      single = false;
+    } else {
+      e.numbers[i] = *number;
+      e.given[i] = true;
+    }
+  }
+  if (!single) return AnalyzeArrays(loop, values, threads);
+  if (!threads.is_none()) ThreadsOf(threads);  // checked, though one design needs one thread
+  const std::string word = loop.cast<std::string>();
+  if (word != "active" && word != "passive") Refuse(e, word);
+  e.loop = word == "passive" ? kPassiveLoop : kActiveLoop;
+  if (!Acceptable(e)) Refuse(e);
+  Outcome o;
+  AnalyzeElement(e, o);
+  if (o.error != 0) RaiseDesignError(o.error);
+  return SingleResult(o);
+}
+
+}  // namespace
+
+void AddAnalyze(py::module_& m) {
+  m.def("analyze", &Analyze, py::kw_only(), py::arg("loop") = "active", py::arg("detector") = 1,
+        py::arg("r1") = py::none(), py::arg("c1") = py::none(), py::arg("r2") = py::none(),
+        py::arg("kv") = py::none(), py::arg("kd") = py::none(), py::arg("ka") = py::none(),
+        py::arg("ko") = 1, py::arg("n") = py::none(), py::arg("fr") = py::none(),
+        py::arg("threads") = py::none(), AnalyzeDoc());
+}
+
+}  // namespace morva::python

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/engine_options.h"
+
+// What the functions of the module share: the module's exception for a
+// run-time failure of the engine, Python values from the commands' JSON,
+// and the reading of a design and of single numbers from Python.
+namespace morva::python {
+
+namespace py = pybind11;
+
+// Made once by the module and kept for its life.
+void MakeDesignError(py::module_& module);
+
+// Raises morva.DesignError for run-time error `code`: str() is the batch
+// command's line "morva: error N: MESSAGE", .code the number, .message the
+// error screen's message.
+[[noreturn]] void RaiseDesignError(int code);
+
+// Raises ValueError with `line`.
+[[noreturn]] void RaiseValueError(const std::string& line);
+
+// The Python value of a JSON value: None, bool, int, float, str, list, dict.
+py::object PythonOf(const nlohmann::ordered_json& value);
+
+// A single number given from Python (an int, a float, or anything with
+// __float__ that is not an array), or none for an array-like value (a list,
+// a tuple, an object with ndim of 1 or more). Raises TypeError, naming the
+// argument, for anything else.
+std::optional<double> SingleNumber(py::handle value, const char* name);
+
+// The words of a number argument as the command line takes it: an integer
+// as its digits, any other number as NumberWord gives it.
+std::string WordOf(py::handle value, const char* name);
+
+// "active" or "passive" for a loop given as a str; TypeError otherwise.
+std::string LoopWordOf(py::handle value);
+
+// A design's words for a command that takes the options of analyze (the
+// components) or of synthesize (the wanted loop: bw, df, r2), from a
+// mapping of the keyword names or of a result's names (loop "active" and
+// detector 1 where it names none, as the functions take them); unchecked.
+enum class DesignRoad { Analyze, Synthesize };
+std::vector<std::string> DesignWordsOf(py::handle design, DesignRoad road);
+
+// One design as `morva analyze` takes it, from a mapping with the keyword
+// names of analyze (loop, detector, r1, ...) or the names of its result
+// (loop, detector, R1, ..., KV in Hz/V), so that a result can be handed
+// on: its words for the command line, checked by the command (ValueError
+// with its line where it refuses them), and the inputs they give.
+struct DesignArguments {
+  std::vector<std::string> words;  // without the command's name
+  EngineOptions options;
+};
+DesignArguments DesignOf(py::handle design);
+
+// A folder of its own in the temporary folder, made when a file is first
+// asked for and removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() = default;
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::filesystem::path File(const char* name);
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The file of a phase-noise profile for a command: a path as it is (str or
+// os.PathLike), or the points (offsets in Hz and L(f) in dBc/Hz: a pair of
+// sequences, or rows of two) written one point a line into `folder`, each
+// number as its shortest text. TypeError for anything else.
+std::string ProfileFile(const py::object& profile, const char* name, ScratchFolder& folder);
+
+// How many threads: every core for None, else a whole number from 1 to
+// 1024 (TypeError or ValueError otherwise).
+int ThreadsOf(const py::object& threads);
+
+// Runs work(first, last) over [0, count) in blocks, on up to `threads`
+// threads, the calling one among them (fewer where the system gives no
+// more). The first exception a block raised (memory running out) is raised
+// again once every thread has ended; the blocks after it are not run.
+template <typename Work>
+void InBlocks(py::ssize_t count, int threads, const Work& work) {
+  constexpr py::ssize_t kBlock = 2048;
+  const py::ssize_t blocks = (count + kBlock - 1) / kBlock;
+  threads = static_cast<int>(std::clamp<py::ssize_t>(threads, 1, std::max<py::ssize_t>(blocks, 1)));
+  std::atomic<py::ssize_t> next = 0;
+  std::exception_ptr failure;
+  std::mutex noting;
+  const auto run = [&] {
+    try {
+      for (py::ssize_t b = next++; b < blocks; b = next++) {
+        work(b * kBlock, std::min(count, (b + 1) * kBlock));
+      }
+    } catch (...) {
+      next = blocks;
+      const std::lock_guard lock(noting);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      pool.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  run();
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace morva::python
