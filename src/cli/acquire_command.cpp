@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/start_up.h"
@@ -132,8 +134,11 @@ void WriteTable(std::ostream& out, const DesignRecord& r, const AcquireOptions& 
         << RatioText(Ratio(limits->lock_in_limit_hz, r.FL), "FL") << "\n";
     out << "Lock-in, worst phase    " << NumberText(limits->lock_in_worst_hz) << " Hz"
         << RatioText(Ratio(limits->lock_in_worst_hz, r.FL), "FL") << "\n";
-    out << "Pull-in within " << NumberText(limits->duration_s) << " s "
-        << NumberText(limits->pull_in_limit_hz) << " Hz"
+    // The run's length is part of the label, which keeps the column of the
+    // two lines above.
+    std::string pull_in = "Pull-in within " + NumberText(limits->duration_s) + " s";
+    pull_in.resize(std::max<std::size_t>(pull_in.size() + 1, 24), ' ');
+    out << pull_in << NumberText(limits->pull_in_limit_hz) << " Hz"
         << RatioText(Ratio(limits->pull_in_limit_hz, r.FP), "FP") << "\n";
   }
 }

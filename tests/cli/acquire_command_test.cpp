@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "design/analysis.h"
 #include "plots/acquisition.h"
@@ -75,6 +76,26 @@ TEST(AcquireCommand, LimitsComeWithTheirRatiosToFlAndFp) {
   EXPECT_NEAR(l["pull_in_limit_hz"].get<float>(), FP, 0.05 * FP);
   EXPECT_LE(l["lock_in_worst_hz"].get<float>(), l["lock_in_limit_hz"].get<float>());
   EXPECT_FLOAT_EQ(l["pull_in_duration_s"].get<float>(), 1.0f);
+}
+
+// The table's three limit rows keep one column for their numbers, the
+// pull-in row's run length in its label included.
+TEST(AcquireCommand, TheLimitRowsOfTheTableShareAColumn) {
+  Args active = With(kPassive, {"--limits", "--ko", "100000"});
+  active[2] = "active";
+  const testing::Result result = CallWords(active);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream lines(result.out.substr(result.out.find("Limits found")));
+  std::string line;
+  std::getline(lines, line);
+  int rows = 0;
+  while (std::getline(lines, line) && !line.empty()) {
+    ++rows;
+    ASSERT_GT(line.size(), 24u) << line;
+    EXPECT_EQ(line[23], ' ') << line;
+    EXPECT_NE(line[24], ' ') << line;
+  }
+  EXPECT_EQ(rows, 3) << result.out;
 }
 
 // The series and the picture go to files; the table still to the output.
