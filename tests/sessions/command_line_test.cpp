@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/run_morva.h"
@@ -55,7 +56,17 @@ TEST(CommandLine, EndlessScriptEndsAtItsFirstBadToken) {
     EXPECT_EQ(run.status, 2);
     const std::string said = ReadFile(temp / "stderr.txt");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_TRUE(said.starts_with(std::string(device) + ":1: ")) << said;
+    // Random bytes may start with blanks or line ends before their first
+    // token, so only the zeros name line 1 for sure.
+    const std::string where = std::string(device) + ":";
+    ASSERT_TRUE(said.starts_with(where)) << said;
+    const std::size_t line_end = said.find(": ", where.size());
+    ASSERT_NE(line_end, std::string::npos) << said;
+    const std::string line = said.substr(where.size(), line_end - where.size());
+    EXPECT_TRUE(!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) << said;
+    if (std::string_view(device) == "/dev/zero") {
+      EXPECT_EQ(line, "1") << said;
+    }
     EXPECT_LE(said.size(), 200u) << said;
     EXPECT_LE(run.peak_rss_kb, missing.peak_rss_kb + 16 * 1024) << "kB at the peak";
   }
