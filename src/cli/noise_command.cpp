@@ -166,12 +166,6 @@ Json DesignPartsJson(const DesignRecord& r) {
           {"R2", FloatJson(r.R2)}};
 }
 
-std::string Notes(const LoopNoise& n) {
-  std::string what;
-  for (const std::string& name : n.cut_to) what += (what.empty() ? "" : " and ") + name;
-  return what;
-}
-
 void WriteTableOf(std::ostream& out, const LoopNoise& n) {
   char line[160];
   const std::pair<const char*, const NoiseContribution*> parts[] = {
@@ -253,8 +247,7 @@ int RunNoise(const NoiseOptions& o, const CLI::App& app, std::ostream& out, std:
           "the band " + HertzText(from) + " to " + HertzText(to) + " lies outside the profiles");
     }
     std::vector<std::string> notes;
-    if (!noise->cut_to.empty())
-      notes.push_back(CutNote(Notes(*noise), noise->from_hz, noise->to_hz));
+    if (!noise->cut_to.empty()) notes.push_back(CutNote(*noise));
 
     std::optional<NoiseOptimum> optimum;
     if (o.optimum) {

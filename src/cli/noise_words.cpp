@@ -33,6 +33,12 @@ std::string CutNote(const std::string& what, double from_hz, double to_hz) {
          ", the range of " + what;
 }
 
+std::string CutNote(const LoopNoise& noise) {
+  std::string what;
+  for (const std::string& name : noise.cut_to) what += (what.empty() ? "" : " and ") + name;
+  return CutNote(what, noise.from_hz, noise.to_hz);
+}
+
 std::optional<std::string> BandProblem(std::optional<double> from_hz, std::optional<double> to_hz) {
   if (from_hz && !(*from_hz > 0)) return "option --from wants a frequency above 0 Hz";
   if (to_hz && !(*to_hz > 0)) return "option --to wants a frequency above 0 Hz";

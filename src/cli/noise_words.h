@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "design/loop_noise.h"
 #include "design/phase_noise.h"
 
 namespace CLI {
@@ -22,6 +23,10 @@ std::string HertzText(double hz);
 
 // "the band is cut to 10 Hz to 1 MHz, the range of WHAT".
 std::string CutNote(const std::string& what, double from_hz, double to_hz);
+
+// The same note for an output noise whose band was cut to its profiles,
+// WHAT naming each of them ("the reference and the VCO profile").
+std::string CutNote(const LoopNoise& noise);
 
 // What is wrong with a band as typed: an edge not above 0, or the lower
 // one not below the upper one.

@@ -295,12 +295,7 @@ int RunTolerance(const ToleranceOptions& o, const CLI::App& app, std::ostream& o
     }
     out << text.str();
     if (spread.nominal_noise && !spread.nominal_noise->cut_to.empty()) {
-      std::string what;
-      for (const std::string& name : spread.nominal_noise->cut_to) {
-        what += (what.empty() ? "" : " and ") + name;
-      }
-      err << "morva tolerance: note: "
-          << CutNote(what, spread.nominal_noise->from_hz, spread.nominal_noise->to_hz) << "\n";
+      err << "morva tolerance: note: " << CutNote(*spread.nominal_noise) << "\n";
     }
   } catch (const RunError& failure) {
     return RunTimeFailure(err, failure.code);
