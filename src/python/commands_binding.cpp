@@ -22,29 +22,6 @@ namespace morva::python {
 
 namespace {
 
-// `morva WORDS... --json` as Python values, or its refusal or failure
-// raised.
-py::object JsonOfCommand(std::vector<std::string> words) {
-  words.push_back("--json");
-  const CommandResult result = RunCommand(words);
-  if (result.status == 2) RaiseValueError(result.problem);
-  if (result.status == 3) RaiseDesignError(result.error_code);
-  if (result.status != 0) RaiseValueError(result.problem);
-  return PythonOf(nlohmann::ordered_json::parse(result.output));
-}
-
-bool FlagOf(const py::object& value, const char* name) {
-  if (!PyBool_Check(value.ptr())) throw py::type_error(std::string(name) + " wants True or False");
-  return value.ptr() == Py_True;
-}
-
-void AddNumber(std::vector<std::string>& words, const char* option, const py::object& value,
-               const char* name) {
-  if (value.is_none()) return;
-  words.push_back(option);
-  words.push_back(WordOf(value, name));
-}
-
 void AddWord(std::vector<std::string>& words, const char* option, const py::object& value,
              const char* name) {
   if (value.is_none()) return;
@@ -138,15 +115,7 @@ py::object Tolerance(const py::object& design, const py::object& r_tol, const py
   AddNumber(words, "--seed", seed, "seed");
   AddNumber(words, "--threads", threads, "threads");
   ScratchFolder folder;
-  if (!ref_noise.is_none()) {
-    words.insert(words.end(), {"--ref-noise", ProfileFile(ref_noise, "ref_noise", folder)});
-  }
-  if (!vco_noise.is_none()) {
-    words.insert(words.end(), {"--vco-noise", ProfileFile(vco_noise, "vco_noise", folder)});
-  }
-  AddNumber(words, "--floor", floor, "floor");
-  AddNumber(words, "--from", from_hz, "from_hz");
-  AddNumber(words, "--to", to_hz, "to_hz");
+  AddNoiseSources(words, ref_noise, vco_noise, floor, from_hz, to_hz, folder);
   const bool want_raw = FlagOf(raw, "raw");
   py::object json = JsonOfCommand(words);
   if (!want_raw) return json;

@@ -271,4 +271,39 @@ DesignArguments DesignOf(py::handle design) {
   return out;
 }
 
+void AddNumber(std::vector<std::string>& words, const char* option, const py::object& value,
+               const char* name) {
+  if (value.is_none()) return;
+  words.push_back(option);
+  words.push_back(WordOf(value, name));
+}
+
+bool FlagOf(const py::object& value, const char* name) {
+  if (!PyBool_Check(value.ptr())) throw py::type_error(std::string(name) + " wants True or False");
+  return value.ptr() == Py_True;
+}
+
+py::object JsonOfCommand(std::vector<std::string> words) {
+  words.push_back("--json");
+  const CommandResult result = RunCommand(words);
+  if (result.status == 2) RaiseValueError(result.problem);
+  if (result.status == 3) RaiseDesignError(result.error_code);
+  if (result.status != 0) RaiseValueError(result.problem);
+  return PythonOf(nlohmann::ordered_json::parse(result.output));
+}
+
+void AddNoiseSources(std::vector<std::string>& words, const py::object& ref_noise,
+                     const py::object& vco_noise, const py::object& floor,
+                     const py::object& from_hz, const py::object& to_hz, ScratchFolder& folder) {
+  if (!ref_noise.is_none()) {
+    words.insert(words.end(), {"--ref-noise", ProfileFile(ref_noise, "ref_noise", folder)});
+  }
+  if (!vco_noise.is_none()) {
+    words.insert(words.end(), {"--vco-noise", ProfileFile(vco_noise, "vco_noise", folder)});
+  }
+  AddNumber(words, "--floor", floor, "floor");
+  AddNumber(words, "--from", from_hz, "from_hz");
+  AddNumber(words, "--to", to_hz, "to_hz");
+}
+
 }  // namespace morva::python

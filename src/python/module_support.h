@@ -88,6 +88,25 @@ class ScratchFolder {
 // number as its shortest text. TypeError for anything else.
 std::string ProfileFile(const py::object& profile, const char* name, ScratchFolder& folder);
 
+// `OPTION VALUE` added to a command's words, unless the value is None
+// (the value's text as WordOf reads it).
+void AddNumber(std::vector<std::string>& words, const char* option, const py::object& value,
+               const char* name);
+
+// A flag argument: True or False, TypeError for anything else.
+bool FlagOf(const py::object& value, const char* name);
+
+// `morva WORDS... --json` as Python values, or its refusal (ValueError)
+// or run-time failure (DesignError) raised.
+py::object JsonOfCommand(std::vector<std::string> words);
+
+// The noise sources that `noise` and `tolerance` take, as their options:
+// the two profiles (written into `folder` when given as points), the
+// detector floor and the band, each left out when None.
+void AddNoiseSources(std::vector<std::string>& words, const py::object& ref_noise,
+                     const py::object& vco_noise, const py::object& floor,
+                     const py::object& from_hz, const py::object& to_hz, ScratchFolder& folder);
+
 // How many threads: every core for None, else a whole number from 1 to
 // 1024 (TypeError or ValueError otherwise).
 int ThreadsOf(const py::object& threads);

@@ -26,29 +26,6 @@ namespace morva::python {
 
 namespace {
 
-void AddNumber(std::vector<std::string>& words, const char* option, const py::object& value,
-               const char* name) {
-  if (value.is_none()) return;
-  words.push_back(option);
-  words.push_back(WordOf(value, name));
-}
-
-bool FlagOf(const py::object& value, const char* name) {
-  if (!PyBool_Check(value.ptr())) throw py::type_error(std::string(name) + " wants True or False");
-  return value.ptr() == Py_True;
-}
-
-// `morva WORDS... --json` as Python values, or its refusal or failure
-// raised.
-py::object JsonOfCommand(std::vector<std::string> words) {
-  words.push_back("--json");
-  const CommandResult result = RunCommand(words);
-  if (result.status == 2) RaiseValueError(result.problem);
-  if (result.status == 3) RaiseDesignError(result.error_code);
-  if (result.status != 0) RaiseValueError(result.problem);
-  return PythonOf(nlohmann::ordered_json::parse(result.output));
-}
-
 // The points of the output, a list of objects of numbers, as one float32
 // array of each name (NaN for a null).
 py::dict ColumnsOf(const py::list& points) {
@@ -149,15 +126,7 @@ py::object Noise(const py::object& design, const py::object& ref_noise, const py
   const std::vector<std::string> design_words =
       DesignWordsOf(design, search ? DesignRoad::Synthesize : DesignRoad::Analyze);
   words.insert(words.end(), design_words.begin(), design_words.end());
-  if (!ref_noise.is_none()) {
-    words.insert(words.end(), {"--ref-noise", ProfileFile(ref_noise, "ref_noise", folder)});
-  }
-  if (!vco_noise.is_none()) {
-    words.insert(words.end(), {"--vco-noise", ProfileFile(vco_noise, "vco_noise", folder)});
-  }
-  AddNumber(words, "--floor", floor, "floor");
-  AddNumber(words, "--from", from_hz, "from_hz");
-  AddNumber(words, "--to", to_hz, "to_hz");
+  AddNoiseSources(words, ref_noise, vco_noise, floor, from_hz, to_hz, folder);
   if (search) words.push_back("--optimum");
   if (adjust) words.push_back("--adjust-gains");
   py::dict result = JsonOfCommand(words);
