@@ -302,6 +302,21 @@ bool Any(const Bits& lanes) {
   return any != 0;
 }
 
+#if defined(MORVA_WIDE_LANES)
+// Four floats widened to doubles in one instruction of the 256-bit vectors
+// (GCC builds the generic conversion as two halves through memory). Called
+// only from the rows built for them, into which it is inlined.
+__attribute__((target("avx2"))) inline Row WidenOnVectors(const lanes::FloatRow& x) {
+#if defined(__clang__)
+  return __builtin_convertvector(x, Row);
+#else
+  return __builtin_ia32_cvtps2pd256(x);
+#endif
+}
+#else
+Row WidenOnVectors(const lanes::FloatRow& x);  // never called: no wide rows are built
+#endif
+
 // A value of the library's arctangent, logarithm or exponential of a row,
 // or one formed from it, known only to lie from `low` to `high`: taken on
 // the processor's vectors, which may differ from the library in the last
@@ -432,7 +447,12 @@ struct Mark {
   // value that rounds down to it pass).
   Row Rounded(const Row& x) {
     Flag(~(Abs(x) <= kLargestFloat));
-    return __builtin_convertvector(__builtin_convertvector(x, lanes::FloatRow), Row);
+    const lanes::FloatRow narrow = __builtin_convertvector(x, lanes::FloatRow);
+    if constexpr (kWide) {
+      return WidenOnVectors(narrow);
+    } else {
+      return __builtin_convertvector(narrow, Row);
+    }
   }
   template <typename A>
   Row Store(const A& value) {
