@@ -1,8 +1,10 @@
 #include "plots/response_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "design/checked_math.h"
@@ -262,9 +264,10 @@ inline bool CannotFail(double T1, double T2, double K, double KO, double K_over_
   // and for the stored filter and denominator that later steps take.
   constexpr double kHighest = std::numeric_limits<float>::max() / 4.0;
   constexpr double kLowest = 1e-37;  // a normal float, far above the smallest one
-  const auto safe = [&](double low, double high) { return low >= kLowest && high <= kHighest; };
-  bool holds = T1 != 0 && KO > 0 && K > 0 && closed_loop_gain > 0;
-  holds &= w_low > 0 && w_high >= w_low;
+  // (The tests are joined with & rather than &&, which would branch.)
+  const auto safe = [&](double low, double high) { return (low >= kLowest) & (high <= kHighest); };
+  bool holds = (T1 != 0) & (KO > 0) & (K > 0) & (closed_loop_gain > 0);
+  holds &= (w_low > 0) & (w_high >= w_low);
   const auto lead = [&](double w) { return std::sqrt(1.0 + (w * T2) * (w * T2)); };
   const auto filter = [&](double w) {
     return KO * lead(w) / std::sqrt(1.0 + (w * KO * T1) * (w * KO * T1));
@@ -300,13 +303,23 @@ inline bool CannotFail(double T1, double T2, double K, double KO, double K_over_
 // processor's 256-bit vectors.
 inline void CannotFailRow(std::size_t count, float KO, const SweepRow& row,
                           unsigned char* cannot_fail) {
+  // The row's pointers held apart from the answers, which could otherwise
+  // be stored over them (as bytes may be) and so be read again each design.
+  const float* const T1s = row.T1;
+  const float* const T2s = row.T2;
+  const float* const Ks = row.K;
+  const float* const w_lows = row.w_low;
+  const float* const w_highs = row.w_high;
   for (std::size_t i = 0; i < count; ++i) {
-    const double T1 = row.T1[i];
-    const double K = row.K[i];
-    // As SweepTermsOf forms K/T1 and, unscaled, the closed-loop gain.
-    const double K_over_T1 = T1 != 0 ? K / T1 : 0.0;
+    const double T1 = T1s[i];
+    const double K = Ks[i];
+    // As SweepTermsOf forms K/T1 and, unscaled, the closed-loop gain: 0
+    // where T1 is 0. The quotient is formed either way and masked, so that
+    // the loop does not branch.
+    const std::uint64_t keep = T1 != 0 ? ~std::uint64_t{0} : 0;
+    const double K_over_T1 = std::bit_cast<double>(std::bit_cast<std::uint64_t>(K / T1) & keep);
     cannot_fail[i] =
-        CannotFail(T1, row.T2[i], K, KO, K_over_T1, K_over_T1, row.w_low[i], row.w_high[i]) ? 1 : 0;
+        CannotFail(T1, T2s[i], K, KO, K_over_T1, K_over_T1, w_lows[i], w_highs[i]) ? 1 : 0;
   }
 }
 
