@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -340,6 +343,82 @@ void Gather(const ArrayArgument& a, const std::vector<py::ssize_t>& shape, py::s
   }
 }
 
+// The floats in their order as unsigned keys: -inf lowest, +inf highest
+// (the NaNs outside them), so that a bisection can run over them.
+std::uint32_t KeyOf(float x) {
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+float FloatOf(std::uint32_t key) {
+  return std::bit_cast<float>((key & 0x80000000u) != 0 ? key & 0x7FFFFFFFu : ~key);
+}
+
+// The least float from `low` up to `high` at which `reached` holds, for a
+// test that fails below some value and holds from it on; +inf where it
+// holds nowhere up to `high`.
+template <typename Test>
+float LeastReaching(float low, float high, const Test& reached) {
+  if (reached(low)) return low;
+  if (!reached(high)) return std::numeric_limits<float>::infinity();
+  std::uint32_t below = KeyOf(low);
+  std::uint32_t at = KeyOf(high);
+  while (at - below > 1) {
+    const std::uint32_t middle = below + (at - below) / 2;
+    (reached(FloatOf(middle)) ? at : below) = middle;
+  }
+  return FloatOf(at);
+}
+
+// The gain-margin test of a row of designs as a comparison: MarginWarning
+// warns of a margin below a limit (design/warnings.h), which is found once
+// from it. A margin warns when it is below the limit of its code.
+float MarginLimit(int code) {
+  return LeastReaching(-std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::infinity(),
+                       [code](float margin) { return !MarginWarning(code, margin).has_value(); });
+}
+
+// The first and last angular frequency of the sweep that the plot draws for
+// a bandwidth (KeptSweepFrequencies of DecadeExponentOf), by comparisons for
+// a row of bandwidths: the decade exponent counts the digits of the integer
+// part, so it grows with a bandwidth that is not negative, and the least
+// bandwidth of each exponent is found once from DecadeExponentOf itself.
+class SweepWindows {
+ public:
+  SweepWindows() {
+    for (int D = 1; D <= kLast + 1; ++D) {
+      least_[static_cast<std::size_t>(D)] =
+          LeastReaching(0.0f, std::numeric_limits<float>::max(),
+                        [D](float bw) { return DecadeExponentOf(bw) >= D; });
+    }
+    for (int D = 1; D <= kLast; ++D) {
+      const SweepFrequencies* kept = KeptSweepFrequencies(D);
+      if (kept != nullptr)
+        windows_[static_cast<std::size_t>(D)] = {kept->w.front(), kept->w.back()};
+    }
+  }
+
+  // The window for bandwidth `bw`, or none where no table is kept for its
+  // decade exponent.
+  std::optional<std::pair<float, float>> Of(float bw) const {
+    if (!(bw >= 0 && bw <= std::numeric_limits<float>::max())) return Asked(bw);
+    int D = 0;
+    for (int d = 1; d <= kLast + 1; ++d) D += bw >= least_[static_cast<std::size_t>(d)] ? 1 : 0;
+    if (D < 1 || D > kLast) return Asked(bw);
+    return windows_[static_cast<std::size_t>(D)];
+  }
+
+ private:
+  static constexpr int kLast = 9;  // the highest exponent whose frequencies are kept
+  static std::optional<std::pair<float, float>> Asked(float bw) {
+    const SweepFrequencies* kept = KeptSweepFrequencies(DecadeExponentOf(bw));
+    if (kept == nullptr) return std::nullopt;
+    return std::pair{kept->w.front(), kept->w.back()};
+  }
+  std::array<float, kLast + 2> least_{};
+  std::array<std::optional<std::pair<float, float>>, kLast + 1> windows_{};
+};
+
 py::tuple ShapeTuple(const std::vector<py::ssize_t>& shape) {
   py::tuple t(shape.size());
   for (std::size_t i = 0; i < shape.size(); ++i) t[i] = py::int_(shape[i]);
@@ -591,6 +670,9 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
     const auto figure_of = [&](FigureId id) { return figure_out[static_cast<std::size_t>(id)]; };
     const bool passive_flag = !active;
     const auto detector_value = static_cast<float>(first.numbers[0]);
+    static const SweepWindows windows;
+    static const float low_limit = MarginLimit(kLowMarginWarning);
+    static const float high_limit = MarginLimit(kHighMarginWarning);
     bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
     bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
     const py::gil_scoped_release unlocked;
@@ -655,14 +737,14 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
       std::vector<float> w_low(n, 0.0f), w_high(n, 0.0f);
       for (std::size_t at = 0; at < n; ++at) {
         if (road[at] != kRow) continue;
-        const SweepFrequencies* kept =
-            doubtful[at] == 0 ? KeptSweepFrequencies(DecadeExponentOf(bandwidth[at])) : nullptr;
-        if (kept == nullptr) {
+        const auto window = doubtful[at] == 0 ? windows.Of(bandwidth[at])
+                                              : std::optional<std::pair<float, float>>();
+        if (!window) {
           road[at] = kAlone;
           continue;
         }
-        w_low[at] = kept->w.front();
-        w_high[at] = kept->w.back();
+        w_low[at] = window->first;
+        w_high[at] = window->second;
       }
       std::vector<unsigned char> cannot_fail(n);
       SweepsCannotFail(n, shared.KO,
@@ -680,8 +762,8 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
           continue;
         }
         if (road[at] == kRow && cannot_fail[at] != 0) {
-          low_warning[i] = active && MarginWarning(kLowMarginWarning, low_margin[at]).has_value();
-          high_warning[i] = MarginWarning(kHighMarginWarning, high_margin[at]).has_value();
+          low_warning[i] = active && low_margin[at] < low_limit;
+          high_warning[i] = high_margin[at] < high_limit;
           continue;
         }
         Walker at_i(shape, args, i);
