@@ -6,12 +6,12 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cli/engine_options.h"
@@ -111,6 +111,16 @@ void AddNoiseSources(std::vector<std::string>& words, const py::object& ref_nois
 // 1024 (TypeError or ValueError otherwise).
 int ThreadsOf(const py::object& threads);
 
+// Runs `job` on the calling thread and on up to `helpers` more threads at
+// the same time, and returns once every one of them has returned from it;
+// `job` must not throw. The threads are kept from one call to the next,
+// waiting without using the processor, so that a call starts its helpers in
+// microseconds instead of making them (a child process after fork makes its
+// own). While they serve another caller, or for more helpers than the
+// machine has cores, threads are made for the call and ended after it, as
+// many as the system gives.
+void RunTogether(int helpers, const std::function<void()>& job);
+
 // Runs work(first, last) over [0, count) in blocks, on up to `threads`
 // threads, the calling one among them (fewer where the system gives no
 // more). The first exception a block raised (memory running out) is raised
@@ -123,7 +133,7 @@ void InBlocks(py::ssize_t count, int threads, const Work& work) {
   std::atomic<py::ssize_t> next = 0;
   std::exception_ptr failure;
   std::mutex noting;
-  const auto run = [&] {
+  const std::function<void()> run = [&] {
     try {
       for (py::ssize_t b = next++; b < blocks; b = next++) {
         work(b * kBlock, std::min(count, (b + 1) * kBlock));
@@ -134,16 +144,11 @@ void InBlocks(py::ssize_t count, int threads, const Work& work) {
       if (!failure) failure = std::current_exception();
     }
   };
-  std::vector<std::thread> pool;
-  for (int i = 1; i < threads; ++i) {
-    try {
-      pool.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;
-    }
+  if (threads == 1) {
+    run();
+  } else {
+    RunTogether(threads - 1, run);
   }
-  run();
-  for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
 }
 
