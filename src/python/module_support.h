@@ -123,11 +123,14 @@ void RunTogether(int helpers, const std::function<void()>& job);
 
 // Runs work(first, last) over [0, count) in blocks, on up to `threads`
 // threads, the calling one among them (fewer where the system gives no
-// more). The first exception a block raised (memory running out) is raised
-// again once every thread has ended; the blocks after it are not run.
+// more). The blocks shrink towards the end, so that the threads finish at
+// nearly the same time. The first exception a block raised (memory running
+// out) is raised again once every thread has ended; the blocks after it are
+// not run.
 template <typename Work>
 void InBlocks(py::ssize_t count, int threads, const Work& work) {
   constexpr py::ssize_t kBlock = 2048;
+  constexpr py::ssize_t kLeast = 256;
   const py::ssize_t blocks = (count + kBlock - 1) / kBlock;
   threads = static_cast<int>(std::clamp<py::ssize_t>(threads, 1, std::max<py::ssize_t>(blocks, 1)));
   std::atomic<py::ssize_t> next = 0;
@@ -135,11 +138,18 @@ void InBlocks(py::ssize_t count, int threads, const Work& work) {
   std::mutex noting;
   const std::function<void()> run = [&] {
     try {
-      for (py::ssize_t b = next++; b < blocks; b = next++) {
-        work(b * kBlock, std::min(count, (b + 1) * kBlock));
+      py::ssize_t from = next.load();
+      while (true) {
+        py::ssize_t size = 0;
+        do {
+          if (from >= count) return;
+          size = std::clamp<py::ssize_t>((count - from) / (4 * threads), kLeast, kBlock);
+        } while (!next.compare_exchange_weak(from, from + size));
+        work(from, std::min(count, from + size));
+        from = next.load();
       }
     } catch (...) {
-      next = blocks;
+      next = count;
       const std::lock_guard lock(noting);
       if (!failure) failure = std::current_exception();
     }
