@@ -26,6 +26,15 @@
 #include "plots/draw_stream.h"
 #include "plots/spread_jitter.h"
 
+// A function built for the processor's 256-bit vectors beside its plain
+// build, the one to run chosen when the program starts; only for
+// functions whose result does not depend on the build (whole numbers).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MORVA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define MORVA_VECTOR_CLONES
+#endif
+
 namespace morva {
 
 namespace {
@@ -109,6 +118,7 @@ int AnalyseAlone(const DesignRecord& common, const RowParts& parts, std::size_t 
 // What one thread keeps for the designs it analyses, a block at a time.
 struct Scratch {
   std::vector<std::uint64_t> draws = std::vector<std::uint64_t>(kBlock * kDrawsPerDesign);
+  std::vector<float> drawn = std::vector<float>(kBlock * kDrawsPerDesign);
   std::array<std::vector<float>, kDrawsPerDesign> parts;
   std::vector<unsigned char> doubtful = std::vector<unsigned char>(kBlock);
   std::vector<int> outcomes = std::vector<int>(kBlock);
@@ -158,6 +168,32 @@ double Uniform(std::uint64_t output) {
   return static_cast<double>(output >> 11) * 0x1.0p-53;
 }
 
+// The parts of designs from their draws, in the order drawn (part p of
+// design i from draws[i * kDrawsPerDesign + p]): draws in groups of 20,
+// four designs' worth, so that the same place in every group has the same
+// part and the work runs on the processor's vectors.
+MORVA_VECTOR_CLONES void DrawnParts(const std::uint64_t* draws, std::size_t count,
+                                    const float (&nominal)[kDrawsPerDesign],
+                                    const double (&percent)[kDrawsPerDesign], float* out) {
+  constexpr std::size_t kGroup = 4 * kDrawsPerDesign;
+  double base[kGroup];
+  double scale[kGroup];
+  for (std::size_t k = 0; k < kGroup; ++k) {
+    base[k] = nominal[k % kDrawsPerDesign];
+    scale[k] = percent[k % kDrawsPerDesign] / 100.0;
+  }
+  std::size_t j = 0;
+  for (; j + kGroup <= count; j += kGroup) {
+    for (std::size_t k = 0; k < kGroup; ++k) {
+      out[j + k] =
+          static_cast<float>(base[k] * (1.0 + scale[k] * (2.0 * Uniform(draws[j + k]) - 1.0)));
+    }
+  }
+  for (std::size_t k = 0; j < count; ++j, ++k) {
+    out[j] = static_cast<float>(base[k] * (1.0 + scale[k] * (2.0 * Uniform(draws[j]) - 1.0)));
+  }
+}
+
 // Draws the next `count` designs of the spread from `stream` and analyses
 // them: the figures of design i to figures[f].out[i] (NaN where it was not
 // analysed), its outcome to scratch.outcomes[i]. Each part is drawn
@@ -173,17 +209,13 @@ void DrawAndAnalyse(const DesignRecord& inputs, const Tolerances& t, DrawStream&
                                            t.KD_percent};
   int* outcomes = scratch.outcomes.data();
   std::fill_n(outcomes, count, kDesignAnalysed);
-  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
-    float* part = scratch.parts[p].data();
-    const std::uint64_t* draw = scratch.draws.data() + p;
-    for (std::size_t i = 0; i < count; ++i) {
-      const double u = Uniform(draw[i * kDrawsPerDesign]);
-      part[i] = static_cast<float>(nominal[p] * (1.0 + percent[p] / 100.0 * (2.0 * u - 1.0)));
-    }
-  }
+  float* drawn = scratch.drawn.data();
+  DrawnParts(scratch.draws.data(), count * kDrawsPerDesign, nominal, percent, drawn);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
-      if (std::isinf(scratch.parts[p][i])) outcomes[i] = err::kOverflow;
+      const float part = drawn[i * kDrawsPerDesign + p];
+      scratch.parts[p][i] = part;
+      if (std::isinf(part)) outcomes[i] = err::kOverflow;
     }
   }
   AnalyseSpan(inputs, count, scratch.Parts(), figures, outcomes, scratch);
@@ -244,6 +276,24 @@ struct KeyRange {
     high = std::max(high, other.high);
   }
 };
+
+// The range of the keys of `count` values. As signed numbers, the bits of
+// a value with all but the sign flipped where the sign is set order as the
+// keys do, so the smallest and largest are found on the processor's
+// vectors, the widest it has.
+MORVA_VECTOR_CLONES KeyRange RangeOfKeys(const float* values, std::size_t count) {
+  if (count == 0) return {};
+  std::int32_t low = std::numeric_limits<std::int32_t>::max();
+  std::int32_t high = std::numeric_limits<std::int32_t>::min();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto bits = std::bit_cast<std::int32_t>(values[i]);
+    const std::int32_t ordered = bits ^ ((bits >> 31) & 0x7FFFFFFF);
+    low = std::min(low, ordered);
+    high = std::max(high, ordered);
+  }
+  return {static_cast<std::uint32_t>(low) ^ 0x80000000u,
+          static_cast<std::uint32_t>(high) ^ 0x80000000u};
+}
 
 // Fewer keys than this are simply sorted.
 constexpr std::size_t kSortBelow = 2048;
@@ -686,15 +736,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     }
     passed[b] = kept;
     for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-      const float* v = values[f] + first;
-      std::uint32_t low = 0xFFFFFFFFu;
-      std::uint32_t high = 0;
-      for (std::size_t i = 0; i < kept; ++i) {
-        const std::uint32_t key = KeyOf(v[i]);
-        low = std::min(low, key);
-        high = std::max(high, key);
-      }
-      ranges[b][f] = {low, high};
+      ranges[b][f] = RangeOfKeys(values[f] + first, kept);
     }
     designs_done.fetch_add(count, std::memory_order_relaxed);
   };
