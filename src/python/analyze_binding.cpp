@@ -751,19 +751,31 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
                        SweepRow{figure_of(FigureId::T1) + from, figure_of(FigureId::T2) + from,
                                 figure_of(FigureId::K) + from, w_low.data(), w_high.data()},
                        cannot_fail.data());
-      const float* low_margin = figure_of(FigureId::GainMarginLO) + from;
-      const float* high_margin = figure_of(FigureId::GainMarginHI) + from;
+      // The plot's gain-margin warnings of every design of the block, as
+      // plain comparisons over it (the pointers held in locals, which the
+      // stored flags could otherwise alias); a design that goes alone or is
+      // refused has its flags set again below.
+      {
+        const float* const low_margin = figure_of(FigureId::GainMarginLO) + from;
+        const float* const high_margin = figure_of(FigureId::GainMarginHI) + from;
+        bool* const low = low_warning + from;
+        bool* const high = high_warning + from;
+        const float low_at = active ? low_limit : -std::numeric_limits<float>::infinity();
+        const float high_at = high_limit;
+        for (std::size_t at = 0; at < n; ++at) {
+          low[at] = low_margin[at] < low_at;
+          high[at] = high_margin[at] < high_at;
+        }
+      }
       Element e = first;
       Outcome o;
       for (std::size_t at = 0; at < n; ++at) {
+        if (road[at] == kRow && cannot_fail[at] != 0) continue;
         const py::ssize_t i = from + static_cast<py::ssize_t>(at);
+        low_warning[i] = false;
+        high_warning[i] = false;
         if (road[at] == kRefused) {
           note_refused(i);
-          continue;
-        }
-        if (road[at] == kRow && cannot_fail[at] != 0) {
-          low_warning[i] = active && low_margin[at] < low_limit;
-          high_warning[i] = high_margin[at] < high_limit;
           continue;
         }
         Walker at_i(shape, args, i);
