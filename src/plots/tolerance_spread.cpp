@@ -312,7 +312,7 @@ struct KeyRange {
 // The range of the keys of `count` values. As signed numbers, the bits of
 // a value with all but the sign flipped where the sign is set order as the
 // keys do, so the smallest and largest are found on the processor's
-// vectors, the widest it has.
+// vectors.
 KeyRange RangeOfKeysPlain(const float* values, std::size_t count) {
   if (count == 0) return {};
   std::int32_t low = std::numeric_limits<std::int32_t>::max();
@@ -421,12 +421,6 @@ struct Buckets {
 };
 
 // A bucket that holds wanted ranks, with the keys it holds once gathered.
-struct Wanted;
-
-// The keys of the wanted buckets as intervals, neighbours joined.
-KeyIntervals IntervalsOf(const Buckets& buckets, std::uint32_t high,
-                         const std::vector<Wanted>& wanted);
-
 struct Wanted {
   std::size_t bucket, first, size;  // where its keys start among all
   std::size_t ranks_from, ranks_to;
@@ -448,6 +442,8 @@ std::vector<Wanted> WantedBuckets(std::span<const std::size_t> count,
   return wanted;
 }
 
+// The keys of the wanted buckets (at most `high`) as intervals, neighbours
+// joined.
 KeyIntervals IntervalsOf(const Buckets& buckets, std::uint32_t high,
                          const std::vector<Wanted>& wanted) {
   KeyIntervals out;
@@ -659,8 +655,8 @@ void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted
     counted.push_back(&figure);
   }
   // Each figure's blocks in as many parts as there are threads, but no
-  // more threads than have 65 536 values to look at each:
-  // for fewer, waking a thread costs more than it saves.
+  // more threads than have 65 536 values to look at each: for fewer, waking
+  // a thread costs more than it saves.
   constexpr std::size_t kValuesAThread = std::size_t{1} << 16;
   threads = static_cast<int>(std::clamp<std::size_t>(n * counted.size() / kValuesAThread, 1,
                                                      static_cast<std::size_t>(threads)));
