@@ -2,19 +2,13 @@
 
 #include <pybind11/numpy.h>
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "cli/batch_command.h"
 #include "cli/engine_errors.h"
@@ -159,112 +153,6 @@ std::string ProfileFile(const py::object& profile, const char* name, ScratchFold
   }
   if (!out) throw py::value_error(std::string("cannot write the profile ") + name);
   return file.string();
-}
-
-namespace {
-
-// The threads that analyses share, kept between calls.
-class Crew {
- public:
-  // The most threads a crew keeps: one fewer than the cores, the calling
-  // thread being the last.
-  static std::size_t Most() {
-    return std::max(std::thread::hardware_concurrency(), 1u) - std::size_t{1};
-  }
-
-  // Runs `job` on up to `helpers` threads of the crew and the calling
-  // thread; false, with nothing run, while another caller has the crew.
-  bool Run(std::size_t helpers, const std::function<void()>& job) {
-    const std::unique_lock ours(in_use_, std::try_to_lock);
-    if (!ours.owns_lock()) return false;
-    {
-      const std::lock_guard lock(state_);
-      while (threads_.size() < helpers) {
-        try {
-          threads_.emplace_back([this, index = threads_.size()] { Serve(index); });
-        } catch (const std::system_error&) {
-          break;  // as many as the system gives
-        }
-      }
-      job_ = &job;
-      wanted_ = std::min(helpers, threads_.size());
-      running_ = wanted_;
-      ++round_;
-    }
-    wake_.notify_all();
-    job();
-    std::unique_lock lock(state_);
-    done_.wait(lock, [this] { return running_ == 0; });
-    job_ = nullptr;
-    return true;
-  }
-
- private:
-  // Thread `index` of the crew: each round it is wanted for, the round's job.
-  void Serve(std::size_t index) {
-    std::uint64_t seen = 0;
-    std::unique_lock lock(state_);
-    while (true) {
-      wake_.wait(lock, [&] { return round_ != seen; });
-      seen = round_;
-      if (index >= wanted_) continue;
-      const std::function<void()>& job = *job_;
-      lock.unlock();
-      job();
-      lock.lock();
-      if (--running_ == 0) done_.notify_one();
-    }
-  }
-
-  std::mutex in_use_;  // held by the caller whose job the crew runs
-  std::mutex state_;   // guards what follows
-  std::condition_variable wake_, done_;
-  std::vector<std::thread> threads_;
-  const std::function<void()>* job_ = nullptr;
-  std::size_t wanted_ = 0;   // the threads that take part in this round
-  std::size_t running_ = 0;  // of them, those still running the job
-  std::uint64_t round_ = 0;
-};
-
-// The crew of this process, made when first asked for and kept for the
-// process's life (its threads wait until the process ends). A child made
-// by fork has none of its parent's threads: it forgets the parent's crew,
-// whose locks a thread of the parent may have held, and makes its own.
-std::atomic<Crew*>& CrewSlot() {
-  static std::atomic<Crew*> crew = nullptr;
-  return crew;
-}
-
-Crew& TheCrew() {
-  static const bool forgotten_in_children = [] {
-    pthread_atfork(nullptr, nullptr, [] { CrewSlot().store(nullptr); });
-    return true;
-  }();
-  (void)forgotten_in_children;
-  Crew* crew = CrewSlot().load();
-  if (crew != nullptr) return *crew;
-  auto* made = new Crew;
-  if (CrewSlot().compare_exchange_strong(crew, made)) return *made;
-  delete made;  // another caller's came first
-  return *crew;
-}
-
-}  // namespace
-
-void RunTogether(int helpers, const std::function<void()>& job) {
-  const auto wanted = static_cast<std::size_t>(std::max(helpers, 0));
-  if (wanted == 0) return job();
-  if (wanted <= Crew::Most() && TheCrew().Run(wanted, job)) return;
-  std::vector<std::thread> pool;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    try {
-      pool.emplace_back(job);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  job();
-  for (std::thread& t : pool) t.join();
 }
 
 int ThreadsOf(const py::object& threads) {

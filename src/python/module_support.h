@@ -6,7 +6,6 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "cli/engine_options.h"
+#include "platform/worker_pool.h"
 
 // What the functions of the module share: the module's exception for a
 // run-time failure of the engine, Python values from the commands' JSON,
@@ -111,22 +111,12 @@ void AddNoiseSources(std::vector<std::string>& words, const py::object& ref_nois
 // 1024 (TypeError or ValueError otherwise).
 int ThreadsOf(const py::object& threads);
 
-// Runs `job` on the calling thread and on up to `helpers` more threads at
-// the same time, and returns once every one of them has returned from it;
-// `job` must not throw. The threads are kept from one call to the next,
-// waiting without using the processor, so that a call starts its helpers in
-// microseconds instead of making them (a child process after fork makes its
-// own). While they serve another caller, or for more helpers than the
-// machine has cores, threads are made for the call and ended after it, as
-// many as the system gives.
-void RunTogether(int helpers, const std::function<void()>& job);
-
 // Runs work(first, last) over [0, count) in blocks, on up to `threads`
-// threads, the calling one among them (fewer where the system gives no
-// more). The blocks shrink towards the end, so that the threads finish at
-// nearly the same time. The first exception a block raised (memory running
-// out) is raised again once every thread has ended; the blocks after it are
-// not run.
+// threads, the calling one among them: the workers kept for the process
+// (platform/worker_pool.h), fewer where the system gives no more or the
+// pool is busy with another caller. The blocks shrink towards the end, so that the threads finish
+// at nearly the same time. The first exception a block raised (memory running out) is raised again
+// once every thread has ended; the blocks after it are not run.
 template <typename Work>
 void InBlocks(py::ssize_t count, int threads, const Work& work) {
   constexpr py::ssize_t kBlock = 2048;
@@ -136,7 +126,7 @@ void InBlocks(py::ssize_t count, int threads, const Work& work) {
   std::atomic<py::ssize_t> next = 0;
   std::exception_ptr failure;
   std::mutex noting;
-  const std::function<void()> run = [&] {
+  const auto run = [&](int) {
     try {
       py::ssize_t from = next.load();
       while (true) {
@@ -154,11 +144,7 @@ void InBlocks(py::ssize_t count, int threads, const Work& work) {
       if (!failure) failure = std::current_exception();
     }
   };
-  if (threads == 1) {
-    run();
-  } else {
-    RunTogether(threads - 1, run);
-  }
+  WorkerPool::Shared().Run(threads, run);
   if (failure) std::rethrow_exception(failure);
 }
 
