@@ -644,7 +644,8 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
     // designs share is written a block at a time, and only the parts given
     // as arrays are read and stored design by design.
     const bool active = common_record.loop_type == kActiveLoop;
-    // The record as the road leaves it for every design, the parts aside.
+    // The record as the road leaves it for every design, the parts aside
+    // (the rows take the stored inputs and set KO themselves).
     DesignRecord shared = common_record;
     if (!active) shared.KO = 1;
     std::vector<RowFigure> analysed;
@@ -727,7 +728,7 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
       std::vector<RowFigure> wanted = analysed;
       for (std::size_t w = 0; w < wanted.size(); ++w) wanted[w].out = figure_out[given[w]] + from;
       std::vector<unsigned char> doubtful(n, 0);
-      AnalyseRow(shared, n,
+      AnalyseRow(common_record, n,
                  RowParts{parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(),
                           parts[4].data()},
                  wanted, doubtful.data());

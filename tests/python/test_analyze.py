@@ -208,8 +208,11 @@ def test_designs_that_differ_in_their_parts_alone_equal_the_single_calls(loop, d
                       kd=spread(0.796, 1))
     designs["c1"][::101] = 0.0
     designs["kv"][::131] = 1e39  # beyond 32 bits
+    designs["kv"][5::157] = 1e13  # bandwidths of 1 GHz and more: no kept sweep frequencies
     kinds = compare_with_single_calls(designs, count)
     assert "error" in kinds and () in kinds and len(kinds) >= 3
+    out = morva.analyze(**designs)
+    assert np.any((out["F3"] >= 1e9) & (out["error"] == 0))
 
 
 def test_arrays_broadcast_and_threads_agree():
