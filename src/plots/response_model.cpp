@@ -1,10 +1,10 @@
 #include "plots/response_model.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "design/checked_math.h"
@@ -317,7 +317,12 @@ inline void CannotFailRow(std::size_t count, float KO, const SweepRow& row,
     // where T1 is 0. The quotient is formed either way and masked, so that
     // the loop does not branch.
     const std::uint64_t keep = T1 != 0 ? ~std::uint64_t{0} : 0;
-    const double K_over_T1 = std::bit_cast<double>(std::bit_cast<std::uint64_t>(K / T1) & keep);
+    std::uint64_t bits = 0;
+    const double quotient = K / T1;
+    std::memcpy(&bits, &quotient, sizeof bits);
+    bits &= keep;
+    double K_over_T1 = 0;
+    std::memcpy(&K_over_T1, &bits, sizeof bits);
     cannot_fail[i] =
         CannotFail(T1, T2s[i], K, KO, K_over_T1, K_over_T1, w_lows[i], w_highs[i]) ? 1 : 0;
   }
