@@ -107,6 +107,12 @@ std::variant<NoiseProfile, ProfileFileProblem> ParseNoiseProfile(std::string_vie
     SkipBlanks(line);
     if (!line.empty()) return bad(wanted);
     if (!(offset > 0)) return bad("the offset " + Number(offset) + " Hz is not above 0");
+    if (offset < kLeastProfileOffsetHz || offset > kMostProfileOffsetHz) {
+      return bad("the offset " + Number(offset) + " Hz lies outside 1e-9 Hz to 1e15 Hz");
+    }
+    if (level < kLeastProfileDbc || level > kMostProfileDbc) {
+      return bad("the level " + Number(level) + " dBc/Hz lies outside -500 to +300 dBc/Hz");
+    }
     if (!p.offset_hz.empty() && !(offset > p.offset_hz.back())) {
       return bad("the offset " + Number(offset) + " Hz does not rise above " +
                  Number(p.offset_hz.back()) + " Hz of the point before");
