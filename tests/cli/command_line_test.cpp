@@ -188,6 +188,15 @@ TEST(CommandLine, BadInputSaysOneLineAndStatus2) {
       {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--seed", "1.5"})),
        "morva tolerance: option --seed wants a whole number from 0 to 9223372036854775807, not "
        "\"1.5\""},
+      // A detector floor beyond the levels a profile may hold.
+      {Concat({"noise"}, Concat(kDesign, {"--floor", "500"})),
+       "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"500\""},
+      {Concat({"noise"}, Concat(kDesign, {"--floor", "-1E30"})),
+       "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"-1E30\""},
+      {Concat({"noise"}, Concat(kDesign, {"--floor", "low"})),
+       "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"low\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--floor", "300.1"})),
+       "morva tolerance: option --floor wants a level from -500 to +300 dBc/Hz, not \"300.1\""},
       // An unknown series, and a capacitor series alone.
       {Concat({"synthesize"}, Concat(kWanted, {"--series", "E10"})),
        "morva synthesize: option --series wants E6, E12, E24, E48, E96 or E192, not \"E10\""},
