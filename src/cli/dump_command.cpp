@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,9 +15,9 @@
 #include "dump/screen_dump.h"
 #include "dump/screen_picture.h"
 #include "files/config_files.h"
+#include "files/design_file.h"
 #include "files/memory_channel.h"
 #include "platform/control_bytes.h"
-#include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 #include "plots/bode_drawing.h"
@@ -30,22 +29,6 @@ namespace {
 // would ask for hundreds of megabytes of raster data; a whole page at 300
 // dpi is about one megabyte.
 constexpr std::uint64_t kMostOutputBytes = 16 << 20;
-
-// The code of a file that cannot take the dump, as the printer channel
-// gives it: a full disk, an input/output error, else a printer that cannot
-// be opened.
-int PrinterFileFault(int errno_value) {
-  switch (errno_value) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return err::kDiskFull;
-    case EIO:
-      return err::kDeviceIoError;
-    default:
-      return err::kDeviceUnavailable;
-  }
-}
 
 struct DumpOptions {
   std::string picture;
@@ -104,9 +87,10 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
       if (!exists || S_ISREG(st.st_mode)) {
         MemoryPrinterChannel dump;
         ScreenDump(video, settings, dump, paper);
-        if (const std::optional<FileFault> fault = ReplaceFile(path, dump.bytes)) {
-          Fail(PrinterFileFault(fault->errno_value));
-        }
+        // Written as morva plot writes its files, with the same codes: 76
+        // for a folder that is not there, 75 for a file that cannot be
+        // replaced, 61 for a full disk.
+        ReplaceDesignFile(path, dump.bytes);
       } else {
         ScreenDump(
             video, settings,
