@@ -3,8 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,7 +19,7 @@
 #include "files/config_files.h"
 #include "files/design_file.h"
 #include "files/memory_channel.h"
-#include "platform/control_bytes.h"
+#include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 #include "plots/bode_drawing.h"
@@ -58,18 +60,33 @@ int PaperColour(const DumpOptions& options) {
   return PlotColour(config.plot_background);
 }
 
+// Reads the picture onto the graphics screen, failing as a design file that
+// cannot be loaded does: 76 for a folder that is not there, 53 for a file
+// that is not, 75 for one that cannot be opened or is no regular file (a
+// FIFO would hold the program), 2 for one that is no 640x350 PNG picture.
+void ReadPicture(const std::string& path, Video& video) {
+  struct stat st {};
+  if (Sys().stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Fail(err::kPathNotFound);
+  }
+  const int fd = Sys().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) Fail(errno == ENOENT ? err::kFileNotFound : err::kPathFileAccess);
+  const bool regular = Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  Sys().close(fd);
+  if (!regular) Fail(err::kPathFileAccess);
+  std::string complaint;
+  if (!ReadScreenPicture(path, video.Graphics(), complaint)) Fail(err::kIncorrectData);
+}
+
 }  // namespace
 
-// Prints the picture; 2 for a picture that cannot be read.
+// Prints the picture; a picture that cannot be read is a run-time failure,
+// as a design file is.
 int RunDump(const DumpOptions& options, std::ostream& err) {
   Video video;
   video.SetGraphicsMode();
-  std::string complaint;
-  if (!ReadScreenPicture(options.picture, video.Graphics(), complaint)) {
-    err << "morva: " << ShowControlBytes(complaint) << "\n";
-    return 2;
-  }
   try {
+    ReadPicture(options.picture, video);
     const DumpSettings settings = LoadSettings(options);
     const int paper = PaperColour(options);
     if (const std::uint64_t bytes = DumpStreamBytes(settings); bytes > kMostOutputBytes) {

@@ -268,7 +268,8 @@ TEST(CommandLine, ControlBytesOfTheOffendingWordAreShownEscaped) {
       {{"--headless", "--script", "k", "--now", "2026\t12"},
        "morva: option --now wants \"YYYY-MM-DD HH:MM:SS\", not \"2026\\x09"
        "12\""},
-      {{"dump", "no\nsuch.png"}, nullptr},
+      {{"dump", "picture.png", "--background", "1\n5"},
+       "morva dump: option --background Value 1\\x0A5 not in range 0 to 15"},
   };
   for (const auto& c : cases) {
     const Outcome o = Parse(c.args);
