@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/control_bytes.h"
 #include "platform/system_calls.h"
 
 namespace morva {
@@ -151,8 +152,9 @@ std::variant<NoiseProfile, ProfileFileProblem> ReadNoiseProfile(const std::strin
 }
 
 std::string ProfileProblemText(const std::string& path, const ProfileFileProblem& p) {
-  if (p.line > 0) return path + " line " + std::to_string(p.line) + ": " + p.problem;
-  return path + ": " + p.problem;
+  const std::string name = ShowWord(path, kShownPathColumns);
+  if (p.line > 0) return name + " line " + std::to_string(p.line) + ": " + p.problem;
+  return name + ": " + p.problem;
 }
 
 }  // namespace morva

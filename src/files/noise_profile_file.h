@@ -43,7 +43,8 @@ std::variant<NoiseProfile, ProfileFileProblem> ParseNoiseProfile(std::string_vie
 // whole).
 std::variant<NoiseProfile, ProfileFileProblem> ReadNoiseProfile(const std::string& path);
 
-// "FILE line N: PROBLEM" or "FILE: PROBLEM".
+// "FILE line N: PROBLEM" or "FILE: PROBLEM", FILE as a line shows a file's
+// name (ShowWord up to kShownPathColumns).
 std::string ProfileProblemText(const std::string& path, const ProfileFileProblem& problem);
 
 }  // namespace morva

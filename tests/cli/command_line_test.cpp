@@ -283,6 +283,57 @@ TEST(CommandLine, ControlBytesOfTheOffendingWordAreShownEscaped) {
   }
 }
 
+// A refused word is shown as a refused script token is, however long: at
+// most 60 columns, cut to 57 and "...", its control characters and bytes
+// that are no UTF-8 as "\xHH". A file the line is about keeps its name,
+// up to the longest a path can be.
+TEST(CommandLine, ARefusedWordIsShownByItsStart) {
+  const std::string huge(128 * 1024, 'w');
+  const std::string cut = std::string(57, 'w') + "...";
+  const std::string odd =
+      "a\xff\xc2\x85"
+      "b";  // a stray byte and a C1 control
+  const Args tolerances = {"--r-tol", "1", "--c-tol", "5"};
+  const struct {
+    Args args;
+    std::string line;
+  } cases[] = {
+      {Concat({"analyze"}, Concat(kDesign, {"--kd", huge})),
+       "morva analyze: option --kd wants a number, not \"" + cut + "\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--kd", odd})),
+       "morva analyze: option --kd wants a number, not \"a\\xFF\\xC2\\x85b\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--loop", huge})),
+       "morva analyze: option --loop wants active or passive, not \"" + cut + "\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--detector", huge})),
+       "morva analyze: option --detector wants a number, not \"" + cut + "\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--" + huge})),
+       "morva analyze: unknown option --" + std::string(55, 'w') + "..."},
+      {Concat({"analyze"}, Concat(kDesign, {huge})), "morva analyze: unexpected argument " + cut},
+      {{huge}, "morva: unknown command " + cut},
+      {{"--headless", "--script", "k", "--now", huge},
+       "morva: option --now wants \"YYYY-MM-DD HH:MM:SS\", not \"" + cut + "\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", huge, "--c-tol", "5"})),
+       "morva tolerance: option --r-tol wants a percentage from 0 to below 100, not \"" + cut +
+           "\""},
+      {Concat({"tolerance"}, Concat(kDesign, Concat(tolerances, {"--floor", huge}))),
+       "morva tolerance: option --floor wants a level from -500 to +300 dBc/Hz, not \"" + cut +
+           "\""},
+      {Concat({"plot", huge, "-o", "x.png"}, kDesign),
+       "morva plot: KIND wants bode or step, not \"" + cut + "\""},
+      {Concat({"plot", "bode", "-o", huge + ".gif"}, kDesign),
+       "morva plot: option -o wants a file name ending in .png or .csv, not \"" + cut + "\""},
+      {{"dump", "picture.png", "--background", huge},
+       "morva dump: option --background Value " + cut + " not in range 0 to 15"},
+      {{"jitter", "--carrier", "1E6", "--profile", huge},
+       "morva jitter: " + std::string(4093, 'w') + "...: cannot open: File name too long"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Parse(c.args);
+    EXPECT_EQ(o.status, 2) << c.line;
+    EXPECT_EQ(o.err, c.line + "\n");
+  }
+}
+
 // Through the built program: the statuses reach the shell.
 TEST(CommandLineProgram, StatusesAndLines) {
   const testing::TempDir dir("morva-command-line");
