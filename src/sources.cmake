@@ -18,7 +18,6 @@ set(MORVA_SHARED_SOURCES
     design/display_units.cpp
     design/figures.cpp
     design/lane_math.cpp
-    design/lane_math_avx2.cpp
     design/number_format.cpp
     design/standard_series.cpp
     design/synthesis.cpp
