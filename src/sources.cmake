@@ -113,6 +113,7 @@ set(MORVA_NATIVE_SOURCES
     platform/script/script_backend.cpp
     platform/snapshot.cpp
     platform/window_module.cpp
+    platform/worker_pool.cpp
     plots/draw_stream.cpp
     plots/noise_drawing.cpp
     plots/noise_optimum.cpp

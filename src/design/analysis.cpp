@@ -436,6 +436,7 @@ struct Mark {
     std::memcpy(&r, out, sizeof r);
     return r;
   }
+
   auto Log10(const Row& x) {
     Flag(~(x > 0.0));
     if constexpr (kWide) {

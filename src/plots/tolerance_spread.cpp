@@ -4,7 +4,6 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <span>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "design/figures.h"
 #include "design/lane_math.h"
 #include "platform/run_error.h"
+#include "platform/worker_pool.h"
 #include "plots/draw_stream.h"
 #include "plots/spread_jitter.h"
 
@@ -68,32 +67,12 @@ int AllCores() {
 }
 
 // Runs work(0) on the calling thread and work(1) to work(count - 1) on
-// threads of their own, and waits for them all. Fewer threads run when the
-// system gives no more, so no `work` may wait for a fellow to start. The
-// first exception a thread threw is thrown here again.
+// the process's workers, and waits for them all. Fewer run when the system
+// gives no more threads or the workers are busy, so no `work` may wait for
+// a fellow to start. The first exception one threw is thrown here again.
 template <typename Work>
 void OnThreads(int count, const Work& work) {
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(count, 1)));
-  const auto guarded = [&](int index) {
-    try {
-      work(index);
-    } catch (...) {
-      failures[static_cast<std::size_t>(index)] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int i = 1; i < count; ++i) {
-    try {
-      threads.emplace_back(guarded, i);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  guarded(0);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  WorkerPool::Shared().Run(count, work);
 }
 
 // A design analysed alone, as the Bode plot analyses it: its outcome, and
@@ -132,6 +111,34 @@ struct Scratch {
     return {parts[0].data() + offset, parts[1].data() + offset, parts[2].data() + offset,
             parts[3].data() + offset, parts[4].data() + offset};
   }
+};
+
+// A thread's scratch, kept from one spread to the next so that its pages
+// are not faulted in and cleared again each time; a fresh one where the
+// thread's own is in use already (a spread inside a spread).
+class ThreadScratch {
+ public:
+  ThreadScratch() : kept_(Kept()), own_(kept_.in_use ? std::make_unique<Scratch>() : nullptr) {
+    if (!own_) kept_.in_use = true;
+  }
+  ~ThreadScratch() {
+    if (!own_) kept_.in_use = false;
+  }
+  ThreadScratch(const ThreadScratch&) = delete;
+  ThreadScratch& operator=(const ThreadScratch&) = delete;
+  Scratch& operator*() { return own_ ? *own_ : kept_.scratch; }
+
+ private:
+  struct KeptScratch {
+    Scratch scratch;
+    bool in_use = false;
+  };
+  static KeptScratch& Kept() {
+    thread_local KeptScratch kept;
+    return kept;
+  }
+  KeptScratch& kept_;
+  std::unique_ptr<Scratch> own_;
 };
 
 // Analyses `count` designs whose parts are `parts`: each analysed on the
@@ -305,7 +312,7 @@ struct KeyRange {
 // The range of the keys of `count` values. As signed numbers, the bits of
 // a value with all but the sign flipped where the sign is set order as the
 // keys do, so the smallest and largest are found on the processor's
-// vectors, the widest it has.
+// vectors.
 KeyRange RangeOfKeysPlain(const float* values, std::size_t count) {
   if (count == 0) return {};
   std::int32_t low = std::numeric_limits<std::int32_t>::max();
@@ -414,12 +421,6 @@ struct Buckets {
 };
 
 // A bucket that holds wanted ranks, with the keys it holds once gathered.
-struct Wanted;
-
-// The keys of the wanted buckets as intervals, neighbours joined.
-KeyIntervals IntervalsOf(const Buckets& buckets, std::uint32_t high,
-                         const std::vector<Wanted>& wanted);
-
 struct Wanted {
   std::size_t bucket, first, size;  // where its keys start among all
   std::size_t ranks_from, ranks_to;
@@ -441,6 +442,8 @@ std::vector<Wanted> WantedBuckets(std::span<const std::size_t> count,
   return wanted;
 }
 
+// The keys of the wanted buckets (at most `high`) as intervals, neighbours
+// joined.
 KeyIntervals IntervalsOf(const Buckets& buckets, std::uint32_t high,
                          const std::vector<Wanted>& wanted) {
   KeyIntervals out;
@@ -631,7 +634,7 @@ void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted
     std::vector<int> slot;
     KeyIntervals within;
     std::vector<std::uint32_t> found;
-    std::mutex adding;
+    ShortLock adding;
   };
   std::vector<Figure> figures(wanted.size());
   std::vector<Figure*> counted;
@@ -651,7 +654,12 @@ void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted
     figure.count.assign(figure.buckets.count, 0);
     counted.push_back(&figure);
   }
-  // Each figure's blocks in as many parts as there are threads.
+  // Each figure's blocks in as many parts as there are threads, but no
+  // more threads than have 65 536 values to look at each: for fewer, waking
+  // a thread costs more than it saves.
+  constexpr std::size_t kValuesAThread = std::size_t{1} << 16;
+  threads = static_cast<int>(std::clamp<std::size_t>(n * counted.size() / kValuesAThread, 1,
+                                                     static_cast<std::size_t>(threads)));
   const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(threads), blocks);
   const std::size_t items = counted.size() * parts;
   const auto blocks_of = [&](std::size_t part) {
@@ -763,7 +771,8 @@ void AnalyseDesigns(const DesignRecord& common, const DesignParts& parts,
                                                      std::max<std::size_t>(chunks / 2, 1)));
   std::atomic<std::size_t> next_chunk = 0;
   OnThreads(threads, [&](int) {
-    Scratch scratch;
+    ThreadScratch lease;
+    Scratch& scratch = *lease;
     std::vector<RowFigure> at(figures.begin(), figures.end());
     for (std::size_t c = next_chunk++; c < chunks; c = next_chunk++) {
       const std::size_t first = c * kBlock;
@@ -820,10 +829,10 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
 
   const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
   const auto asked = static_cast<std::size_t>(std::max(settings.threads, 1));
-  // Blocks of kBlock designs, or down to a quarter of that where there
+  // Blocks of kBlock designs, or down to an eighth of that where there
   // would be fewer blocks than threads.
   std::size_t block = kBlock;
-  while (block > kBlock / 4 && designs < block * asked) block /= 2;
+  while (block > kBlock / 8 && designs < block * asked) block /= 2;
   const std::size_t blocks = (designs + block - 1) / block;
   // A thread takes about as long to start as a block takes to analyse:
   // each thread has two blocks at least, and no more threads start than
@@ -897,7 +906,8 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
 
   if (threads == 1) {
     DrawStream stream(seed);
-    Scratch scratch;
+    ThreadScratch lease;
+    Scratch& scratch = *lease;
     for (std::size_t b = 0; b < blocks; ++b) {
       analyse_block(b, stream, tallies[0], scratch);
       report();
@@ -910,9 +920,10 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     // another one's move, and is woken only when it waits.
     DrawStream frontier(seed);
     std::size_t next_block = 0;  // under `taking`
-    std::mutex taking;
+    ShortLock taking;
     OnThreads(threads, [&](int thread) {
-      Scratch scratch;
+      ThreadScratch lease;
+      Scratch& scratch = *lease;
       Tally& tally = tallies[static_cast<std::size_t>(thread)];
       DrawStream stream;
       for (;;) {
