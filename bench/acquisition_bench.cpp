@@ -55,7 +55,7 @@ void BM_LimitsOfTheWorkedExample(benchmark::State& state) {
   const DesignRecord r = WorkedExample(state.range(0) == 1 ? kPassiveLoop : kActiveLoop);
   for (auto _ : state) {
     const AcquisitionLimits l = FindAcquisitionLimits(r, {});
-    benchmark::DoNotOptimize(l.pull_in_limit_hz);
+    benchmark::DoNotOptimize(l.steps);
   }
 }
 BENCHMARK(BM_LimitsOfTheWorkedExample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -19,8 +19,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Steps a time constant and steps a beat period.
 constexpr double kStepsPerTimeConstant = 24;
 constexpr double kStepsPerCycle = 32;
-// A run stops here rather than keep a core busy for minutes.
-constexpr long long kMostSteps = 100'000'000;
 // Beyond these the beat cycles of a run and its starting phase outgrow the
 // counts and the precision the integration keeps.
 constexpr double kMostCycles = 1e12;
@@ -689,11 +687,14 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     ++s;
   }
 
-  // The frequency error's bounds: a percentage of the offset, or with no
-  // offset of the starting frequency error.
-  const Rates start = RatesAt(loop, mode, s, x);
-  const double scale_hz =
-      settings.offset_hz != 0 ? std::fabs(settings.offset_hz) : std::fabs(start.theta) / kTwoPi;
+  // The frequency error's bounds: a percentage of the offset, or of the
+  // frequency step the starting phase gives through the proportional path
+  // where that is larger. With little or no offset a phase away from the
+  // lock point is the error the loop has to remove, and a bound on a tiny
+  // offset alone would never see it gone. (The detector's magnitude is the
+  // same on both sides of a jump.)
+  const double scale_hz = std::max(std::fabs(settings.offset_hz),
+                                   loop.Kp * std::fabs(G(loop.shape, s, x.theta)) / kTwoPi);
   ThresholdWatch lock_watch(0.01 * scale_hz);
   ThresholdWatch steady_watch(0.001 * scale_hz);
   // A mode of a straight piece no longer sets the step once its part of
@@ -791,8 +792,14 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
   };
 
   bool stopped = false;
+  // A run stops at its budget rather than keep a core busy for minutes.
+  const long long most_steps = settings.most_steps.value_or(kMostAcquisitionSteps);
   while (t < duration) {
-    if (result.steps >= kMostSteps) Fail(err::kOverflow);
+    if (result.steps >= most_steps) {
+      if (!settings.most_steps) Fail(err::kOverflow);
+      result.finished = false;
+      break;
+    }
     if (envelope()) continue;
     double h = 0;
     bool final_step = false;
@@ -906,7 +913,8 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     keeper.Add(t, x.theta, rates.theta / kTwoPi, Steering(loop, mode, g, x.y) / loop.gain, true);
   }
   result.end_time_s = static_cast<float>(t);
-  result.locked = steady_watch.LastTimeAbove() <= 0.9 * duration && scale_hz >= 0;
+  result.locked =
+      result.finished && steady_watch.LastTimeAbove() <= 0.9 * duration && scale_hz >= 0;
   result.lock_time_s = static_cast<float>(lock_watch.LastTimeAbove());
   result.slips = cycle - first_cycle;
   result.last_slip_s = static_cast<float>(last_slip);
@@ -914,6 +922,15 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
 }
 
 namespace {
+
+// The steps left to a limit search; a run that would need more than are
+// left ends the search.
+struct StepBudget {
+  long long left = 0;
+  long long used = 0;
+};
+
+struct BudgetSpent {};
 
 // The largest offset for which `holds` is true, by doubling or halving from
 // `start` and then bisecting to 0.1 %. The search assumes the test holds
@@ -954,12 +971,9 @@ double LargestOffset(double start, Holds holds) {
   return lo;
 }
 
-}  // namespace
-
-namespace {
-
 AcquisitionResult LimitRun(const DesignRecord& record, const LimitSettings& settings,
-                           double offset_hz, double phase_deg, std::optional<double> duration_s) {
+                           StepBudget& budget, double offset_hz, double phase_deg,
+                           std::optional<double> duration_s) {
   AcquisitionSettings s;
   s.offset_hz = offset_hz;
   s.phase_deg = phase_deg;
@@ -979,46 +993,112 @@ AcquisitionResult LimitRun(const DesignRecord& record, const LimitSettings& sett
     beyond.locked = false;
     return beyond;
   }
-  return SimulateAcquisition(record, s);
+  if (budget.left <= 0) throw BudgetSpent{};
+  s.most_steps = budget.left;
+  const AcquisitionResult run = SimulateAcquisition(record, s);
+  budget.left -= run.steps;
+  budget.used += run.steps;
+  if (!run.finished) throw BudgetSpent{};
+  return run;
 }
 
-bool LocksWithoutSlip(const DesignRecord& record, const LimitSettings& settings, double offset_hz,
-                      double phase_deg) {
-  const AcquisitionResult r = LimitRun(record, settings, offset_hz, phase_deg, std::nullopt);
+bool LocksWithoutSlip(const DesignRecord& record, const LimitSettings& settings, StepBudget& budget,
+                      double offset_hz, double phase_deg) {
+  const AcquisitionResult r =
+      LimitRun(record, settings, budget, offset_hz, phase_deg, std::nullopt);
   return r.locked && r.slips == 0;
+}
+
+// A search, or nothing once the budget is spent.
+template <typename Search>
+std::optional<float> Within(Search search) {
+  try {
+    return checked::Store(search());
+  } catch (const BudgetSpent&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<float> LockInLimitWithin(const DesignRecord& record, const LimitSettings& settings,
+                                       StepBudget& budget) {
+  return Within([&] {
+    return LargestOffset(
+        record.FL, [&](double f) { return LocksWithoutSlip(record, settings, budget, f, 0); });
+  });
+}
+
+std::optional<float> WorstPhaseLockInLimitWithin(const DesignRecord& record,
+                                                 const LimitSettings& settings, StepBudget& budget,
+                                                 float start_hz) {
+  return Within([&] {
+    return LargestOffset(start_hz > 0 ? start_hz : record.FL, [&](double f) {
+      for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
+        if (!LocksWithoutSlip(record, settings, budget, f, phase)) return false;
+      }
+      return true;
+    });
+  });
+}
+
+double PullInDuration(const DesignRecord& record, const LimitSettings& settings) {
+  return settings.duration_s ? *settings.duration_s : DefaultPullInDuration(record);
+}
+
+std::optional<float> PullInLimitWithin(const DesignRecord& record, const LimitSettings& settings,
+                                       StepBudget& budget) {
+  const double duration = PullInDuration(record, settings);
+  return Within([&] {
+    return LargestOffset(record.FP, [&](double f) {
+      return LimitRun(record, settings, budget, f, 0, duration).locked;
+    });
+  });
 }
 
 }  // namespace
 
-float LockInLimit(const DesignRecord& record, const LimitSettings& settings) {
-  return checked::Store(
-      LargestOffset(record.FL, [&](double f) { return LocksWithoutSlip(record, settings, f, 0); }));
+std::optional<float> LockInLimit(const DesignRecord& record, const LimitSettings& settings) {
+  StepBudget budget{settings.most_steps};
+  return LockInLimitWithin(record, settings, budget);
 }
 
-float WorstPhaseLockInLimit(const DesignRecord& record, const LimitSettings& settings,
-                            float start_hz) {
-  return checked::Store(LargestOffset(start_hz > 0 ? start_hz : record.FL, [&](double f) {
-    for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
-      if (!LocksWithoutSlip(record, settings, f, phase)) return false;
-    }
-    return true;
-  }));
+std::optional<float> WorstPhaseLockInLimit(const DesignRecord& record,
+                                           const LimitSettings& settings, float start_hz) {
+  StepBudget budget{settings.most_steps};
+  return WorstPhaseLockInLimitWithin(record, settings, budget, start_hz);
 }
 
-float PullInLimit(const DesignRecord& record, const LimitSettings& settings) {
-  const double duration =
-      settings.duration_s ? *settings.duration_s : DefaultPullInDuration(record);
-  return checked::Store(LargestOffset(
-      record.FP, [&](double f) { return LimitRun(record, settings, f, 0, duration).locked; }));
+std::optional<float> PullInLimit(const DesignRecord& record, const LimitSettings& settings) {
+  StepBudget budget{settings.most_steps};
+  return PullInLimitWithin(record, settings, budget);
 }
 
 AcquisitionLimits FindAcquisitionLimits(const DesignRecord& record, const LimitSettings& settings) {
   AcquisitionLimits limits;
-  limits.lock_in_limit_hz = LockInLimit(record, settings);
-  limits.lock_in_worst_hz = WorstPhaseLockInLimit(record, settings, limits.lock_in_limit_hz);
-  limits.duration_s = static_cast<float>(settings.duration_s ? *settings.duration_s
-                                                             : DefaultPullInDuration(record));
-  limits.pull_in_limit_hz = PullInLimit(record, settings);
+  limits.duration_s = static_cast<float>(PullInDuration(record, settings));
+  // Each search may take its share of what is left, so that one search too
+  // long for the budget leaves the others theirs; what a search leaves
+  // goes on to the next.
+  long long left = settings.most_steps;
+  const auto share = [&](int searches_left) {
+    StepBudget budget{left / searches_left};
+    left -= budget.left;
+    return budget;
+  };
+  const auto settle = [&](const StepBudget& budget) {
+    left += budget.left;
+    limits.steps += budget.used;
+  };
+  StepBudget lock_in = share(3);
+  limits.lock_in_limit_hz = LockInLimitWithin(record, settings, lock_in);
+  settle(lock_in);
+  StepBudget worst = share(2);
+  limits.lock_in_worst_hz =
+      WorstPhaseLockInLimitWithin(record, settings, worst, limits.lock_in_limit_hz.value_or(0));
+  settle(worst);
+  StepBudget pull_in = share(1);
+  limits.pull_in_limit_hz = PullInLimitWithin(record, settings, pull_in);
+  settle(pull_in);
+  limits.complete = limits.lock_in_limit_hz && limits.lock_in_worst_hz && limits.pull_in_limit_hz;
   return limits;
 }
 
