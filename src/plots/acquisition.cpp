@@ -246,7 +246,8 @@ State Rk4(const Loop& loop, Mode mode, long long s, const State& x, double h) {
           x.y + h / 6 * (k1.y + 2 * k2.y + 2 * k3.y + k4.y)};
 }
 
-// The slope of piece s and the phase where g is 0 on it.
+// The straight of piece s: the falling one for the odd pieces of the
+// triangle, the rising one otherwise.
 const Straight& StraightOfPiece(const Loop& loop, long long s) {
   return loop.shape == Shape::Triangle && s % 2 != 0 ? loop.falling : loop.rising;
 }
