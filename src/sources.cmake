@@ -18,7 +18,6 @@ set(MORVA_SHARED_SOURCES
     design/display_units.cpp
     design/figures.cpp
     design/lane_math.cpp
-    design/lane_math_avx2.cpp
     design/number_format.cpp
     design/standard_series.cpp
     design/synthesis.cpp
@@ -114,6 +113,7 @@ set(MORVA_NATIVE_SOURCES
     platform/script/script_backend.cpp
     platform/snapshot.cpp
     platform/window_module.cpp
+    platform/worker_pool.cpp
     plots/draw_stream.cpp
     plots/noise_drawing.cpp
     plots/noise_optimum.cpp

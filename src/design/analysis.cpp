@@ -10,6 +10,19 @@
 #include "design/constants.h"
 #include "design/lane_math.h"
 
+#if defined(MORVA_WIDE_LANES)
+#include <immintrin.h>
+
+// SLEEF's functions for 256-bit vectors. Its header declares them only in
+// a file built for AVX as a whole; here only the rows built for it call
+// them.
+extern "C" {
+__attribute__((target("avx2"))) __m256d Sleef_atand4_u35avx2(__m256d x);
+__attribute__((target("avx2"))) __m256d Sleef_logd4_u35avx2(__m256d x);
+__attribute__((target("avx2"))) __m256d Sleef_expd4_u10avx2(__m256d x);
+}
+#endif
+
 // The analysis is written once, in the steps below, over a policy that says
 // what a number is and what a failed step does. `Raise` analyses one design
 // in doubles and raises the failed step's run-time error, which the screens,
@@ -302,19 +315,32 @@ bool Any(const Bits& lanes) {
   return any != 0;
 }
 
+// The library's arctangent, logarithm and exponential of a row on the
+// processor's vectors, each within 3.5 units in the last place of the true
+// value (the row allows for it), and four floats widened to doubles. Only
+// the rows built for the vectors call them, and have them inlined; they
+// take and give memory, so that no vector passes between functions built
+// differently.
 #if defined(MORVA_WIDE_LANES)
-// Four floats widened to doubles in one instruction of the 256-bit vectors
-// (GCC builds the generic conversion as two halves through memory). Called
-// only from the rows built for them, into which it is inlined.
-__attribute__((target("avx2"))) inline Row WidenOnVectors(const lanes::FloatRow& x) {
-#if defined(__clang__)
-  return __builtin_convertvector(x, Row);
-#else
-  return __builtin_ia32_cvtps2pd256(x);
-#endif
+__attribute__((target("avx2"))) inline void WideArctangents(const double* x, double* out) {
+  _mm256_storeu_pd(out, Sleef_atand4_u35avx2(_mm256_loadu_pd(x)));
+}
+__attribute__((target("avx2"))) inline void WideLogarithms(const double* x, double* out) {
+  _mm256_storeu_pd(out, Sleef_logd4_u35avx2(_mm256_loadu_pd(x)));
+}
+__attribute__((target("avx2"))) inline void WideExponentials(const double* x, double* out) {
+  _mm256_storeu_pd(out, Sleef_expd4_u10avx2(_mm256_loadu_pd(x)));
+}
+// (The generic conversion GCC builds as two halves through memory.)
+__attribute__((target("avx2"))) inline void WideFloats(const float* x, double* out) {
+  _mm256_storeu_pd(out, _mm256_cvtps_pd(_mm_loadu_ps(x)));
 }
 #else
-Row WidenOnVectors(const lanes::FloatRow& x);  // never called: no wide rows are built
+// Never called: no wide rows are built.
+void WideArctangents(const double* x, double* out);
+void WideLogarithms(const double* x, double* out);
+void WideExponentials(const double* x, double* out);
+void WideFloats(const float* x, double* out);
 #endif
 
 // A value of the library's arctangent, logarithm or exponential of a row,
@@ -414,7 +440,7 @@ struct Mark {
   auto Log10(const Row& x) {
     Flag(~(x > 0.0));
     if constexpr (kWide) {
-      return Allowing(OnVectors<lanes::WideLogarithms>(x)) / std::log(10.0);
+      return Allowing(OnVectors<WideLogarithms>(x)) / std::log(10.0);
     } else {
       Row r;
       for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::log(x[i]) / std::log(10.0);
@@ -423,7 +449,7 @@ struct Mark {
   }
   auto Exp(const Row& x) {
     if constexpr (kWide) {
-      const Uncertain r = Allowing(OnVectors<lanes::WideExponentials>(x));
+      const Uncertain r = Allowing(OnVectors<WideExponentials>(x));
       Flag(~(Abs(r.high) <= kLargestFloat));
       return r;
     } else {
@@ -435,7 +461,7 @@ struct Mark {
   }
   auto Atan(const Row& x) {
     if constexpr (kWide) {
-      return Allowing(OnVectors<lanes::WideArctangents>(x));
+      return Allowing(OnVectors<WideArctangents>(x));
     } else {
       Row r;
       for (std::size_t i = 0; i < kWidth; ++i) r[i] = std::atan(x[i]);
@@ -449,7 +475,13 @@ struct Mark {
     Flag(~(Abs(x) <= kLargestFloat));
     const lanes::FloatRow narrow = __builtin_convertvector(x, lanes::FloatRow);
     if constexpr (kWide) {
-      return WidenOnVectors(narrow);
+      float in[kWidth];
+      double out[kWidth];
+      std::memcpy(in, &narrow, sizeof in);
+      WideFloats(in, out);
+      Row r;
+      std::memcpy(&r, out, sizeof r);
+      return r;
     } else {
       return __builtin_convertvector(narrow, Row);
     }

@@ -26,12 +26,4 @@ bool WideLanes();
 // compare the two).
 void ForcePlainLanes(bool plain);
 
-// out[i] = atan(x[i]), ln(x[i]), e^x[i] for a row (i < kWidth), on 256-bit
-// vectors, each within 3.5 units in the last place of the true value; the
-// library's functions may differ from them in the last bits, which the row
-// allows for. Only after WideLanes() said yes.
-void WideArctangents(const double* x, double* out);
-void WideLogarithms(const double* x, double* out);
-void WideExponentials(const double* x, double* out);
-
 }  // namespace morva::lanes

@@ -4,15 +4,14 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,9 +21,20 @@
 
 #include "design/analysis.h"
 #include "design/figures.h"
+#include "design/lane_math.h"
 #include "platform/run_error.h"
+#include "platform/worker_pool.h"
 #include "plots/draw_stream.h"
 #include "plots/spread_jitter.h"
+
+// The spread's loops over many values are built twice, plainly and for
+// the processor's 256-bit vectors (AVX2), and the wide build runs where the
+// rows of designs do (design/lane_math.h). Each loop's operations are exact
+// or the same double operations in the same order, so both give the same
+// bits. A wide twin inlines its plain body, built again for the vectors.
+#if defined(MORVA_WIDE_LANES)
+#define MORVA_WIDE_TWIN __attribute__((target("avx2"), flatten))
+#endif
 
 namespace morva {
 
@@ -57,32 +67,12 @@ int AllCores() {
 }
 
 // Runs work(0) on the calling thread and work(1) to work(count - 1) on
-// threads of their own, and waits for them all. Fewer threads run when the
-// system gives no more, so no `work` may wait for a fellow to start. The
-// first exception a thread threw is thrown here again.
+// the process's workers, and waits for them all. Fewer run when the system
+// gives no more threads or the workers are busy, so no `work` may wait for
+// a fellow to start. The first exception one threw is thrown here again.
 template <typename Work>
 void OnThreads(int count, const Work& work) {
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(count, 1)));
-  const auto guarded = [&](int index) {
-    try {
-      work(index);
-    } catch (...) {
-      failures[static_cast<std::size_t>(index)] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int i = 1; i < count; ++i) {
-    try {
-      threads.emplace_back(guarded, i);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  guarded(0);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  WorkerPool::Shared().Run(count, work);
 }
 
 // A design analysed alone, as the Bode plot analyses it: its outcome, and
@@ -109,6 +99,7 @@ int AnalyseAlone(const DesignRecord& common, const RowParts& parts, std::size_t 
 // What one thread keeps for the designs it analyses, a block at a time.
 struct Scratch {
   std::vector<std::uint64_t> draws = std::vector<std::uint64_t>(kBlock * kDrawsPerDesign);
+  std::vector<float> drawn = std::vector<float>(kBlock * kDrawsPerDesign);
   std::array<std::vector<float>, kDrawsPerDesign> parts;
   std::vector<unsigned char> doubtful = std::vector<unsigned char>(kBlock);
   std::vector<int> outcomes = std::vector<int>(kBlock);
@@ -120,6 +111,34 @@ struct Scratch {
     return {parts[0].data() + offset, parts[1].data() + offset, parts[2].data() + offset,
             parts[3].data() + offset, parts[4].data() + offset};
   }
+};
+
+// A thread's scratch, kept from one spread to the next so that its pages
+// are not faulted in and cleared again each time; a fresh one where the
+// thread's own is in use already (a spread inside a spread).
+class ThreadScratch {
+ public:
+  ThreadScratch() : kept_(Kept()), own_(kept_.in_use ? std::make_unique<Scratch>() : nullptr) {
+    if (!own_) kept_.in_use = true;
+  }
+  ~ThreadScratch() {
+    if (!own_) kept_.in_use = false;
+  }
+  ThreadScratch(const ThreadScratch&) = delete;
+  ThreadScratch& operator=(const ThreadScratch&) = delete;
+  Scratch& operator*() { return own_ ? *own_ : kept_.scratch; }
+
+ private:
+  struct KeptScratch {
+    Scratch scratch;
+    bool in_use = false;
+  };
+  static KeptScratch& Kept() {
+    thread_local KeptScratch kept;
+    return kept;
+  }
+  KeptScratch& kept_;
+  std::unique_ptr<Scratch> own_;
 };
 
 // Analyses `count` designs whose parts are `parts`: each analysed on the
@@ -155,7 +174,56 @@ void AnalyseSpan(const DesignRecord& common, std::size_t count, const RowParts& 
 
 // A draw in [0, 1) from the top 53 bits of an output.
 double Uniform(std::uint64_t output) {
-  return static_cast<double>(output >> 11) * 0x1.0p-53;
+  // The 53 bits as two whole numbers that fit 32 bits, each exact as a
+  // double, as is their sum: the value of (output >> 11) as double, in
+  // operations the processor's vectors have.
+  const std::uint64_t bits = output >> 11;
+  const double whole = static_cast<double>(static_cast<std::int32_t>(bits >> 26)) * 0x1p26 +
+                       static_cast<double>(static_cast<std::int32_t>(bits & 0x3FFFFFF));
+  return whole * 0x1.0p-53;
+}
+
+// The parts of designs from their draws, in the order drawn (part p of
+// design i from draws[i * kDrawsPerDesign + p]): draws in groups of 20,
+// four designs' worth, so that the same place in every group has the same
+// part and the work runs on the processor's vectors.
+void DrawnPartsPlain(const std::uint64_t* draws, std::size_t count,
+                     const float (&nominal)[kDrawsPerDesign],
+                     const double (&percent)[kDrawsPerDesign], float* out) {
+  constexpr std::size_t kGroup = 4 * kDrawsPerDesign;
+  double base[kGroup];
+  double scale[kGroup];
+  for (std::size_t k = 0; k < kGroup; ++k) {
+    base[k] = nominal[k % kDrawsPerDesign];
+    scale[k] = percent[k % kDrawsPerDesign] / 100.0;
+  }
+  std::size_t j = 0;
+  for (; j + kGroup <= count; j += kGroup) {
+    for (std::size_t k = 0; k < kGroup; ++k) {
+      out[j + k] =
+          static_cast<float>(base[k] * (1.0 + scale[k] * (2.0 * Uniform(draws[j + k]) - 1.0)));
+    }
+  }
+  for (std::size_t k = 0; j < count; ++j, ++k) {
+    out[j] = static_cast<float>(base[k] * (1.0 + scale[k] * (2.0 * Uniform(draws[j]) - 1.0)));
+  }
+}
+
+#if defined(MORVA_WIDE_LANES)
+MORVA_WIDE_TWIN void DrawnPartsWide(const std::uint64_t* draws, std::size_t count,
+                                    const float (&nominal)[kDrawsPerDesign],
+                                    const double (&percent)[kDrawsPerDesign], float* out) {
+  return DrawnPartsPlain(draws, count, nominal, percent, out);
+}
+#endif
+
+void DrawnParts(const std::uint64_t* draws, std::size_t count,
+                const float (&nominal)[kDrawsPerDesign], const double (&percent)[kDrawsPerDesign],
+                float* out) {
+#if defined(MORVA_WIDE_LANES)
+  if (lanes::WideLanes()) return DrawnPartsWide(draws, count, nominal, percent, out);
+#endif
+  return DrawnPartsPlain(draws, count, nominal, percent, out);
 }
 
 // Draws the next `count` designs of the spread from `stream` and analyses
@@ -173,17 +241,13 @@ void DrawAndAnalyse(const DesignRecord& inputs, const Tolerances& t, DrawStream&
                                            t.KD_percent};
   int* outcomes = scratch.outcomes.data();
   std::fill_n(outcomes, count, kDesignAnalysed);
-  for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
-    float* part = scratch.parts[p].data();
-    const std::uint64_t* draw = scratch.draws.data() + p;
-    for (std::size_t i = 0; i < count; ++i) {
-      const double u = Uniform(draw[i * kDrawsPerDesign]);
-      part[i] = static_cast<float>(nominal[p] * (1.0 + percent[p] / 100.0 * (2.0 * u - 1.0)));
-    }
-  }
+  float* drawn = scratch.drawn.data();
+  DrawnParts(scratch.draws.data(), count * kDrawsPerDesign, nominal, percent, drawn);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t p = 0; p < kDrawsPerDesign; ++p) {
-      if (std::isinf(scratch.parts[p][i])) outcomes[i] = err::kOverflow;
+      const float part = drawn[i * kDrawsPerDesign + p];
+      scratch.parts[p][i] = part;
+      if (std::isinf(part)) outcomes[i] = err::kOverflow;
     }
   }
   AnalyseSpan(inputs, count, scratch.Parts(), figures, outcomes, scratch);
@@ -245,6 +309,98 @@ struct KeyRange {
   }
 };
 
+// The range of the keys of `count` values. As signed numbers, the bits of
+// a value with all but the sign flipped where the sign is set order as the
+// keys do, so the smallest and largest are found on the processor's
+// vectors.
+KeyRange RangeOfKeysPlain(const float* values, std::size_t count) {
+  if (count == 0) return {};
+  std::int32_t low = std::numeric_limits<std::int32_t>::max();
+  std::int32_t high = std::numeric_limits<std::int32_t>::min();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto bits = std::bit_cast<std::int32_t>(values[i]);
+    const std::int32_t ordered = bits ^ ((bits >> 31) & 0x7FFFFFFF);
+    low = std::min(low, ordered);
+    high = std::max(high, ordered);
+  }
+  return {static_cast<std::uint32_t>(low) ^ 0x80000000u,
+          static_cast<std::uint32_t>(high) ^ 0x80000000u};
+}
+
+#if defined(MORVA_WIDE_LANES)
+MORVA_WIDE_TWIN KeyRange RangeOfKeysWide(const float* values, std::size_t count) {
+  return RangeOfKeysPlain(values, count);
+}
+#endif
+
+KeyRange RangeOfKeys(const float* values, std::size_t count) {
+#if defined(MORVA_WIDE_LANES)
+  if (lanes::WideLanes()) return RangeOfKeysWide(values, count);
+#endif
+  return RangeOfKeysPlain(values, count);
+}
+
+// Intervals of keys, each from low to high, as the signed numbers that
+// RangeOfKeys orders (a key with its top bit flipped).
+struct KeyIntervals {
+  static constexpr std::size_t kMost = 8;
+  std::int32_t low[kMost];
+  std::int32_t high[kMost];
+  std::size_t count = 0;
+};
+
+// The keys of the `count` values that lie in one of the intervals, to
+// out[0] on (room for `count` keys); how many. Eight values are tested at
+// a time on the processor's vectors, and only a group with a key inside is
+// looked at one by one: few are where the intervals are narrow.
+std::size_t KeysWithinPlain(const float* values, std::size_t count, const KeyIntervals& within,
+                            std::uint32_t* out) {
+  using Group = std::int32_t __attribute__((vector_size(8 * sizeof(std::int32_t))));
+  constexpr std::size_t kGroup = sizeof(Group) / sizeof(std::int32_t);
+  std::size_t found = 0;
+  const auto take = [&](std::int32_t key) {
+    bool in = false;
+    for (std::size_t j = 0; j < within.count; ++j) {
+      in = in || (key >= within.low[j] && key <= within.high[j]);
+    }
+    if (in) out[found++] = static_cast<std::uint32_t>(key) ^ 0x80000000u;
+  };
+  std::size_t i = 0;
+  for (; i + kGroup <= count; i += kGroup) {
+    Group bits;
+    std::memcpy(&bits, values + i, sizeof bits);
+    const Group key = bits ^ ((bits >> 31) & 0x7FFFFFFF);
+    Group hit = {};
+    for (std::size_t j = 0; j < within.count; ++j) {
+      hit |= (key >= within.low[j]) & (key <= within.high[j]);
+    }
+    std::uint64_t words[sizeof(Group) / sizeof(std::uint64_t)];
+    std::memcpy(words, &hit, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
+    for (std::size_t k = 0; k < kGroup; ++k) take(key[k]);
+  }
+  for (; i < count; ++i) {
+    const auto bits = std::bit_cast<std::int32_t>(values[i]);
+    take(bits ^ ((bits >> 31) & 0x7FFFFFFF));
+  }
+  return found;
+}
+
+#if defined(MORVA_WIDE_LANES)
+MORVA_WIDE_TWIN std::size_t KeysWithinWide(const float* values, std::size_t count,
+                                           const KeyIntervals& within, std::uint32_t* out) {
+  return KeysWithinPlain(values, count, within, out);
+}
+#endif
+
+std::size_t KeysWithin(const float* values, std::size_t count, const KeyIntervals& within,
+                       std::uint32_t* out) {
+#if defined(MORVA_WIDE_LANES)
+  if (lanes::WideLanes()) return KeysWithinWide(values, count, within, out);
+#endif
+  return KeysWithinPlain(values, count, within, out);
+}
+
 // Fewer keys than this are simply sorted.
 constexpr std::size_t kSortBelow = 2048;
 
@@ -284,6 +440,40 @@ std::vector<Wanted> WantedBuckets(std::span<const std::size_t> count,
     start += count[b];
   }
   return wanted;
+}
+
+// The keys of the wanted buckets (at most `high`) as intervals, neighbours
+// joined.
+KeyIntervals IntervalsOf(const Buckets& buckets, std::uint32_t high,
+                         const std::vector<Wanted>& wanted) {
+  KeyIntervals out;
+  const auto signed_key = [](std::uint64_t key) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) ^ 0x80000000u);
+  };
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;  // the open interval's keys, from..to
+  bool open = false;
+  for (const Wanted& w : wanted) {
+    const std::uint64_t first = buckets.low + (std::uint64_t{w.bucket} << buckets.shift);
+    const std::uint64_t last =
+        std::min<std::uint64_t>(first + (std::uint64_t{1} << buckets.shift) - 1, high);
+    if (open && first == to + 1) {
+      to = last;
+      continue;
+    }
+    if (open) {
+      out.low[out.count] = signed_key(from);
+      out.high[out.count++] = signed_key(to);
+    }
+    from = first;
+    to = last;
+    open = true;
+  }
+  if (open) {
+    out.low[out.count] = signed_key(from);
+    out.high[out.count++] = signed_key(to);
+  }
+  return out;
 }
 
 // Each bucket's slot among the wanted ones, -1 for the others.
@@ -413,6 +603,17 @@ struct PassedValues {
       for (const float* x = first; x != last; ++x) visit(KeyOf(*x));
     }
   }
+  // The keys of figure f's values in blocks first_block to last_block that
+  // lie within the intervals, a block's at a time to take(keys).
+  template <typename Take>
+  void Within(std::size_t f, std::size_t first_block, std::size_t last_block,
+              const KeyIntervals& within, const Take& take) const {
+    std::vector<std::uint32_t> keys(block);
+    for (std::size_t b = first_block; b < last_block; ++b) {
+      const std::size_t found = KeysWithin(values[f] + b * block, passed[b], within, keys.data());
+      take(std::span<const std::uint32_t>(keys.data(), found));
+    }
+  }
 };
 
 // The spreads of the figures `wanted` over the `n` values of `v`, to
@@ -431,8 +632,9 @@ void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted
     std::vector<std::size_t> count;
     std::vector<Wanted> wanted;
     std::vector<int> slot;
+    KeyIntervals within;
     std::vector<std::uint32_t> found;
-    std::mutex adding;
+    ShortLock adding;
   };
   std::vector<Figure> figures(wanted.size());
   std::vector<Figure*> counted;
@@ -452,7 +654,12 @@ void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted
     figure.count.assign(figure.buckets.count, 0);
     counted.push_back(&figure);
   }
-  // Each figure's blocks in as many parts as there are threads.
+  // Each figure's blocks in as many parts as there are threads, but no
+  // more threads than have 65 536 values to look at each: for fewer, waking
+  // a thread costs more than it saves.
+  constexpr std::size_t kValuesAThread = std::size_t{1} << 16;
+  threads = static_cast<int>(std::clamp<std::size_t>(n * counted.size() / kValuesAThread, 1,
+                                                     static_cast<std::size_t>(threads)));
   const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(threads), blocks);
   const std::size_t items = counted.size() * parts;
   const auto blocks_of = [&](std::size_t part) {
@@ -477,12 +684,14 @@ void SpreadsOfFigures(const PassedValues& v, std::span<const std::size_t> wanted
   for (Figure* figure : counted) {
     figure->wanted = WantedBuckets(figure->count, ranks);
     figure->slot = WantedSlots(figure->buckets.count, figure->wanted);
+    figure->within = IntervalsOf(figure->buckets, figure->range.high, figure->wanted);
   }
   each_item([&](Figure& figure, std::size_t first, std::size_t last) {
     std::vector<std::vector<std::uint32_t>> keys(figure.wanted.size());
-    v.Each(figure.f, first, last, [&](std::uint32_t key) {
-      const int w = figure.slot[figure.buckets.Of(key)];
-      if (w >= 0) keys[static_cast<std::size_t>(w)].push_back(key);
+    v.Within(figure.f, first, last, figure.within, [&](std::span<const std::uint32_t> found) {
+      for (const std::uint32_t key : found) {
+        keys[static_cast<std::size_t>(figure.slot[figure.buckets.Of(key)])].push_back(key);
+      }
     });
     const std::lock_guard lock(figure.adding);
     for (std::size_t w = 0; w < keys.size(); ++w) {
@@ -562,7 +771,8 @@ void AnalyseDesigns(const DesignRecord& common, const DesignParts& parts,
                                                      std::max<std::size_t>(chunks / 2, 1)));
   std::atomic<std::size_t> next_chunk = 0;
   OnThreads(threads, [&](int) {
-    Scratch scratch;
+    ThreadScratch lease;
+    Scratch& scratch = *lease;
     std::vector<RowFigure> at(figures.begin(), figures.end());
     for (std::size_t c = next_chunk++; c < chunks; c = next_chunk++) {
       const std::size_t first = c * kBlock;
@@ -619,10 +829,10 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
 
   const auto designs = static_cast<std::size_t>(std::max(samples, 0LL));
   const auto asked = static_cast<std::size_t>(std::max(settings.threads, 1));
-  // Blocks of kBlock designs, or down to a quarter of that where there
+  // Blocks of kBlock designs, or down to an eighth of that where there
   // would be fewer blocks than threads.
   std::size_t block = kBlock;
-  while (block > kBlock / 4 && designs < block * asked) block /= 2;
+  while (block > kBlock / 8 && designs < block * asked) block /= 2;
   const std::size_t blocks = (designs + block - 1) / block;
   // A thread takes about as long to start as a block takes to analyse:
   // each thread has two blocks at least, and no more threads start than
@@ -686,15 +896,7 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     }
     passed[b] = kept;
     for (std::size_t f = 0; f < kSpreadFigures; ++f) {
-      const float* v = values[f] + first;
-      std::uint32_t low = 0xFFFFFFFFu;
-      std::uint32_t high = 0;
-      for (std::size_t i = 0; i < kept; ++i) {
-        const std::uint32_t key = KeyOf(v[i]);
-        low = std::min(low, key);
-        high = std::max(high, key);
-      }
-      ranges[b][f] = {low, high};
+      ranges[b][f] = RangeOfKeys(values[f] + first, kept);
     }
     designs_done.fetch_add(count, std::memory_order_relaxed);
   };
@@ -704,7 +906,8 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
 
   if (threads == 1) {
     DrawStream stream(seed);
-    Scratch scratch;
+    ThreadScratch lease;
+    Scratch& scratch = *lease;
     for (std::size_t b = 0; b < blocks; ++b) {
       analyse_block(b, stream, tallies[0], scratch);
       report();
@@ -717,9 +920,10 @@ ToleranceSpread RunToleranceSpread(const DesignRecord& inputs, const Tolerances&
     // another one's move, and is woken only when it waits.
     DrawStream frontier(seed);
     std::size_t next_block = 0;  // under `taking`
-    std::mutex taking;
+    ShortLock taking;
     OnThreads(threads, [&](int thread) {
-      Scratch scratch;
+      ThreadScratch lease;
+      Scratch& scratch = *lease;
       Tally& tally = tallies[static_cast<std::size_t>(thread)];
       DrawStream stream;
       for (;;) {

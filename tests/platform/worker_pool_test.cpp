@@ -1,0 +1,117 @@
+#include "platform/worker_pool.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace morva {
+namespace {
+
+// Items shared out among the places of a job as the program's callers
+// share them: each place takes the next item until none is left.
+struct Items {
+  explicit Items(std::size_t count) : done(count) {}
+  std::atomic<std::size_t> next{0};
+  std::vector<std::atomic<int>> done;
+  void Take() {
+    for (std::size_t i = next++; i < done.size(); i = next++) ++done[i];
+  }
+  bool EachOnce() const {
+    for (const std::atomic<int>& d : done) {
+      if (d.load() != 1) return false;
+    }
+    return true;
+  }
+};
+
+TEST(WorkerPool, EveryItemIsDoneOnceWhateverTheCount) {
+  WorkerPool pool;
+  for (const int count : {1, 2, 8, 64}) {
+    for (int round = 0; round < 20; ++round) {
+      Items items(1000);
+      pool.Run(count, [&](int) { items.Take(); });
+      EXPECT_TRUE(items.EachOnce()) << count << " places, round " << round;
+    }
+  }
+  // The workers are kept: no more started than the largest job wanted.
+  EXPECT_LE(pool.Started(), 63u);
+}
+
+TEST(WorkerPool, AnExceptionOfAnyPlaceIsThrownToTheCaller) {
+  WorkerPool pool;
+  for (int round = 0; round < 50; ++round) {
+    Items items(200);
+    EXPECT_THROW(pool.Run(8,
+                          [&](int) {
+                            for (std::size_t i = items.next++; i < 200; i = items.next++) {
+                              if (i == 150) throw std::runtime_error("item 150");
+                            }
+                          }),
+                 std::runtime_error);
+  }
+  // And the pool still works afterwards.
+  Items items(500);
+  pool.Run(8, [&](int) { items.Take(); });
+  EXPECT_TRUE(items.EachOnce());
+}
+
+TEST(WorkerPool, AJobInsideAJobRunsOnItsCaller) {
+  WorkerPool pool;
+  Items outer(16);
+  std::atomic<int> inner_done{0};
+  pool.Run(4, [&](int) {
+    for (std::size_t i = outer.next++; i < 16; i = outer.next++) {
+      ++outer.done[i];
+      Items inner(100);
+      pool.Run(4, [&](int) { inner.Take(); });
+      if (inner.EachOnce()) ++inner_done;
+    }
+  });
+  EXPECT_TRUE(outer.EachOnce());
+  EXPECT_EQ(inner_done.load(), 16);
+}
+
+TEST(WorkerPool, CallersOnManyThreadsAllFinish) {
+  WorkerPool pool;
+  std::vector<std::thread> callers;
+  std::atomic<int> good{0};
+  for (int c = 0; c < 6; ++c) {
+    callers.emplace_back([&] {
+      for (int round = 0; round < 50; ++round) {
+        Items items(300);
+        pool.Run(8, [&](int) { items.Take(); });
+        if (items.EachOnce()) ++good;
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(good.load(), 6 * 50);
+}
+
+TEST(WorkerPool, AForkedChildRunsJobsOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread checker cannot follow threads started after a fork";
+#endif
+  WorkerPool& pool = WorkerPool::Shared();
+  Items before(100);
+  pool.Run(4, [&](int) { before.Take(); });
+  ASSERT_TRUE(before.EachOnce());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Items items(1000);
+    pool.Run(4, [&](int) { items.Take(); });
+    _exit(items.EachOnce() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+}  // namespace morva
