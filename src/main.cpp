@@ -45,8 +45,8 @@ int RunHeadless(const CommandLine& line) {
   std::error_code ec;
   std::filesystem::create_directories(line.out_dir, ec);
   if (ec || !std::filesystem::is_directory(line.out_dir, ec)) {
-    std::cerr << "morva: cannot make the folder " << ShowControlBytes(line.out_dir) << ": "
-              << (ec ? ec.message() : "a file of that name is in the way") << "\n";
+    std::cerr << "morva: cannot make the folder " << ShowWord(line.out_dir, kShownPathColumns)
+              << ": " << (ec ? ec.message() : "a file of that name is in the way") << "\n";
     return 2;
   }
   ScriptBackend backend(std::move(parsed.script), line.out_dir, line.now);

@@ -35,8 +35,17 @@ BatchCommand AddAcquireCommand(CLI::App& root);
 BatchCommand AddJitterCommand(CLI::App& root);
 BatchCommand AddNoiseCommand(CLI::App& root);
 
+// A complaint about the words of a command line as its one line shows it:
+// control bytes as "\xHH", and each word the user gave to the parser `app`
+// belongs to shown where it appears as ShowWord shows a refused word (at
+// most 60 columns, a longer one cut to 57 and "...", its control
+// characters and bytes that are no UTF-8 as "\xHH"), however long it was.
+std::string ShownProblem(const CLI::App& app, const std::string& problem);
+
 // Writes "morva COMMAND: PROBLEM" as one line (control bytes shown as
-// "\xHH") and gives status 2.
+// "\xHH") and gives status 2. A problem that names a refused word shows it
+// as ShownProblem does; a file's name is shown whole, up to the longest a
+// path can be.
 int BadInput(std::ostream& err, const CLI::App& command, const std::string& problem);
 
 // Writes the run-time failure line of error `code` and gives status 3.

@@ -121,8 +121,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     for (const BatchCommand& command : commands) {
       if (command.app->parsed()) chosen = &command;
     }
-    if (chosen) return BadInput(err, *chosen->app, ParseProblem(error));
-    err << "morva: " << ParseProblem(error) << "\n";
+    if (chosen) return BadInput(err, *chosen->app, ShownProblem(root, ParseProblem(error)));
+    err << "morva: " << ShownProblem(root, ParseProblem(error)) << "\n";
     return 2;
   }
   for (const BatchCommand& command : commands) {
@@ -130,7 +130,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (chosen) {
     if (const auto left_over = LeftOverProblem(*chosen->app, "unexpected argument")) {
-      return BadInput(err, *chosen->app, *left_over);
+      return BadInput(err, *chosen->app, ShownProblem(root, *left_over));
     }
     if (AnyInteractiveOption(root)) {
       return BadInput(err, *chosen->app,
@@ -149,7 +149,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   std::optional<std::string> problem = LeftOverProblem(root, "unknown command");
   if (!problem) problem = InteractiveProblem(root, line);
   if (problem) {
-    err << "morva: " << *problem << "\n";
+    err << "morva: " << ShownProblem(root, *problem) << "\n";
     return 2;
   }
   return interactive(line);

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,8 +17,8 @@
 #include "dump/screen_dump.h"
 #include "dump/screen_picture.h"
 #include "files/config_files.h"
+#include "files/design_file.h"
 #include "files/memory_channel.h"
-#include "platform/control_bytes.h"
 #include "platform/replace_file.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
@@ -30,22 +31,6 @@ namespace {
 // would ask for hundreds of megabytes of raster data; a whole page at 300
 // dpi is about one megabyte.
 constexpr std::uint64_t kMostOutputBytes = 16 << 20;
-
-// The code of a file that cannot take the dump, as the printer channel
-// gives it: a full disk, an input/output error, else a printer that cannot
-// be opened.
-int PrinterFileFault(int errno_value) {
-  switch (errno_value) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return err::kDiskFull;
-    case EIO:
-      return err::kDeviceIoError;
-    default:
-      return err::kDeviceUnavailable;
-  }
-}
 
 struct DumpOptions {
   std::string picture;
@@ -75,18 +60,33 @@ int PaperColour(const DumpOptions& options) {
   return PlotColour(config.plot_background);
 }
 
+// Reads the picture onto the graphics screen, failing as a design file that
+// cannot be loaded does: 76 for a folder that is not there, 53 for a file
+// that is not, 75 for one that cannot be opened or is no regular file (a
+// FIFO would hold the program), 2 for one that is no 640x350 PNG picture.
+void ReadPicture(const std::string& path, Video& video) {
+  struct stat st {};
+  if (Sys().stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Fail(err::kPathNotFound);
+  }
+  const int fd = Sys().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) Fail(errno == ENOENT ? err::kFileNotFound : err::kPathFileAccess);
+  const bool regular = Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  Sys().close(fd);
+  if (!regular) Fail(err::kPathFileAccess);
+  std::string complaint;
+  if (!ReadScreenPicture(path, video.Graphics(), complaint)) Fail(err::kIncorrectData);
+}
+
 }  // namespace
 
-// Prints the picture; 2 for a picture that cannot be read.
+// Prints the picture; a picture that cannot be read is a run-time failure,
+// as a design file is.
 int RunDump(const DumpOptions& options, std::ostream& err) {
   Video video;
   video.SetGraphicsMode();
-  std::string complaint;
-  if (!ReadScreenPicture(options.picture, video.Graphics(), complaint)) {
-    err << "morva: " << ShowControlBytes(complaint) << "\n";
-    return 2;
-  }
   try {
+    ReadPicture(options.picture, video);
     const DumpSettings settings = LoadSettings(options);
     const int paper = PaperColour(options);
     if (const std::uint64_t bytes = DumpStreamBytes(settings); bytes > kMostOutputBytes) {
@@ -104,9 +104,10 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
       if (!exists || S_ISREG(st.st_mode)) {
         MemoryPrinterChannel dump;
         ScreenDump(video, settings, dump, paper);
-        if (const std::optional<FileFault> fault = ReplaceFile(path, dump.bytes)) {
-          Fail(PrinterFileFault(fault->errno_value));
-        }
+        // Written as morva plot writes its files, with the same codes: 76
+        // for a folder that is not there, 75 for a file that cannot be
+        // replaced, 61 for a full disk.
+        ReplaceDesignFile(path, dump.bytes);
       } else {
         ScreenDump(
             video, settings,

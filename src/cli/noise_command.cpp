@@ -404,10 +404,9 @@ BatchCommand AddNoiseCommand(CLI::App& root) {
          "--vco-noise", [o](const std::string& path) { o->vco_noise = path; },
          "The free-running VCO's phase-noise profile, at its output")
       ->type_name("FILE");
-  AddOptionalNumber(*app, "--floor", o->floor_dbc,
-                    "A flat detector and divider floor in dBc/Hz, referred to the detector "
-                    "input",
-                    "DBC");
+  AddOptionalLevel(*app, "--floor", o->floor_dbc,
+                   "A flat detector and divider floor in dBc/Hz, referred to the detector "
+                   "input");
   AddOptionalNumber(*app, "--from", o->from_hz, "The lower edge of the band (10 Hz by default)",
                     "HZ");
   AddOptionalNumber(*app, "--to", o->to_hz, "The upper edge of the band (FR/2 by default)", "HZ");

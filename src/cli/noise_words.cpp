@@ -9,6 +9,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/engine_output.h"
+#include "files/noise_profile_file.h"
 
 namespace morva {
 
@@ -53,6 +54,21 @@ CLI::Option* AddOptionalNumber(CLI::App& app, const std::string& name, std::opti
           name, [&into](const std::string& text) { into = *ParseNumber(text); }, help)
       ->check(NumberCheck())
       ->type_name(unit);
+}
+
+CLI::Option* AddOptionalLevel(CLI::App& app, const std::string& name, std::optional<double>& into,
+                              const std::string& help) {
+  return app
+      .add_option_function<std::string>(
+          name, [&into](const std::string& text) { into = *ParseNumber(text); }, help)
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const std::optional<double> value = ParseNumber(text);
+            if (value && *value >= kLeastProfileDbc && *value <= kMostProfileDbc) return {};
+            return "wants a level from -500 to +300 dBc/Hz, not \"" + text + "\"";
+          },
+          ""))
+      ->type_name("DBC");
 }
 
 void AddJitterJson(nlohmann::ordered_json& json, const JitterFigures& f) {

@@ -36,6 +36,12 @@ std::optional<std::string> BandProblem(std::optional<double> from_hz, std::optio
 CLI::Option* AddOptionalNumber(CLI::App& app, const std::string& name, std::optional<double>& into,
                                const std::string& help, const std::string& unit);
 
+// A level option in dBc/Hz that may be left out, from the least to the
+// most level a profile may hold: "wants a level from -500 to +300 dBc/Hz,
+// not "WORD"" otherwise.
+CLI::Option* AddOptionalLevel(CLI::App& app, const std::string& name, std::optional<double>& into,
+                              const std::string& help);
+
 // "integrated_dbc", "phase_rms_rad", "phase_rms_deg", "jitter_s".
 void AddJitterJson(nlohmann::ordered_json& json, const JitterFigures& figures);
 

@@ -337,10 +337,10 @@ __attribute__((target("avx2"))) inline void WideFloats(const float* x, double* o
 }
 #else
 // Never called: no wide rows are built.
-void WideArctangents(const double* x, double* out);
-void WideLogarithms(const double* x, double* out);
-void WideExponentials(const double* x, double* out);
-void WideFloats(const float* x, double* out);
+[[maybe_unused]] void WideArctangents(const double*, double*) {}
+[[maybe_unused]] void WideLogarithms(const double*, double*) {}
+[[maybe_unused]] void WideExponentials(const double*, double*) {}
+[[maybe_unused]] void WideFloats(const float*, double*) {}
 #endif
 
 // A value of the library's arctangent, logarithm or exponential of a row,

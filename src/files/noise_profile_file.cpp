@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/control_bytes.h"
 #include "platform/system_calls.h"
 
 namespace morva {
@@ -107,6 +108,12 @@ std::variant<NoiseProfile, ProfileFileProblem> ParseNoiseProfile(std::string_vie
     SkipBlanks(line);
     if (!line.empty()) return bad(wanted);
     if (!(offset > 0)) return bad("the offset " + Number(offset) + " Hz is not above 0");
+    if (offset < kLeastProfileOffsetHz || offset > kMostProfileOffsetHz) {
+      return bad("the offset " + Number(offset) + " Hz lies outside 1e-9 Hz to 1e15 Hz");
+    }
+    if (level < kLeastProfileDbc || level > kMostProfileDbc) {
+      return bad("the level " + Number(level) + " dBc/Hz lies outside -500 to +300 dBc/Hz");
+    }
     if (!p.offset_hz.empty() && !(offset > p.offset_hz.back())) {
       return bad("the offset " + Number(offset) + " Hz does not rise above " +
                  Number(p.offset_hz.back()) + " Hz of the point before");
@@ -145,8 +152,9 @@ std::variant<NoiseProfile, ProfileFileProblem> ReadNoiseProfile(const std::strin
 }
 
 std::string ProfileProblemText(const std::string& path, const ProfileFileProblem& p) {
-  if (p.line > 0) return path + " line " + std::to_string(p.line) + ": " + p.problem;
-  return path + ": " + p.problem;
+  const std::string name = ShowWord(path, kShownPathColumns);
+  if (p.line > 0) return name + " line " + std::to_string(p.line) + ": " + p.problem;
+  return name + ": " + p.problem;
 }
 
 }  // namespace morva

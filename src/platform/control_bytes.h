@@ -19,4 +19,8 @@ std::string ShowControlBytes(std::string_view text);
 inline constexpr std::size_t kShownWordColumns = 60;
 std::string ShowWord(std::string_view word, std::size_t most_columns = kShownWordColumns);
 
+// A file's name that a line names whole: no longer than a path can be, so
+// that a name of a hundred kilobytes, which no file has, cannot flood it.
+inline constexpr std::size_t kShownPathColumns = 4096;
+
 }  // namespace morva

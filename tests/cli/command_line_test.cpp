@@ -188,6 +188,15 @@ TEST(CommandLine, BadInputSaysOneLineAndStatus2) {
       {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--seed", "1.5"})),
        "morva tolerance: option --seed wants a whole number from 0 to 9223372036854775807, not "
        "\"1.5\""},
+      // A detector floor beyond the levels a profile may hold.
+      {Concat({"noise"}, Concat(kDesign, {"--floor", "500"})),
+       "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"500\""},
+      {Concat({"noise"}, Concat(kDesign, {"--floor", "-1E30"})),
+       "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"-1E30\""},
+      {Concat({"noise"}, Concat(kDesign, {"--floor", "low"})),
+       "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"low\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--floor", "300.1"})),
+       "morva tolerance: option --floor wants a level from -500 to +300 dBc/Hz, not \"300.1\""},
       // An unknown series, and a capacitor series alone.
       {Concat({"synthesize"}, Concat(kWanted, {"--series", "E10"})),
        "morva synthesize: option --series wants E6, E12, E24, E48, E96 or E192, not \"E10\""},
@@ -259,7 +268,8 @@ TEST(CommandLine, ControlBytesOfTheOffendingWordAreShownEscaped) {
       {{"--headless", "--script", "k", "--now", "2026\t12"},
        "morva: option --now wants \"YYYY-MM-DD HH:MM:SS\", not \"2026\\x09"
        "12\""},
-      {{"dump", "no\nsuch.png"}, nullptr},
+      {{"dump", "picture.png", "--background", "1\n5"},
+       "morva dump: option --background Value 1\\x0A5 not in range 0 to 15"},
   };
   for (const auto& c : cases) {
     const Outcome o = Parse(c.args);
@@ -270,6 +280,57 @@ TEST(CommandLine, ControlBytesOfTheOffendingWordAreShownEscaped) {
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
     EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find('\r'), std::string::npos) << o.err;
+  }
+}
+
+// A refused word is shown as a refused script token is, however long: at
+// most 60 columns, cut to 57 and "...", its control characters and bytes
+// that are no UTF-8 as "\xHH". A file the line is about keeps its name,
+// up to the longest a path can be.
+TEST(CommandLine, ARefusedWordIsShownByItsStart) {
+  const std::string huge(128 * 1024, 'w');
+  const std::string cut = std::string(57, 'w') + "...";
+  const std::string odd =
+      "a\xff\xc2\x85"
+      "b";  // a stray byte and a C1 control
+  const Args tolerances = {"--r-tol", "1", "--c-tol", "5"};
+  const struct {
+    Args args;
+    std::string line;
+  } cases[] = {
+      {Concat({"analyze"}, Concat(kDesign, {"--kd", huge})),
+       "morva analyze: option --kd wants a number, not \"" + cut + "\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--kd", odd})),
+       "morva analyze: option --kd wants a number, not \"a\\xFF\\xC2\\x85b\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--loop", huge})),
+       "morva analyze: option --loop wants active or passive, not \"" + cut + "\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--detector", huge})),
+       "morva analyze: option --detector wants a number, not \"" + cut + "\""},
+      {Concat({"analyze"}, Concat(kDesign, {"--" + huge})),
+       "morva analyze: unknown option --" + std::string(55, 'w') + "..."},
+      {Concat({"analyze"}, Concat(kDesign, {huge})), "morva analyze: unexpected argument " + cut},
+      {{huge}, "morva: unknown command " + cut},
+      {{"--headless", "--script", "k", "--now", huge},
+       "morva: option --now wants \"YYYY-MM-DD HH:MM:SS\", not \"" + cut + "\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", huge, "--c-tol", "5"})),
+       "morva tolerance: option --r-tol wants a percentage from 0 to below 100, not \"" + cut +
+           "\""},
+      {Concat({"tolerance"}, Concat(kDesign, Concat(tolerances, {"--floor", huge}))),
+       "morva tolerance: option --floor wants a level from -500 to +300 dBc/Hz, not \"" + cut +
+           "\""},
+      {Concat({"plot", huge, "-o", "x.png"}, kDesign),
+       "morva plot: KIND wants bode or step, not \"" + cut + "\""},
+      {Concat({"plot", "bode", "-o", huge + ".gif"}, kDesign),
+       "morva plot: option -o wants a file name ending in .png or .csv, not \"" + cut + "\""},
+      {{"dump", "picture.png", "--background", huge},
+       "morva dump: option --background Value " + cut + " not in range 0 to 15"},
+      {{"jitter", "--carrier", "1E6", "--profile", huge},
+       "morva jitter: " + std::string(4093, 'w') + "...: cannot open: File name too long"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Parse(c.args);
+    EXPECT_EQ(o.status, 2) << c.line;
+    EXPECT_EQ(o.err, c.line + "\n");
   }
 }
 

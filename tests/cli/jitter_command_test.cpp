@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -59,12 +60,40 @@ TEST_F(JitterCommand, ABandBeyondTheProfileIsCutWithANote) {
             "profile\n");
 }
 
+// Profiles at the corners of the offsets and levels a file may hold, over
+// their whole range and at the carriers' extremes, integrate to finite
+// figures: the bounds keep every closed form inside double range.
+TEST_F(JitterCommand, ProfilesAtTheBoundsIntegrateToFiniteFigures) {
+  const std::string profiles[] = {
+      "1e-9 300\n1e15 300\n",
+      "1e-9 -500\n1e15 -500\n",
+      "1e-9 300\n1e15 -500\n",
+      "1e-9 -500\n1e15 300\n",
+      "1e-9 -500\n1.0000000000000002e-9 300\n1e15 -500\n",
+      "1 -500\n1.0000000000000002 300\n1e15 300\n",
+      "1e-9 -500\n1.0000000000000002e-9 -500\n",
+  };
+  for (const std::string& text : profiles) {
+    const std::string p = File("corner.txt", text);
+    for (const char* carrier : {"1E-3", "1E15"}) {
+      const Result r = Call("jitter", {"--profile", p, "--carrier", carrier, "--json"});
+      ASSERT_EQ(r.status, 0) << text << r.err;
+      const nlohmann::json j = nlohmann::json::parse(r.out);
+      for (const char* figure : {"integrated_dbc", "phase_rms_rad", "jitter_s"}) {
+        EXPECT_TRUE(std::isfinite(j[figure].get<double>())) << text << figure;
+        EXPECT_GE(j[figure].get<double>(), figure[0] == 'i' ? -1e3 : 0.0) << text << figure;
+      }
+    }
+  }
+}
+
 TEST_F(JitterCommand, BadInputIsOneLineAndStatus2) {
   const std::string good = File("good.txt", "100 -100\n1e4 -100\n");
   const std::string one = File("one.txt", "# a point\n100 -100\n");
   const std::string falling = File("falling.txt", "100 -100\n1e4 -100\n1e3 -110\n");
   const std::string not_a_number = File("nan.txt", "100 -100\n1e4 nan\n");
   const std::string words = File("words.txt", "offset level\n");
+  const std::string loud = File("loud.txt", "10 1e30\n1000 -100\n");
   const struct {
     testing::Args args;
     std::string line;
@@ -77,6 +106,8 @@ TEST_F(JitterCommand, BadInputIsOneLineAndStatus2) {
        not_a_number + " line 2: a level that is not a finite number: \"1e4 nan\""},
       {{"--profile", words, "--carrier", "1E6"},
        words + " line 1: wants an offset in Hz and a level in dBc/Hz, not \"offset level\""},
+      {{"--profile", loud, "--carrier", "1E6"},
+       loud + " line 1: the level 1e+30 dBc/Hz lies outside -500 to +300 dBc/Hz"},
       {{"--profile", good, "--carrier", "0"}, "option --carrier wants a frequency above 0 Hz"},
       {{"--profile", good, "--carrier", "1E6", "--from", "1E3", "--to", "100"},
        "option --from wants a frequency below --to"},

@@ -188,10 +188,31 @@ TEST(NoiseCommand, ADesignFileAndABandCutToTheProfiles) {
             "profile\n");
 }
 
+// Profiles at the corners of the offsets and levels a file may hold give
+// finite figures through the loop over their whole range.
+TEST(NoiseCommand, ProfilesAtTheBoundsGiveFiniteFigures) {
+  testing::TempDir dir;
+  const std::string p = (dir.path() / "corner.txt").string();
+  for (const char* text :
+       {"1e-9 300\n1e15 300\n", "1e-9 -500\n1e15 -500\n", "1e-9 300\n1e15 -500\n",
+        "1e-9 -500\n1e15 300\n", "1e-9 -500\n1.0000000000000002e-9 300\n1e15 -500\n"}) {
+    testing::WriteFile(p, text);
+    const Result r = Call("noise", With(testing::StandardDesign("active", "1"),
+                                        {"--ref-noise", p, "--vco-noise", p, "--from", "1E-9",
+                                         "--to", "1E15", "--floor", "300", "--json"}));
+    ASSERT_EQ(r.status, 0) << text << r.err;
+    const nlohmann::json j = testing::Parsed(r);
+    EXPECT_TRUE(std::isfinite(j["jitter_s"].get<double>())) << text;
+    EXPECT_GT(j["jitter_s"].get<double>(), 0) << text;
+  }
+}
+
 TEST(NoiseCommand, BadInputIsOneLineAndStatus2) {
   testing::TempDir dir;
   const std::string bad = (dir.path() / "bad.txt").string();
   testing::WriteFile(bad, "10 -100\n20 -110\n20 -120\n");
+  const std::string tiny = (dir.path() / "tiny.txt").string();
+  testing::WriteFile(tiny, "1e-300 300\n1000 -100\n");
   const Args design = testing::StandardDesign("active", "1");
   const Args wanted = testing::WantedLoop("active");
   const struct {
@@ -202,6 +223,8 @@ TEST(NoiseCommand, BadInputIsOneLineAndStatus2) {
       {With(design, {}), "wants at least one of --ref-noise, --vco-noise and --floor"},
       {With(design, {"--ref-noise", bad}),
        bad + " line 3: the offset 20 Hz does not rise above 20 Hz of the point before"},
+      {With(design, {"--vco-noise", tiny}),
+       tiny + " line 1: the offset 1e-300 Hz lies outside 1e-9 Hz to 1e15 Hz"},
       {With(With(design, kProfiles), {"--bw", "1000"}), "option --bw goes with --optimum"},
       {With(With(wanted, kProfiles), {"--optimum", "--r1", "1000"}),
        "option --r1 goes without --optimum"},

@@ -73,6 +73,39 @@ TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
   EXPECT_EQ(dir.Listing(), "SAVED.MRV bode.csv dump.prn screen.png step.png");
 }
 
+// A file that cannot be made where its name points is the same failure
+// whichever command writes it: a folder that is not there (or a file in the
+// way of one) is 76, as for a saved design, and nothing is written.
+TEST(BatchOutputFiles, AMissingFolderIsPathNotFoundForEveryCommand) {
+  const TempDir dir("morva-batch-outputs");
+  const std::string picture = (dir / "screen.png").string();
+  std::string error;
+  ASSERT_TRUE(WritePng(picture, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
+                       std::vector<std::uint32_t>(GraphicsScreen::kWidth * GraphicsScreen::kHeight),
+                       error))
+      << error;
+  dir.Write("plain", "a file, not a folder");
+  const Args design = StandardDesign("active", "1");
+  const std::string missing = (dir / "none").string() + "/";
+  const std::string in_the_way = (dir / "plain").string() + "/";
+  for (const std::string& folder : {missing, in_the_way}) {
+    const Args commands[] = {
+        With({"plot", "bode", "-o", folder + "bode.png"}, design),
+        With({"plot", "step", "-o", folder + "step.csv"}, design),
+        {"dump", picture, "-o", folder + "dump.prn"},
+        With({"noise", "--floor", "-150", "-o", folder + "noise.csv"}, design),
+        With({"analyze", "--save", folder + "saved"}, design),
+    };
+    for (const Args& args : commands) {
+      SCOPED_TRACE(args[0] + " " + args.back() + " " + folder);
+      const Result r = CallWords(args);
+      EXPECT_EQ(r.status, 3) << r.err;
+      EXPECT_EQ(r.err, "morva: error 76: Path not Found\n");
+    }
+  }
+  EXPECT_EQ(dir.Listing(), "plain screen.png");
+}
+
 // Every run-time failure is said with its message, also those the error
 // screen shows without one.
 TEST(BatchRunTimeFailures, EveryCodeHasItsMessage) {

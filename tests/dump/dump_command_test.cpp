@@ -158,6 +158,8 @@ TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
   dir_.Write("text.png", "not a picture at all\n");
   dir_.Write("bad_scale.cfg", "0,0,0,0,1,0,0,0,639,349");
   dir_.Write("bad_port.cfg", "0,2,0,1,1,0,0,0,639,349");
+  fs::create_directory("folder.png");
+  ASSERT_EQ(::mkfifo("fifo.png", 0600), 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -169,9 +171,14 @@ TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
       {{"picture.png", "-o"}, 2, "-o"},
       {{"picture.png", "--config"}, 2, "--config"},
       {{"picture.png", "picture.png"}, 2, "unexpected argument picture.png"},
-      {{"small.png"}, 2, "320x200"},
-      {{"text.png"}, 2, "not a PNG"},
-      {{"missing.png"}, 2, "missing.png"},
+      // A picture that cannot be read fails as a design file that cannot
+      // be loaded does.
+      {{"small.png"}, 3, "morva: error 2: Incorrect Data Entry or Missing Data\n"},
+      {{"text.png"}, 3, "morva: error 2: Incorrect Data Entry or Missing Data\n"},
+      {{"missing.png"}, 3, "morva: error 53: File not Found\n"},
+      {{"no/such/folder/picture.png"}, 3, "morva: error 76: Path not Found\n"},
+      {{"folder.png"}, 3, "morva: error 75: Path/File Access Error\n"},
+      {{"fifo.png"}, 3, "morva: error 75: Path/File Access Error\n"},
       {{"picture.png", "--config", "none.cfg", "-o", "x"}, 3, "error 53"},
       {{"picture.png", "--config", "bad_scale.cfg", "-o", "x"}, 3, "error 5"},
       {{"picture.png", "--config", "bad_port.cfg"}, 3, "error 68"},

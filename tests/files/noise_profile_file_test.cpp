@@ -27,6 +27,13 @@ TEST(NoiseProfileFile, SeparatorsCommentsAndBlankLines) {
   EXPECT_EQ(p.dbc_per_hz, (std::vector<double>{-80, -100, -120, -130}));
 }
 
+// The bounds themselves are offsets and levels a profile may hold.
+TEST(NoiseProfileFile, TheBoundsOfOffsetsAndLevelsAreTaken) {
+  const auto read = ParseNoiseProfile("1e-9 300\n1 -500\n1e15 300\n");
+  ASSERT_TRUE(std::holds_alternative<NoiseProfile>(read));
+  EXPECT_EQ(std::get<NoiseProfile>(read).offset_hz, (std::vector<double>{1e-9, 1, 1e15}));
+}
+
 TEST(NoiseProfileFile, BadFilesNameTheLine) {
   const struct {
     std::string text;
@@ -50,6 +57,13 @@ TEST(NoiseProfileFile, BadFilesNameTheLine) {
       {"100 -80\n10 -90\n", 2, "the offset 10 Hz does not rise above 100 Hz of the point before"},
       {"0 -80\n10 -90\n", 1, "the offset 0 Hz is not above 0"},
       {"-5 -80\n10 -90\n", 1, "the offset -5 Hz is not above 0"},
+      {"10 1e30\n100 -90\n", 1, "the level 1e+30 dBc/Hz lies outside -500 to +300 dBc/Hz"},
+      {"10 -80\n100 -1e30\n", 2, "the level -1e+30 dBc/Hz lies outside -500 to +300 dBc/Hz"},
+      {"10 -80\n100 -500.5\n", 2, "the level -500.5 dBc/Hz lies outside -500 to +300 dBc/Hz"},
+      {"10 -80\n100 300.5\n", 2, "the level 300.5 dBc/Hz lies outside -500 to +300 dBc/Hz"},
+      {"1e-300 300\n1000 -100\n", 1, "the offset 1e-300 Hz lies outside 1e-9 Hz to 1e15 Hz"},
+      {"9.9e-10 -80\n10 -90\n", 1, "the offset 9.9e-10 Hz lies outside 1e-9 Hz to 1e15 Hz"},
+      {"10 -80\n1.1e15 -90\n", 2, "the offset 1.1e+15 Hz lies outside 1e-9 Hz to 1e15 Hz"},
   };
   for (const auto& c : cases) {
     const auto read = ParseNoiseProfile(c.text);

@@ -230,6 +230,10 @@ TEST(ScriptGrammar, ErrorLineNamesFileLineAndToken) {
       DescribeScriptError("a\nb\x1B[2J", ScriptError{0, "a\nb", "cannot read the script file"}),
       "a\\x0Ab\\x1B[2J: cannot read the script file")
       << "so are those of the file name";
+  EXPECT_EQ(DescribeScriptError(std::string(128 * 1024, 'k'),
+                                ScriptError{0, "", "cannot read the script file"}),
+            std::string(4093, 'k') + "...: cannot read the script file")
+      << "a name no file can have is cut at the longest a path can be";
   const ParsedScript missing = LoadScript("no-such-dir/no-such-script.txt");
   ASSERT_TRUE(missing.error);
   EXPECT_EQ(missing.error->line, 0);

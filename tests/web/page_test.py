@@ -984,10 +984,41 @@ def check_phone(checks, browser, origin, server, morva, work, shots):
         page.wait_until("the program has ended", "morvaState().ended")
         shown = page.tab.evaluate("!document.getElementById('again').hidden")
         checks.check("after Esc on the title the page offers to start again", shown)
+        # While the browser's storage refuses the files, starting again
+        # waits for them: no reload that would lose them, one message, and
+        # tries less and less often; once they are kept the program starts.
+        page.tab.evaluate("""(() => {
+          window.morvaRefuseStore = true;
+          const real = FS.syncfs;
+          FS.syncfs = function (populate, done) {
+            if (!populate && window.morvaRefuseStore) {
+              setTimeout(() => done('QuotaExceededError'), 0);
+              return;
+            }
+            return real.apply(FS, arguments);
+          };
+          FS.writeFile('/morva/NOTES.TXT', 'written after the last store');
+        })()""")
         at = page.tab.evaluate("""(() => { const r = document.getElementById('again')
           .getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
         page.tab.call("Input.synthesizeTapGesture", x=at[0], y=at[1], duration=40,
                       gestureSourceType="touch")
+        page.wait_until("a refused store is said on the page",
+                        "document.getElementById('status').textContent"
+                        ".includes('could not be kept')")
+        said = []
+        for _ in range(12):
+            said.append(page.tab.evaluate("document.getElementById('status').textContent"))
+            time.sleep(0.25)
+        tries = page.state()["storeTries"]
+        checks.check("while storing fails the page is not loaded again", page.state()["ended"])
+        # Backing off from 50 ms, doubling: 6 or 7 tries in about 3 s, where
+        # a try every 50 ms would make 60.
+        checks.check("while storing fails the page tries less and less often", 3 <= tries <= 8,
+                     f"{tries} tries")
+        checks.check("a refused store is said once, in one message", len(set(said)) == 1 and
+                     "MORVA starts again once they are" in said[0], repr(set(said)))
+        page.tab.evaluate("window.morvaRefuseStore = false")
         page.wait_until_started()
         checks.check("started again, the program has the designs kept",
                      DESIGN_FILE in page.state()["files"], str(page.state()["files"]))

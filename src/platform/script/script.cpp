@@ -503,7 +503,7 @@ ParsedScript LoadScript(const std::string& path) {
 std::string DescribeScriptError(const std::string& path, const ScriptError& error) {
   // Control bytes in a name or a token would garble the one line a
   // terminal shows.
-  const std::string shown_path = ShowControlBytes(path);
+  const std::string shown_path = ShowWord(path, kShownPathColumns);
   if (error.line == 0) return shown_path + ": " + error.message;
   return shown_path + ":" + std::to_string(error.line) + ": " + error.message + " '" +
          ShowWord(error.token) + "'";

@@ -42,12 +42,14 @@ var MorvaPage = (function () {
     tapping: false,   // the keys to tap are shown
     offline: false,   // the page's files are kept for starts without the network
     answered: 0,      // drops and choices answered
+    storeTries: 0,    // writes of the files tried before starting again
   };
   var wakeUp = null;
   var audio = null;
   var shownSignature = null;
   var storedSignature = null;
   var storing = false;
+  var storeWaiters = [];
   var askedToPersist = false;
   var downloadUrl = null;
   var blinkTimer = null;
@@ -138,16 +140,29 @@ var MorvaPage = (function () {
   }
 
   // Writes the directory into IndexedDB, once more if it changed meanwhile.
-  function store(signature) {
+  // `done`, when given, hears how the write ended (the error, or null);
+  // without one waiting, a failure is said on the page.
+  function store(signature, done) {
+    if (done) storeWaiters.push(done);
     if (storing) return;
     storing = true;
     FS.syncfs(false, function (error) {
       storing = false;
+      var waiters = storeWaiters;
+      storeWaiters = [];
       if (error) {
-        say('The files could not be kept in the browser\'s storage: ' + error);
+        if (waiters.length === 0) {
+          say('The files could not be kept in the browser\'s storage: ' + error);
+        }
+        waiters.forEach(function (waiter) {
+          waiter(error);
+        });
         return;
       }
       storedSignature = signature;
+      waiters.forEach(function (waiter) {
+        waiter(null);
+      });
       // Kept files are the user's work: the browser is asked not to clear
       // them on its own when it runs short of room.
       if (!askedToPersist && signature !== '[]' && navigator.storage &&
@@ -623,17 +638,40 @@ var MorvaPage = (function () {
   }
 
   // After the program has ended: the page loaded again once the files are
-  // kept, which starts the program afresh with the designs stored.
+  // kept, which starts the program afresh with the designs stored. Never
+  // before: a reload would lose designs not kept. While the browser's
+  // storage keeps refusing them the page says so once and tries again less
+  // and less often, at most every STORE_RETRY_MOST_MS.
+  var STORE_RETRY_FIRST_MS = 50;
+  var STORE_RETRY_MOST_MS = 10000;
+
   function startAgain() {
     if (element('again').disabled) return;
     element('again').disabled = true;
+    var wait = STORE_RETRY_FIRST_MS;
+    var told = false;
     (function reloadWhenStored() {
-      refreshFiles();
-      if (state.stored) {
+      var files = listFiles();
+      var signature = JSON.stringify(files);
+      if (signature === storedSignature) {
         location.reload();
-      } else {
-        setTimeout(reloadWhenStored, 50);
+        return;
       }
+      state.storeTries++;
+      store(signature, function (error) {
+        if (!error) {
+          reloadWhenStored();
+          return;
+        }
+        if (!told) {
+          told = true;
+          say('The designs could not be kept in the browser\'s storage (' + error +
+              '); MORVA starts again once they are. Until then the links below ' +
+              'download them.');
+        }
+        setTimeout(reloadWhenStored, wait);
+        wait = Math.min(2 * wait, STORE_RETRY_MOST_MS);
+      });
     })();
   }
 
