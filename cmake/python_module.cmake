@@ -55,7 +55,7 @@ if(MORVA_PYTHON AND MORVA_TESTS)
     list(APPEND python_test_env "LD_PRELOAD=${asan_library}:${ubsan_library}"
          ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
   endif()
-  foreach(name test_analyze test_commands test_noise test_plots)
+  foreach(name test_analyze test_analyze_arrays test_commands test_noise test_plots)
     add_test(NAME Python.${name}
              COMMAND ${PYTHON_EXECUTABLE} -m pytest -q -p no:cacheprovider
                      ${CMAKE_SOURCE_DIR}/tests/python/${name}.py

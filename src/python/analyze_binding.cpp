@@ -221,6 +221,14 @@ void SetStrides(ArrayArgument& a, const std::vector<py::ssize_t>& shape) {
   }
 }
 
+// The double `offset` bytes into an array's data, which need not be
+// aligned (a view into a buffer of bytes may start anywhere).
+double DoubleAt(const void* data, py::ssize_t offset) {
+  double value;
+  std::memcpy(&value, static_cast<const char*>(data) + offset, sizeof value);
+  return value;
+}
+
 // Walks the flat indices [first, last) of the broadcast shape in C order,
 // keeping each argument's byte offset.
 class Walker {
@@ -240,8 +248,7 @@ class Walker {
   double Value(std::size_t a) const {
     const ArrayArgument& arg = *args_[a];
     if (!arg.is_array) return arg.constant;
-    return *reinterpret_cast<const double*>(reinterpret_cast<const char*>(arg.array.data()) +
-                                            offsets_[a]);
+    return DoubleAt(arg.array.data(), offsets_[a]);
   }
   void Next() {
     for (std::size_t j = shape_.size(); j-- > 0;) {
@@ -305,12 +312,8 @@ float StoredPart(std::size_t p, double typed) {
 // others carried between runs.
 void Gather(const ArrayArgument& a, const std::vector<py::ssize_t>& shape, py::ssize_t from,
             std::size_t n, double* out) {
-  const char* data = reinterpret_cast<const char*>(a.array.data());
-  const auto read = [&](py::ssize_t offset) {
-    double value;
-    std::memcpy(&value, data + offset, sizeof value);
-    return value;
-  };
+  const void* data = a.array.data();
+  const auto read = [&](py::ssize_t offset) { return DoubleAt(data, offset); };
   if (shape.empty()) {
     for (std::size_t k = 0; k < n; ++k) out[k] = read(0);
     return;
@@ -500,9 +503,10 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
       numbers[i].array = std::move(array);
       numbers[i].is_array = true;
     }
-    first.numbers[i] = numbers[i].is_array
-                           ? (numbers[i].array.size() > 0 ? *numbers[i].array.data() : 0)
-                           : numbers[i].constant;
+    first.numbers[i] =
+        numbers[i].is_array
+            ? (numbers[i].array.size() > 0 ? DoubleAt(numbers[i].array.data(), 0) : 0)
+            : numbers[i].constant;
   }
   for (std::size_t i = 0; i < kParamCount; ++i) {
     if (kParams[i].required && !first.given[i]) Refuse(first);

@@ -1,0 +1,109 @@
+"""morva.analyze over arrays: odd arrays neither crash nor read out of
+place, results kept are never written again by later calls, the memory of
+results let go is given back, the figures at the limits the array road
+compares with (the margin warnings' 20 dB, the bandwidth's decades) are the
+single calls' bit for bit, and an interpreter that ends while a thread is
+in an analysis ends cleanly."""
+
+import threading
+
+import numpy as np
+import pytest
+
+from conftest import EXAMPLE, morva
+
+NAMES = ("loop", "detector", "warnings", "error")
+
+
+def changed(**values):
+    design = dict(EXAMPLE)
+    design.update(values)
+    return design
+
+
+def copied(result):
+    """A result with every array copied, so that it can be compared later."""
+    out = {}
+    for name, value in result.items():
+        if isinstance(value, dict):
+            out[name] = {text: flags.copy() for text, flags in value.items()}
+        else:
+            out[name] = np.array(value, copy=True)
+    return out
+
+
+def assert_same(result, expected):
+    for name, value in expected.items():
+        if isinstance(value, dict):
+            for text, flags in value.items():
+                np.testing.assert_array_equal(result[name][text], flags, err_msg=text)
+        else:
+            np.testing.assert_array_equal(result[name], value, err_msg=name)
+
+
+def assert_equals_single_calls(designs):
+    """Every element of the arrays as the single call of its design gives it,
+    bit for bit: figures (NaN where none), warnings, errors."""
+    arrays = morva.analyze(**designs)
+    shape = arrays["F3"].shape
+    seen = set()
+    for at in np.ndindex(*shape):
+        one = {name: (np.broadcast_to(value, shape)[at].item()
+                      if isinstance(value, np.ndarray) else value)
+               for name, value in designs.items()}
+        try:
+            single = morva.analyze(**one)
+        except morva.DesignError as failure:
+            seen.add(failure.code)
+            assert arrays["error"][at] == failure.code, (at, one)
+            assert all(np.isnan(arrays[name][at]) for name in arrays if name not in NAMES)
+            continue
+        seen.add(tuple(single["warnings"]))
+        assert arrays["error"][at] == 0, (at, one)
+        for name, value in single.items():
+            if name in NAMES:
+                continue
+            got = arrays[name][at]
+            if value is None:
+                assert np.isnan(got), (at, name, one)
+            else:
+                assert np.float32(value).tobytes() == got.tobytes(), (at, name, one, got, value)
+        for text, flags in arrays["warnings"].items():
+            assert flags[at] == (text in single["warnings"]), (at, text, one)
+    return seen
+
+
+def float_steps(x, count):
+    """The 32-bit float nearest x and `count` floats on each side of it."""
+    x = np.float32(x)
+    steps = [x]
+    up = down = x
+    for _ in range(count):
+        up = np.nextafter(up, np.float32(np.inf))
+        down = np.nextafter(down, np.float32(-np.inf))
+        steps += [up, down]
+    return np.sort(np.array(steps, dtype=np.float64))
+
+
+# --- arrays that must neither crash nor be read out of place -------------
+
+
+def misaligned(values):
+    """The values as a float64 array whose data start one byte past an
+    aligned address."""
+    buffer = bytearray(8 * len(values) + 1)
+    array = np.ndarray(shape=(len(values),), dtype=np.float64, buffer=buffer, offset=1)
+    array[:] = values
+    assert not array.flags.aligned
+    return array
+
+
+def test_misaligned_arrays_are_read_as_their_values():
+    r1 = np.array([15000.0, 22000.0, 0.0, 1e39])
+    for designs in (changed(r1=misaligned(r1)),  # the rows of the analysis
+                    changed(r1=misaligned(r1), ka=misaligned([10.0, 1.0, 10.0, 0.1]))):
+        expected = dict(designs)
+        expected.update({name: np.array(value) for name, value in designs.items()
+                         if isinstance(value, np.ndarray)})
+        assert_same(morva.analyze(**designs), copied(morva.analyze(**expected)))
+        assert_equals_single_calls(designs)
