@@ -527,6 +527,16 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   const auto catalogue = FigureCatalogue();
   const std::size_t figure_count = catalogue.size();
   const auto size = static_cast<std::size_t>(count);
+  // Broadcast views cost no memory, so their shape may ask for more designs
+  // than a block of results can hold at any address: refused before
+  // anything is allocated (its size would wrap round).
+  constexpr auto kMostBytes = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+  if (size > kMostBytes / sizeof(float) / (figure_count + 3)) {
+    PyErr_SetString(PyExc_MemoryError, ("morva.analyze: no memory for the results of " +
+                                        std::to_string(count) + " designs")
+                                           .c_str());
+    throw py::error_already_set();
+  }
   // Every result in one block of memory, in pages of 2 MiB where it is
   // large (the spread's workspace), which the arrays keep until the last of
   // them goes: the figures and the detector types a float each, the errors

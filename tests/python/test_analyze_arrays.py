@@ -5,6 +5,9 @@ compares with (the margin warnings' 20 dB, the bandwidth's decades) are the
 single calls' bit for bit, and an interpreter that ends while a thread is
 in an analysis ends cleanly."""
 
+import subprocess
+import sys
+import textwrap
 import threading
 
 import numpy as np
@@ -107,3 +110,31 @@ def test_misaligned_arrays_are_read_as_their_values():
                          if isinstance(value, np.ndarray)})
         assert_same(morva.analyze(**designs), copied(morva.analyze(**expected)))
         assert_equals_single_calls(designs)
+
+
+# Counts of designs whose block of results would not fit in memory's
+# addresses, from broadcast views that themselves take no memory: a
+# MemoryError, before anything is allocated.
+# (r1's shape, c1's shape)
+TOO_MANY = [((2 ** 64 // 136 + 1,), ()), ((2 ** 64 // 34 + 1,), ()), ((2 ** 59,), ()),
+            ((2 ** 30, 1), (1, 2 ** 30)), ((2 ** 40, 1, 1), (1, 2 ** 20, 1))]
+
+
+@pytest.mark.parametrize("shapes", TOO_MANY, ids=repr)
+def test_more_designs_than_memory_holds_raise_memory_error(shapes):
+    # In a child, so that a fault shows as a failed test, not a lost run.
+    r1_shape, c1_shape = shapes
+    script = textwrap.dedent(f"""
+        import numpy as np, morva
+        design = {dict(EXAMPLE)!r}
+        design["r1"] = np.broadcast_to(15000.0, {r1_shape!r})
+        design["c1"] = np.broadcast_to(0.047e-6, {c1_shape!r})
+        try:
+            morva.analyze(**design)
+        except MemoryError as error:
+            print("MemoryError", error)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=60)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.startswith("MemoryError"), done.stdout
