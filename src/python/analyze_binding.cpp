@@ -428,11 +428,46 @@ py::tuple ShapeTuple(const std::vector<py::ssize_t>& shape) {
   return t;
 }
 
-// The block of an array analysis whose arrays have all gone, kept for the
-// next (under the interpreter's lock).
-SpreadWorkspace*& SpareWorkspace() {
-  static SpreadWorkspace* spare = nullptr;
+// The memory of an array analysis's results, and how many floats of it
+// were asked for at most (it holds at least as many).
+struct ResultBlock {
+  SpreadWorkspace memory;
+  std::size_t floats = 0;
+  float* Values(std::size_t count) {
+    floats = std::max(floats, count);
+    return memory.Values(count);
+  }
+};
+
+// A block whose arrays have all gone is kept for the next analysis, whose
+// pages are then already there, when it is at most 256 MiB (the results of
+// about two million designs); a larger one goes back to the system with its
+// last array. An analysis takes it only when it needs at least half of it
+// (or it is small), so that a few results never keep a large block.
+constexpr std::size_t kKeptFloats = (std::size_t{256} << 20) / sizeof(float);
+constexpr std::size_t kSmallFloats = (std::size_t{1} << 20) / sizeof(float);
+
+// The block kept (under the interpreter's lock).
+ResultBlock*& SpareBlock() {
+  static ResultBlock* spare = nullptr;
   return spare;
+}
+
+ResultBlock* BlockFor(std::size_t floats) {
+  ResultBlock*& spare = SpareBlock();
+  if (spare != nullptr && spare->floats <= std::max(2 * floats, kSmallFloats)) {
+    return std::exchange(spare, nullptr);
+  }
+  return new ResultBlock;
+}
+
+void LetGo(ResultBlock* done) {
+  ResultBlock*& spare = SpareBlock();
+  if (spare == nullptr && done->floats <= kKeptFloats) {
+    spare = done;
+  } else {
+    delete done;
+  }
 }
 
 // Whether only R1, C1, R2, KV and KD differ between the designs, so that
@@ -542,20 +577,11 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   // them goes: the figures and the detector types a float each, the errors
   // an int32 each and the four flags a byte each, 136 bytes a design. A
   // million designs then fault in a few dozen pages instead of thirty
-  // thousand, and none at all where the last result was let go.
-  SpreadWorkspace* workspace = std::exchange(SpareWorkspace(), nullptr);
-  if (workspace == nullptr) workspace = new SpreadWorkspace;
-  const py::capsule owner(workspace, [](void* kept) {
-    // The last block let go is kept for the next analysis, whose pages are
-    // then already there.
-    auto* done = static_cast<SpreadWorkspace*>(kept);
-    if (SpareWorkspace() == nullptr) {
-      SpareWorkspace() = done;
-    } else {
-      delete done;
-    }
-  });
-  float* block = workspace->Values((figure_count + 3) * size);
+  // thousand, and none at all where the last result was let go (SpareBlock).
+  const std::size_t floats = (figure_count + 3) * size;
+  ResultBlock* workspace = BlockFor(floats);
+  const py::capsule owner(workspace, [](void* kept) { LetGo(static_cast<ResultBlock*>(kept)); });
+  float* block = workspace->Values(floats);
   std::vector<py::array_t<float>> figures;
   for (std::size_t i = 0; i < figure_count; ++i) {
     figures.emplace_back(shape, block + i * size, owner);

@@ -5,6 +5,7 @@ compares with (the margin warnings' 20 dB, the bandwidth's decades) are the
 single calls' bit for bit, and an interpreter that ends while a thread is
 in an analysis ends cleanly."""
 
+import os
 import subprocess
 import sys
 import textwrap
@@ -138,3 +139,47 @@ def test_more_designs_than_memory_holds_raise_memory_error(shapes):
                           timeout=60)
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.startswith("MemoryError"), done.stdout
+
+
+# --- results kept and let go ---------------------------------------------
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * 4096
+
+
+MIB = 1 << 20
+# The resident memory tells what the module keeps, except under the address
+# sanitizer, whose allocator holds freed memory back for a while.
+measured_memory = pytest.mark.skipif(
+    not sys.platform.startswith("linux") or "libasan" in os.environ.get("LD_PRELOAD", ""),
+    reason="no resident memory to measure, or the address sanitizer's allocator keeps it")
+
+
+@measured_memory
+def test_results_let_go_give_their_memory_back():
+    # 2.1 million designs: a block of 285 MB, more than is kept for the next
+    # call, given back with the last array of the results.
+    r1 = np.linspace(10000.0, 20000.0, 2_100_000)
+    before = resident_bytes()
+    out = morva.analyze(**changed(r1=r1))
+    kept = out["F3"][::1000]  # a view keeps the block too
+    del out
+    assert resident_bytes() > before + 200 * MIB
+    del kept
+    assert resident_bytes() < before + 100 * MIB
+
+
+@measured_memory
+def test_a_few_results_do_not_keep_a_large_block():
+    # The block of a million designs let go is kept for the next call; ten
+    # designs take a block of their own, so that the next million take the
+    # kept one instead of a second.
+    r1 = np.linspace(10000.0, 20000.0, 1_000_000)
+    morva.analyze(**changed(r1=r1))
+    before = resident_bytes()
+    few = morva.analyze(**changed(r1=r1[:10]))
+    many = morva.analyze(**changed(r1=r1 * 1.5))
+    assert resident_bytes() < before + 60 * MIB
+    assert few["F3"].shape == (10,) and many["F3"].shape == (1_000_000,)
