@@ -666,7 +666,7 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
     }
   }
   if (common == nullptr) {
-    const py::gil_scoped_release unlocked;
+    const Unlocked unlocked;
     InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
       Walker walk(shape, args, from);
       Element e = first;
@@ -716,7 +716,7 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
     static const float high_limit = MarginLimit(kHighMarginWarning);
     bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
     bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
-    const py::gil_scoped_release unlocked;
+    const Unlocked unlocked;
     InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
       const auto n = static_cast<std::size_t>(to - from);
       enum Road : unsigned char { kRow, kAlone, kRefused };  // in order of precedence

@@ -60,7 +60,7 @@ py::dict RawSamples(const DesignRecord& inputs, const Tolerances& t, long long s
                     std::uint64_t seed) {
   SpreadDesigns designs;
   {
-    const py::gil_scoped_release unlocked;
+    const Unlocked unlocked;
     designs = DrawSpreadDesigns(inputs, t, samples, seed);
   }
   const auto count = static_cast<py::ssize_t>(designs.outcomes.size());

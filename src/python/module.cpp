@@ -16,6 +16,7 @@ PYBIND11_MODULE(morva, m) {
   m.doc() = python::ModuleDoc();
   m.attr("__version__") = morva::kProgramVersion;
   python::MakeDesignError(m);
+  python::WatchTheEnd();
   python::AddAnalyze(m);
   python::AddCommands(m);
   python::AddPlots(m);

@@ -1,8 +1,12 @@
 #include "python/module_support.h"
 
+#include <pthread.h>
 #include <pybind11/numpy.h>
+#include <unistd.h>
 
+#include <cxxabi.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -53,7 +57,55 @@ constexpr DesignKey kWantedKeys[] = {
     {"r2", "R2", "--r2"},
 };
 
+// The interpreter's exit has begun (WatchTheEnd), and how many threads
+// work with its lock let go.
+std::atomic<bool> ending = false;
+std::atomic<int> unlocked = 0;
+
+// For a thread that must never come back to the interpreter: it sleeps
+// until the process ends.
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) pause();
+}
+
+void WhenEnding() {
+  ending = true;
+  PyThreadState* state = PyEval_SaveThread();
+  for (int left = unlocked.load(); left != 0; left = unlocked.load()) unlocked.wait(left);
+  PyEval_RestoreThread(state);
+}
+
 }  // namespace
+
+Unlocked::Unlocked() : state_(PyEval_SaveThread()) {
+  unlocked.fetch_add(1);
+  if (ending.load()) {
+    if (unlocked.fetch_sub(1) == 1) unlocked.notify_all();
+    WaitForTheEnd();
+  }
+}
+
+Unlocked::~Unlocked() {
+  if (unlocked.fetch_sub(1) == 1) unlocked.notify_all();
+  if (ending.load()) WaitForTheEnd();
+  try {
+    PyEval_RestoreThread(state_);
+  } catch (abi::__forced_unwind&) {
+    // The interpreter ended while this thread waited for its lock.
+    WaitForTheEnd();
+  }
+}
+
+bool Ending() {
+  return ending.load(std::memory_order_relaxed);
+}
+
+void WatchTheEnd() {
+  py::module_::import("atexit").attr("register")(py::cpp_function(&WhenEnding));
+  // A child of fork has none of the threads its parent had working.
+  static const int registered = pthread_atfork(nullptr, nullptr, [] { unlocked = 0; });
+  static_cast<void>(registered);
+}
 
 void MakeDesignError(py::module_& module) {
   design_error = PyErr_NewExceptionWithDoc(

@@ -111,12 +111,40 @@ void AddNoiseSources(std::vector<std::string>& words, const py::object& ref_nois
 // 1024 (TypeError or ValueError otherwise).
 int ThreadsOf(const py::object& threads);
 
+// The interpreter's lock let go while the engine works without Python
+// objects, and taken back at the end of the scope. An interpreter that is
+// ending stops a thread that asks for its lock back by unwinding its
+// stack, which no C++ frame of the module can pass: such a thread (a daemon
+// thread caught in an analysis) waits for the end of the process instead,
+// as does one that would let go of the lock after the exit has begun.
+class Unlocked {
+ public:
+  Unlocked();
+  ~Unlocked();
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  PyThreadState* state_ = nullptr;
+};
+
+// Whether the interpreter's exit has begun: work under way takes no more
+// blocks (its results are never handed back).
+bool Ending();
+
+// Made once by the module: at the interpreter's exit, after the threads
+// that are not daemons have ended, no more work starts and the exit waits
+// until what is under way has stopped, so that nothing of the module runs
+// while the process's statics (the workers among them) go.
+void WatchTheEnd();
+
 // Runs work(first, last) over [0, count) in blocks, on up to `threads`
 // threads, the calling one among them: the workers kept for the process
 // (platform/worker_pool.h), fewer where the system gives no more or the
 // pool is busy with another caller. The blocks shrink towards the end, so that the threads finish
 // at nearly the same time. The first exception a block raised (memory running out) is raised again
-// once every thread has ended; the blocks after it are not run.
+// once every thread has ended; the blocks after it are not run, nor any once the interpreter's
+// exit has begun (the caller, Unlocked, then never returns).
 template <typename Work>
 void InBlocks(py::ssize_t count, int threads, const Work& work) {
   constexpr py::ssize_t kBlock = 2048;
@@ -132,7 +160,7 @@ void InBlocks(py::ssize_t count, int threads, const Work& work) {
       while (true) {
         py::ssize_t size = 0;
         do {
-          if (from >= count) return;
+          if (from >= count || Ending()) return;
           size = std::clamp<py::ssize_t>((count - from) / (4 * threads), kLeast, kBlock);
         } while (!next.compare_exchange_weak(from, from + size));
         work(from, std::min(count, from + size));

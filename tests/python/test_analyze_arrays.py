@@ -183,3 +183,76 @@ def test_a_few_results_do_not_keep_a_large_block():
     many = morva.analyze(**changed(r1=r1 * 1.5))
     assert resident_bytes() < before + 60 * MIB
     assert few["F3"].shape == (10,) and many["F3"].shape == (1_000_000,)
+
+
+# --- the interpreter's end -------------------------------------------------
+
+# A daemon thread analyses arrays without end while the main thread ends the
+# interpreter: after `sleep` seconds, with the designs spread over `threads`.
+ENDING = textwrap.dedent("""
+    import sys, threading, time
+    import numpy as np, morva
+    design, count, threads, sleep = {design!r}, {count}, {threads}, {sleep}
+    design["r1"] = np.linspace(10000.0, 20000.0, count)
+    if {alone}:
+        design["ka"] = np.full(count, 10.0)  # each design alone
+    started = threading.Event()
+
+    def analyse():
+        while True:
+            started.set()
+            morva.analyze(**design, threads=threads)
+
+    threading.Thread(target=analyse, daemon=True).start()
+    started.wait()
+    time.sleep(sleep)
+    print("ending", flush=True)
+""")
+
+
+@pytest.mark.parametrize("count, threads, sleep, alone", [
+    (200_000, None, 0.0, False), (200_000, None, 0.05, False), (2_000_000, 2, 0.01, False),
+    (20_000, 4, 0.02, True), (1000, 1, 0.0, False)])
+def test_the_interpreter_ends_cleanly_while_a_thread_analyses(count, threads, sleep, alone):
+    script = ENDING.format(design=dict(EXAMPLE), count=count, threads=threads, sleep=sleep,
+                           alone=alone)
+    for _ in range(3):
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                              timeout=120)
+        assert (done.returncode, done.stdout) == (0, "ending\n"), done.stderr[-2000:]
+
+
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the address sanitizer's allocator may be locked in a child of fork")
+def test_a_child_of_fork_ends_cleanly_while_the_parent_analyses():
+    # The child is made while another thread of the parent is in an analysis
+    # with the interpreter's lock let go; its own end waits for nothing of
+    # the parent's.
+    script = textwrap.dedent(f"""
+        import os, sys, threading, time, warnings
+        import numpy as np, morva
+        warnings.simplefilter("ignore", DeprecationWarning)
+        design = {dict(EXAMPLE)!r}
+        design["r1"] = np.linspace(10000.0, 20000.0, 500_000)
+        stop = threading.Event()
+
+        def analyse():
+            while not stop.is_set():
+                morva.analyze(**design)
+
+        thread = threading.Thread(target=analyse)
+        thread.start()
+        for k in range(10):
+            time.sleep(0.002 * k)
+            child = os.fork()
+            if child == 0:
+                morva.analyze(**design)
+                sys.exit(0)  # through the interpreter's end, not os._exit
+            os.waitpid(child, 0)
+        stop.set()
+        thread.join()
+        print("ended", flush=True)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=120)
+    assert (done.returncode, done.stdout) == (0, "ended\n"), done.stderr[-2000:]
