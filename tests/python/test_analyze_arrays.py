@@ -141,6 +141,132 @@ def test_more_designs_than_memory_holds_raise_memory_error(shapes):
     assert done.stdout.startswith("MemoryError"), done.stdout
 
 
+# --- the limits the rows compare with ------------------------------------
+
+
+def crossing(design, name, figure, target, around):
+    """The value of argument `name` at which `figure` of the single call
+    crosses `target`, from a grid of 40 values over `around` (a factor
+    either side of the design's value), refined by bisection; None where
+    the figure does not cross it there."""
+    grid = np.geomspace(design[name] / around, design[name] * around, 40)
+
+    def value(x):
+        try:
+            return morva.analyze(**dict(design, **{name: float(x)}))[figure]
+        except morva.DesignError:
+            return None
+
+    values = [value(x) for x in grid]
+    for i in range(len(grid) - 1):
+        a, b = values[i], values[i + 1]
+        if a is None or b is None or (a < target) == (b < target):
+            continue
+        low, high, rising = grid[i], grid[i + 1], b > a
+        for _ in range(60):
+            middle = (low + high) / 2
+            if (value(middle) < target) == rising:
+                low = middle
+            else:
+                high = middle
+        return high
+    return None
+
+
+def scaled(loop, decade):
+    """The worked example moved to a 3 dB bandwidth near 10^decade Hz, with
+    the same damping and margins: every time constant times s, the gains
+    over s."""
+    s = 9709.66 / 10.0 ** decade
+    return changed(loop=loop, c1=0.047e-6 * s, kv=5e6 / s, ko=1e5 / s, fr=5e5 / s)
+
+
+# The bandwidth's decade chooses the sweep's frequencies: at each power of
+# ten from 1 Hz to 1 GHz (beyond which no frequencies are kept), the floats
+# of one part on both sides of the crossing and at it.
+@pytest.mark.parametrize("loop", ["active", "passive"])
+@pytest.mark.parametrize("decade", range(0, 10))
+def test_bandwidths_at_each_decade_equal_the_single_calls(loop, decade):
+    design = scaled(loop, decade)
+    x = crossing(design, "kv", "F3", 10.0 ** decade, 3)
+    assert x is not None
+    designs = dict(design, kv=float_steps(x, 24))
+    f3 = morva.analyze(**designs)["F3"]
+    assert f3.min() < 10.0 ** decade <= f3.max()
+    assert assert_equals_single_calls(designs) == {()}
+
+
+# The gain-margin warnings at 20 dB: the floats of one part around the
+# margin's crossing, for each part a margin moves with.
+MARGINS = [("active", "GainMarginLO", "r1"), ("active", "GainMarginLO", "ko"),
+           ("active", "GainMarginHI", "r2"), ("active", "GainMarginHI", "ka"),
+           ("active", "GainMarginHI", "kd"), ("passive", "GainMarginHI", "r2"),
+           ("passive", "GainMarginHI", "kv"), ("passive", "GainMarginHI", "ka")]
+
+
+@pytest.mark.parametrize("loop, figure, name", MARGINS)
+def test_margins_at_20_db_equal_the_single_calls(loop, figure, name):
+    design = changed(loop=loop)
+    x = crossing(design, name, figure, 20.0, 1000)
+    assert x is not None
+    designs = dict(design, **{name: float_steps(x, 30)})
+    margins = morva.analyze(**designs)[figure]
+    assert margins.min() < 20 <= margins.max()
+    text = "Gain Margin LO < 20dB" if figure == "GainMarginLO" else "Gain Margin HI < 20dB"
+    assert (text,) in assert_equals_single_calls(designs)
+
+
+# Parts at the edges of the 32-bit floats: zeros of both signs, subnormals
+# and their rounding, the largest float and the values just past it (error
+# 6), negative values, and the same scaled by the part's worked value.
+EDGES = [0.0, -0.0, 2.0 ** -149, 2.0 ** -150, 2.0 ** -151, 1.5 * 2.0 ** -149, 5e-324, 1e-40,
+         1.17549435e-38, 1e-30, 1.0, 1e30, 3.4028234663852886e38, 3.4028235677973366e38,
+         3.4028236e38, 1e39, 1e300, -1.0, -3.4028234663852886e38, -1e-45]
+
+
+@pytest.mark.parametrize("loop", ["active", "passive"])
+@pytest.mark.parametrize("detector", [1, 4, 6])
+@pytest.mark.parametrize("name", ["r1", "c1", "r2", "kv", "kd"])
+def test_parts_at_the_edges_of_the_floats_equal_the_single_calls(loop, detector, name):
+    values = np.array(EDGES + [v * EXAMPLE[name] for v in EDGES])
+    assert_equals_single_calls(changed(loop=loop, detector=detector, **{name: values}))
+
+
+def test_edges_of_two_parts_at_once_equal_the_single_calls():
+    edges = np.array(EDGES)
+    for loop in ("active", "passive"):
+        assert_equals_single_calls(changed(loop=loop, r1=edges[:, None] * 15000,
+                                           c1=edges[None, :] * 0.047e-6))
+        assert_equals_single_calls(changed(loop=loop, r2=edges[:, None] * 1000,
+                                           kv=edges[None, :] * 5e6))
+
+
+# Layouts and types an array may come in.
+LAYOUTS = {
+    "Fortran order": lambda a: np.asfortranarray(a),
+    "transposed": lambda a: a.T.copy().T,
+    "reversed and strided": lambda a: np.repeat(a, 2, axis=1)[::-1, ::-2][::-1],
+    "float16": lambda a: a.astype(np.float16),
+    "float32": lambda a: a.astype(np.float32),
+    "int64": lambda a: a.astype(np.int64),
+    "big-endian": lambda a: a.astype(">f8"),
+    "object": lambda a: a.astype(object),
+    "broadcast view": lambda a: np.broadcast_to(a[:1], a.shape),
+}
+
+
+@pytest.mark.parametrize("layout", LAYOUTS, ids=str)
+def test_every_layout_and_type_reads_the_same_values(layout):
+    rng = np.random.default_rng(5)
+    r1 = np.round(15000 * 10 ** rng.uniform(-0.6, 0.6, (6, 5)))  # within float16
+    given = LAYOUTS[layout](r1)
+    # As numpy itself converts the values to float64.
+    values = np.asarray(given, dtype=np.float64)
+    for extra in ({}, {"kv": np.geomspace(1e5, 1e8, 5)}, {"ka": np.geomspace(0.1, 100, 5)}):
+        expected = copied(morva.analyze(**changed(r1=values.copy(), **extra)))
+        assert_same(morva.analyze(**changed(r1=given, **extra)), expected)
+
+
 # --- results kept and let go ---------------------------------------------
 
 
@@ -183,6 +309,55 @@ def test_a_few_results_do_not_keep_a_large_block():
     many = morva.analyze(**changed(r1=r1 * 1.5))
     assert resident_bytes() < before + 60 * MIB
     assert few["F3"].shape == (10,) and many["F3"].shape == (1_000_000,)
+
+
+def test_results_kept_are_never_written_again():
+    # Every array of a result kept, views of them too, while later calls
+    # (the same size and others, both roads) analyse other designs.
+    r1 = np.linspace(10000.0, 20000.0, 3000)
+    first = morva.analyze(**changed(r1=r1, c1=np.full(3000, 0.047e-6)))
+    expected = copied(first)
+    view = first["F3"][::7]
+    view_expected = view.copy()
+    for later in (changed(r1=r1 * 3, c1=0.0), changed(r1=r1[:100], ka=0.01),
+                  changed(r1=np.tile(r1, 4), kv=1e39), changed(r1=r1[::-1], loop="passive")):
+        morva.analyze(**later)
+        kept = morva.analyze(**later)
+        assert_same(first, expected)
+        np.testing.assert_array_equal(view, view_expected)
+        del kept
+    del first
+    np.testing.assert_array_equal(view, view_expected)
+    assert_same(morva.analyze(**changed(r1=r1, c1=np.full(3000, 0.047e-6))), expected)
+
+
+def test_results_kept_while_other_threads_analyse():
+    designs = [changed(r1=np.linspace(10000.0, 20000.0, count) * (1 + k / 10),
+                       **({"ka": np.full(count, 5.0 + k)} if k % 2 else {}))
+               for k, count in enumerate([1, 700, 5000, 20000, 60000, 3, 9000, 40000])]
+    expected = [copied(morva.analyze(**design, threads=1)) for design in designs]
+    failures = []
+
+    def analyse(start):
+        kept = []
+        try:
+            for step in range(24):
+                k = (start + step) % len(designs)
+                kept.append((k, morva.analyze(**designs[k], threads=1 + step % 5)))
+                if len(kept) > 4:
+                    k, old = kept.pop(step % 4)
+                    assert_same(old, expected[k])
+            for k, old in kept:
+                assert_same(old, expected[k])
+        except AssertionError as failure:
+            failures.append(failure)
+
+    callers = [threading.Thread(target=analyse, args=(start,)) for start in range(6)]
+    for caller in callers:
+        caller.start()
+    for caller in callers:
+        caller.join()
+    assert not failures, failures[0]
 
 
 # --- the interpreter's end -------------------------------------------------
