@@ -5,10 +5,13 @@
 #include "support/design_fixture.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "design/analysis.h"
 #include "design/constants.h"
+#include "design/lane_math.h"
 #include "platform/run_error.h"
 #include "plots/bode_drawing.h"
 
@@ -203,6 +206,84 @@ TEST(SweepCannotFail, HoldsOnlyForSweepsThatPass) {
     }
   }
   EXPECT_GT(claimed, 10000);
+}
+
+// The row's answers are the single design's, bit for bit, in the plain
+// loop and in the processor's vectors: T1, T2 and K from the ordinary to
+// the absurd (zeros of both signs, subnormals, the largest float,
+// infinities, NaN, negative values), over the kept windows and windows that
+// are empty, upside down or not positive, for several KO.
+TEST(SweepsCannotFail, GivesEachDesignsOwnAnswer) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const float odd[] = {0.0f,
+                       -0.0f,
+                       1e-45f,
+                       1e-40f,
+                       1.17549435e-38f,
+                       1e-30f,
+                       1e-7f,
+                       1.0f,
+                       1e7f,
+                       1e30f,
+                       kMax,
+                       kInf,
+                       -kInf,
+                       -1.0f,
+                       -1e-30f,
+                       std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937_64 source(31);
+  std::uniform_real_distribution<double> exponent(-12, 12);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(odd) - 1);
+  std::uniform_int_distribution<int> coin(0, 3);
+  const auto value = [&](double centre) {
+    return coin(source) == 0 ? odd[pick(source)]
+                             : static_cast<float>(centre * std::pow(10.0, exponent(source)));
+  };
+  constexpr std::size_t kCount = 20000;
+  std::vector<float> T1(kCount), T2(kCount), K(kCount), w_low(kCount), w_high(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    T1[i] = value(1e-3);
+    T2[i] = value(1e-4);
+    K[i] = value(1e4);
+    const SweepFrequencies& table = *KeptSweepFrequencies(static_cast<int>(i % 11) - 1);
+    w_low[i] = table.w.front();
+    w_high[i] = table.w.back();
+    if (i % 7 == 0) w_low[i] = odd[pick(source)];
+    if (i % 13 == 0) std::swap(w_low[i], w_high[i]);
+    if (i % 17 == 0) w_high[i] = w_low[i];
+  }
+  const SweepRow row{T1.data(), T2.data(), K.data(), w_low.data(), w_high.data()};
+  for (const float KO : {1.0f, 1e5f, 1e-30f, 0.0f, -1.0f, kMax}) {
+    for (const bool plain : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "KO " << KO << (plain ? ", plain" : ", vectors"));
+      lanes::ForcePlainLanes(plain);
+      std::vector<unsigned char> answers(kCount, 2);
+      SweepsCannotFail(kCount, KO, row, answers.data());
+      lanes::ForcePlainLanes(false);
+      int held = 0;
+      for (std::size_t i = 0; i < kCount; ++i) {
+        SweepTerms t;
+        t.T1 = T1[i];
+        t.T2 = T2[i];
+        t.K = K[i];
+        t.KO = KO;
+        if (t.T1 != 0) t.K_over_T1 = t.K / t.T1;
+        t.closed_loop_gain = t.K_over_T1;
+        SweepFrequencies window{};
+        window.w.front() = w_low[i];
+        window.w.back() = w_high[i];
+        const bool alone = SweepCannotFail(t, window);
+        ASSERT_EQ(answers[i], alone ? 1 : 0)
+            << "design " << i << ": T1 " << T1[i] << ", T2 " << T2[i] << ", K " << K[i] << ", w "
+            << w_low[i] << " to " << w_high[i];
+        held += alone ? 1 : 0;
+      }
+      if (KO > 0 && KO < kMax) {
+        EXPECT_GT(held, 100);
+      }
+    }
+  }
 }
 
 TEST(StepResponse, PeaksOfTheFrequencyStepCurve) {
