@@ -754,7 +754,29 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
       next_try = result.steps + 4 * static_cast<long long>(kStepsPerCycle / settings.step_scale);
       return false;
     }
-    const double M = std::floor(how_many);
+    // The macro step over M cycles: the smooth envelope through them moves
+    // at D - D*D'/2 (and its time at P - P'*D/2), D' and P' taken across
+    // the macro step.
+    struct Macro {
+      double dy = 0;
+      double dt = 0;
+      double last_dt = 0;  // the last cycle's time
+    };
+    const auto macro = [&](double M) {
+      const CycleChange c2 =
+          OneCycle(loop, x.theta, s, x.y + M / 2 * c1.dy, dir, per_cycle, nothing);
+      const CycleChange c3 =
+          OneCycle(loop, x.theta, s, x.y + M / 2 * c2.dy, dir, per_cycle, nothing);
+      const CycleChange c4 = OneCycle(loop, x.theta, s, x.y + M * c3.dy, dir, per_cycle, nothing);
+      const double span = M * c3.dy;
+      const double dD = span != 0 ? (c4.dy - c1.dy) / span : 0.0;
+      const double dP = span != 0 ? (c4.dt - c1.dt) / span : 0.0;
+      const auto y_rate = [dD](const CycleChange& c) { return c.dy * (1 - 0.5 * dD); };
+      const auto t_rate = [dP](const CycleChange& c) { return c.dt - 0.5 * dP * c.dy; };
+      return Macro{M / 6 * (y_rate(c1) + 2 * y_rate(c2) + 2 * y_rate(c3) + y_rate(c4)),
+                   M / 6 * (t_rate(c1) + 2 * t_rate(c2) + 2 * t_rate(c3) + t_rate(c4)), c4.dt};
+    };
+    double M = std::floor(how_many);
     // A beat so fast that the cycles it slips are beyond counting (an
     // offset of the order of 1e300 Hz) overflows, as a value too large for
     // its store does.
@@ -762,9 +784,25 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
           std::fabs(static_cast<double>(s)) + M * PiecesPerCycle(loop.shape) < 0x1p62)) {
       Fail(err::kOverflow);
     }
-    const CycleChange c2 = OneCycle(loop, x.theta, s, x.y + M / 2 * c1.dy, dir, per_cycle, nothing);
-    const CycleChange c3 = OneCycle(loop, x.theta, s, x.y + M / 2 * c2.dy, dir, per_cycle, nothing);
-    const CycleChange c4 = OneCycle(loop, x.theta, s, x.y + M * c3.dy, dir, per_cycle, nothing);
+    // The room was reckoned at the first cycle's pace; where the beat
+    // slows the cycles take longer, and the macro step must still end
+    // some cycles before the run does (or the run, its lock time and its
+    // slips would go past its duration).
+    const long long cycle_steps = static_cast<long long>(std::ceil(per_cycle));
+    Macro step = macro(M);
+    for (int tries = 0;; ++tries) {
+      const double room_s = duration - t - 2 * std::max(c1.dt, step.last_dt);
+      if (step.dt <= room_s) break;
+      M = std::floor(M * std::max(room_s, 0.0) / step.dt * 0.9);
+      if (tries == 3 || !(M >= 16)) {
+        result.steps += 4 * cycle_steps;
+        next_try = result.steps + 4 * static_cast<long long>(kStepsPerCycle / settings.step_scale);
+        return false;
+      }
+      result.steps += 3 * cycle_steps;
+      step = macro(M);
+    }
+    result.steps += 5 * cycle_steps;
     // The first cycle as the run goes through it, for the series.
     const double t0 = t;
     OneCycle(loop, x.theta, s, x.y, dir, per_cycle,
@@ -773,17 +811,8 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
                const double w = loop.Kp * g + y;
                keeper.Add(t0 + dt, theta, (loop.W - w) / kTwoPi, w / loop.gain, false);
              });
-    result.steps += 5 * static_cast<long long>(std::ceil(per_cycle));
-    // The cycles are steps of one: the smooth envelope through them moves
-    // at D - D*D'/2 (and its time at P - P'*D/2), D' and P' taken across
-    // the macro step.
-    const double span = M * c3.dy;
-    const double dD = span != 0 ? (c4.dy - c1.dy) / span : 0.0;
-    const double dP = span != 0 ? (c4.dt - c1.dt) / span : 0.0;
-    const auto y_rate = [dD](const CycleChange& c) { return c.dy * (1 - 0.5 * dD); };
-    const auto t_rate = [dP](const CycleChange& c) { return c.dt - 0.5 * dP * c.dy; };
-    x.y += M / 6 * (y_rate(c1) + 2 * y_rate(c2) + 2 * y_rate(c3) + y_rate(c4));
-    t += M / 6 * (t_rate(c1) + 2 * t_rate(c2) + 2 * t_rate(c3) + t_rate(c4));
+    x.y += step.dy;
+    t += step.dt;
     x.theta += dir * M * kTwoPi;
     s += dir * static_cast<long long>(M) * PiecesPerCycle(loop.shape);
     rates = observe(false);

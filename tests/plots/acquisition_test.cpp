@@ -437,6 +437,51 @@ TEST(Acquisition, RunsBeyondTheirCountsFailWithAnOverflow) {
   EXPECT_NEAR(static_cast<double>(run.slips), 1e11, 1e8);
 }
 
+// Far outside lock a run goes many beat cycles at a time; where the beat
+// slows as the filter charges, those cycles take longer than the first one
+// did, and a run near its end went past it: a lock time, a last slip and an
+// end after the duration, and the slips of the time beyond counted.
+TEST(Acquisition, RunsGoingCyclesAtATimeEndAtTheirDuration) {
+  struct Case {
+    float detector;
+    float R1;
+    float C1;
+    float R2;
+    double offset_hz;
+  };
+  const Case cases[] = {
+      {5, 91393.0781f, 3.87368999e-07f, 1326.39917f, 63448.4203},
+      {3, 47004.8164f, 4.44109872e-07f, 1513.12048f, 93681.7125},
+      {4, 136946.281f, 3.43729624e-07f, 2584.88672f, 36101.4258},
+      {2, 124985.914f, 1.73874483e-07f, 7004.66602f, 61102.8516},
+  };
+  for (const Case& c : cases) {
+    DesignRecord inputs = testing::StandardTestComponents(kPassiveLoop, c.detector);
+    inputs.R1 = c.R1;
+    inputs.C1 = c.C1;
+    inputs.R2 = c.R2;
+    const DesignRecord r = Analysed(inputs);
+    SCOPED_TRACE(Named(r));
+    AcquisitionSettings s;
+    s.offset_hz = c.offset_hz;
+    s.duration_s = 1;
+    s.keep_series = false;
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    EXPECT_FALSE(run.locked);
+    EXPECT_LE(run.end_time_s, 1.0f);
+    EXPECT_LE(run.lock_time_s, 1.0f);
+    EXPECT_LE(run.last_slip_s, 1.0f);
+    // The slips of the same run in small steps, without whole cycles at a
+    // time (voltage limits far beyond reach), within 0.05 % (the envelope's
+    // own error over 55 000 slips is some 20).
+    s.vmin_v = -1e30;
+    s.vmax_v = 1e30;
+    const AcquisitionResult small = SimulateAcquisition(r, s);
+    EXPECT_NEAR(static_cast<double>(run.slips), static_cast<double>(small.slips),
+                5e-4 * static_cast<double>(small.slips));
+  }
+}
+
 // --- The independent model ---------------------------------------------
 
 // The same loop integrated with the control voltage itself as the state
