@@ -747,8 +747,14 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     const CycleChange c1 = OneCycle(loop, x.theta, s, x.y, dir, per_cycle, nothing);
     // Cycles whose change of the beat stays within 1 %.
     const double room = (duration - t) / c1.dt - 2;
-    const double how_many = std::min(
+    double how_many = std::min(
         0.01 * settings.step_scale * std::fabs(beat) / std::max(std::fabs(c1.dy), 1e-300), room);
+    // The tri-state's cycles are alike only on one side of its principal
+    // piece, where the sign of its output turns: the cycles of a macro step
+    // (and the one after it) stop short of that piece.
+    if (loop.shape == Shape::TriState && (dir > 0) == (s < 0)) {
+      how_many = std::min(how_many, std::fabs(static_cast<double>(s)) - 2);
+    }
     if (!(how_many >= 16)) {
       // Not worth it here: the next try some cycles on.
       next_try = result.steps + 4 * static_cast<long long>(kStepsPerCycle / settings.step_scale);

@@ -482,6 +482,30 @@ TEST(Acquisition, RunsGoingCyclesAtATimeEndAtTheirDuration) {
   }
 }
 
+// The tri-state detector far beyond FL pulls in with its phase error some
+// hundred thousand cycles out and back. Going many cycles at a time, a
+// run took cycles past the principal piece, where the detector's output
+// turns its sign, as like those before it: at 32 FL the lock time was
+// 0.0800 s against 0.0723 s in small steps, at 64 FL 0.499 s against 0.289.
+TEST(Acquisition, TheTriStatesCyclesAtATimeStopAtItsPrincipalPiece) {
+  const DesignRecord r = WorkedExample(kActiveLoop, 6);
+  for (const double times_fl : {32.0, 40.0}) {
+    SCOPED_TRACE(times_fl);
+    AcquisitionSettings s;
+    s.offset_hz = times_fl * r.FL;
+    s.duration_s = 1;
+    s.keep_series = false;
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    s.vmin_v = -1e30;
+    s.vmax_v = 1e30;
+    const AcquisitionResult small = SimulateAcquisition(r, s);
+    ASSERT_TRUE(small.locked);
+    EXPECT_TRUE(run.locked);
+    EXPECT_EQ(run.slips, small.slips);
+    EXPECT_NEAR(run.lock_time_s, small.lock_time_s, 1e-3 * small.lock_time_s);
+  }
+}
+
 // --- The independent model ---------------------------------------------
 
 // The same loop integrated with the control voltage itself as the state
