@@ -937,8 +937,17 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
       const bool within_limits =
           (!loop.has_high || w < loop.high) && (!loop.has_low || w > loop.low);
       const double bound = 0.5 * kTwoPi * 0.001 * scale_hz;
-      if (within_limits && std::fabs(off) < 0.05 &&
-          rates.theta * rates.theta + stiffness * off * off < bound * bound) {
+      const double energy = rates.theta * rates.theta + stiffness * off * off;
+      // Where theta may still go, which must stay on the lock point's piece
+      // of the characteristic: a lock point beside a jump (the tri-state's
+      // off its principal piece lie a small fraction of a radian above
+      // one) holds nothing that passes it on its way out.
+      const double reach = std::fabs(off) + std::sqrt(energy / stiffness);
+      const long long lock_piece = SegmentOf(loop.shape, lock);
+      const bool on_its_piece = lock_piece == SegmentOf(loop.shape, x.theta) &&
+                                lock - reach > LowEnd(loop.shape, lock_piece) &&
+                                lock + reach < HighEnd(loop.shape, lock_piece);
+      if (within_limits && on_its_piece && std::fabs(off) < 0.05 && energy < bound * bound) {
         stopped = true;
         break;
       }

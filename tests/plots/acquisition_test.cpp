@@ -506,6 +506,29 @@ TEST(Acquisition, TheTriStatesCyclesAtATimeStopAtItsPrincipalPiece) {
   }
 }
 
+// A run stopped once locked must say what the whole run says. The
+// tri-state far beyond its pull-in limit turns back from hundreds of
+// thousands of cycles out, its frequency error passing through zero beside
+// a lock point of the piece it is on; those lie a thousandth of a radian
+// above a jump, and the run stopped there as locked: the pull-in search of
+// the worked active example went on doubling to 397 MHz (1800 FP).
+TEST(Acquisition, ARunStoppedWhenLockedSaysWhatTheWholeRunSays) {
+  const DesignRecord r = WorkedExample(kActiveLoop, 6);
+  for (const double offset_hz : {7.18e6, 1.44e7, 5.74e7}) {
+    SCOPED_TRACE(offset_hz);
+    AcquisitionSettings s;
+    s.offset_hz = offset_hz;
+    s.duration_s = 0.1;
+    s.keep_series = false;
+    const AcquisitionResult whole = SimulateAcquisition(r, s);
+    s.stop_when_locked = true;
+    const AcquisitionResult stopped = SimulateAcquisition(r, s);
+    EXPECT_FALSE(whole.locked);
+    EXPECT_EQ(stopped.locked, whole.locked);
+    EXPECT_EQ(stopped.end_time_s, whole.end_time_s);
+  }
+}
+
 // --- The independent model ---------------------------------------------
 
 // The same loop integrated with the control voltage itself as the state
