@@ -978,21 +978,24 @@ struct StepBudget {
 struct BudgetSpent {};
 
 // The largest offset for which `holds` is true, by doubling or halving from
-// `start` and then bisecting to 0.1 %. The search assumes the test holds
-// below some offset and fails above it.
+// `start` and then bisecting to 0.1 %, never above `ceiling`. The search
+// assumes the test holds below some offset and fails above it.
 template <typename Holds>
-double LargestOffset(double start, Holds holds) {
+double LargestOffset(double start, Holds holds, double ceiling = kInfinity) {
   constexpr int kMostDoublings = 40;
   if (!(start > 0) || !std::isfinite(start)) start = 1;
+  start = std::min(start, ceiling);
   double lo = 0;
   double hi = 0;
   if (holds(start)) {
     lo = start;
-    hi = 2 * start;
+    if (lo >= ceiling) return lo;
+    hi = std::min(2 * start, ceiling);
     int n = 0;
     while (holds(hi)) {
       lo = hi;
-      hi *= 2;
+      if (lo >= ceiling) return lo;
+      hi = std::min(2 * hi, ceiling);
       if (++n >= kMostDoublings) return lo;
     }
   } else {
@@ -1074,14 +1077,17 @@ std::optional<float> LockInLimitWithin(const DesignRecord& record, const LimitSe
 
 std::optional<float> WorstPhaseLockInLimitWithin(const DesignRecord& record,
                                                  const LimitSettings& settings, StepBudget& budget,
-                                                 float start_hz) {
+                                                 float start_hz, double ceiling_hz = kInfinity) {
   return Within([&] {
-    return LargestOffset(start_hz > 0 ? start_hz : record.FL, [&](double f) {
-      for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
-        if (!LocksWithoutSlip(record, settings, budget, f, phase)) return false;
-      }
-      return true;
-    });
+    return LargestOffset(
+        start_hz > 0 ? start_hz : record.FL,
+        [&](double f) {
+          for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
+            if (!LocksWithoutSlip(record, settings, budget, f, phase)) return false;
+          }
+          return true;
+        },
+        ceiling_hz);
   });
 }
 
@@ -1109,7 +1115,8 @@ std::optional<float> LockInLimit(const DesignRecord& record, const LimitSettings
 std::optional<float> WorstPhaseLockInLimit(const DesignRecord& record,
                                            const LimitSettings& settings, float start_hz) {
   StepBudget budget{settings.most_steps};
-  return WorstPhaseLockInLimitWithin(record, settings, budget, start_hz);
+  return WorstPhaseLockInLimitWithin(record, settings, budget, start_hz,
+                                     start_hz > 0 ? start_hz : kInfinity);
 }
 
 std::optional<float> PullInLimit(const DesignRecord& record, const LimitSettings& settings) {
@@ -1137,8 +1144,12 @@ AcquisitionLimits FindAcquisitionLimits(const DesignRecord& record, const LimitS
   limits.lock_in_limit_hz = LockInLimitWithin(record, settings, lock_in);
   settle(lock_in);
   StepBudget worst = share(2);
+  // Phase 0 is one of the worst-phase search's phases: its limit is no
+  // higher than the limit from phase 0, and the search does not spend its
+  // budget above it.
   limits.lock_in_worst_hz =
-      WorstPhaseLockInLimitWithin(record, settings, worst, limits.lock_in_limit_hz.value_or(0));
+      WorstPhaseLockInLimitWithin(record, settings, worst, limits.lock_in_limit_hz.value_or(0),
+                                  limits.lock_in_limit_hz.value_or(kInfinity));
   settle(worst);
   StepBudget pull_in = share(1);
   limits.pull_in_limit_hz = PullInLimitWithin(record, settings, pull_in);

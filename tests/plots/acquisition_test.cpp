@@ -529,6 +529,21 @@ TEST(Acquisition, ARunStoppedWhenLockedSaysWhatTheWholeRunSays) {
   }
 }
 
+// Phase 0 is one of the worst-phase search's phases, so its limit is no
+// higher than the limit from phase 0. The tri-state's lock without a slip
+// is not one interval of offsets, and from the limit from phase 0 (2.003
+// MHz for this active loop with KO 100) the worst-phase search went on
+// above it to 2.072 MHz, spending most of the budget there.
+TEST(Acquisition, TheWorstPhaseLimitIsNoHigherThanTheLimitFromPhaseZero) {
+  DesignRecord inputs = testing::StandardTestComponents(kActiveLoop, 6);
+  inputs.KO = 100;
+  const DesignRecord r = Analysed(inputs);
+  const float from_phase_zero = 2003171.4f;
+  const std::optional<float> worst = WorstPhaseLockInLimit(r, {}, from_phase_zero);
+  ASSERT_TRUE(worst.has_value());
+  EXPECT_LE(*worst, from_phase_zero);
+}
+
 // --- The independent model ---------------------------------------------
 
 // The same loop integrated with the control voltage itself as the state
