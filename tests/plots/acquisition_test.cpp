@@ -764,6 +764,60 @@ TEST(Acquisition, RunsAgreeWithAnIndependentModel) {
   }
 }
 
+// The exact steps of the straight pieces over the dampings where their
+// matrix exponential changes form (complex modes, a double one at a
+// damping of 1, real ones far apart) and over time scales a million apart
+// (the components scaled against KV, which keeps the damping): runs of the
+// detectors 2 to 6 from the lock-in range to beyond the pull-in range agree
+// with the independent model.
+TEST(Acquisition, ExactStepsAgreeWithAnIndependentModelOverDampingAndTimeScale) {
+  std::mt19937 rng(2027);
+  std::uniform_int_distribution<int> detector(2, 6);
+  std::uniform_int_distribution<int> loop(0, 1);
+  std::uniform_real_distribution<double> where(0.3, 1.6);
+  int n = 0;
+  int compared = 0;
+  for (const double damping : {0.15, 0.5, 0.999, 1.0, 1.001, 3.0, 8.0}) {
+    for (const double time_scale : {1e-3, 1.0, 1e3}) {
+      DesignRecord r = testing::StandardTestComponents(loop(rng) ? kPassiveLoop : kActiveLoop,
+                                                       static_cast<float>(detector(rng)));
+      r.C1 = static_cast<float>(r.C1 * time_scale);
+      r.KV = static_cast<float>(r.KV / time_scale);
+      // R2 to the damping wanted, a few times over for the passive loop's
+      // term in 1/K.
+      for (int i = 0; i < 6; ++i) {
+        r = Analysed(r);
+        r.R2 = static_cast<float>(r.R2 * damping / r.DF);
+      }
+      r = Analysed(r);
+      const double offset_hz = where(rng) * (n % 2 == 0 ? r.FL : r.FP);
+      ++n;
+      std::ostringstream design;
+      design.precision(9);
+      design << Named(r) << ", DF " << r.DF << ", C1 " << r.C1 << ", R2 " << r.R2 << ", KV " << r.KV
+             << ", offset " << offset_hz << " Hz";
+      SCOPED_TRACE(design.str());
+      ASSERT_NEAR(r.DF, damping, 1e-3 * damping);
+      const double duration_s =
+          std::min(DefaultAcquisitionDuration(r, offset_hz), 0.05 * time_scale);
+      if (IndependentSteps(r, offset_hz, duration_s) > 4e5) continue;
+      ++compared;
+      AcquisitionSettings s;
+      s.offset_hz = offset_hz;
+      s.keep_series = false;
+      s.duration_s = duration_s;
+      const AcquisitionResult run = SimulateAcquisition(r, s);
+      const Independent other = IndependentRun(r, offset_hz, duration_s);
+      EXPECT_EQ(run.locked, other.locked);
+      if (run.locked && other.locked) {
+        EXPECT_EQ(run.slips, other.slips);
+        EXPECT_NEAR(run.lock_time_s, other.lock_time_s, 0.01 * other.lock_time_s);
+      }
+    }
+  }
+  EXPECT_GE(compared, 12);
+}
+
 // The lock-in limit from phase 0 by bisection over the independent model
 // matches the engine's search.
 TEST(Acquisition, LockInLimitsAgreeWithAnIndependentModel) {
