@@ -200,6 +200,9 @@ TEST(CommandLine, BadInputSaysOneLineAndStatus2) {
        "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"low\""},
       {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--floor", "300.1"})),
        "morva tolerance: option --floor wants a level from -500 to +300 dBc/Hz, not \"300.1\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--floor", "-150",
+                                              "--to", "1E100"})),
+       "morva tolerance: option --to wants a frequency from 1e-9 Hz to 1e15 Hz"},
       // An unknown series, and a capacitor series alone.
       {Concat({"synthesize"}, Concat(kWanted, {"--series", "E10"})),
        "morva synthesize: option --series wants E6, E12, E24, E48, E96 or E192, not \"E10\""},
