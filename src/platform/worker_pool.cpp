@@ -72,8 +72,13 @@ void WorkerPool::Serve(State& shared, Worker& me) {
 }
 
 WorkerPool& WorkerPool::Shared() {
-  static WorkerPool pool;
-  return pool;
+  // Never destroyed: the process may end while another thread is inside a
+  // job (std::exit from elsewhere, or Python ending with a daemon thread
+  // still analysing), and a destructor run then would tell running workers
+  // to stop and wait for ever for them to join. The end of the process
+  // takes the sleeping workers with it.
+  static WorkerPool* const pool = new WorkerPool;
+  return *pool;
 }
 
 WorkerPool::WorkerPool() : state_(std::make_unique<State>()), owner_(getpid()) {}

@@ -17,7 +17,7 @@ namespace morva {
 
 class WorkerPool {
  public:
-  // The pool of the process.
+  // The pool of the process, kept until the process ends.
   static WorkerPool& Shared();
 
   WorkerPool();

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -110,6 +113,40 @@ TEST(WorkerPool, AForkedChildRunsJobsOfItsOwn) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A process that ends (std::exit, or Python's end with a daemon thread
+// still analysing) while another thread is inside a job of the shared pool
+// ends: it does not wait for the job's workers to be told to stop.
+TEST(WorkerPool, TheProcessEndsWhileAnotherThreadRunsAJob) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread checker cannot follow threads started after a fork";
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<int> started{0};
+    std::thread([&] {
+      WorkerPool::Shared().Run(4, [&](int) {
+        ++started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      });
+    }).detach();
+    while (started.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::exit(0);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int waited = 0; waited < 1000 && done == 0; ++waited) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the process did not end within 10 s";
+  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
