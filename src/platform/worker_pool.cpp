@@ -102,7 +102,15 @@ std::size_t WorkerPool::Started() const {
   return workers_.size();
 }
 
+int WorkerPool::MostPlaces() {
+  return std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 void WorkerPool::RunJob(int count, Job job, const void* work) {
+  // Beyond the machine's cores a worker only waits for its turn, and one
+  // kept holds its stack and what its jobs keep (a spread's scratch, a
+  // third of a megabyte) for as long as the process lives.
+  count = std::min(count, MostPlaces());
   if (count <= 1 || in_job) return job(work, 0);
   std::unique_lock lock(job_, std::try_to_lock);
   if (!lock.owns_lock()) return job(work, 0);

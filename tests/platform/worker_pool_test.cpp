@@ -45,6 +45,22 @@ TEST(WorkerPool, EveryItemIsDoneOnceWhateverTheCount) {
   EXPECT_LE(pool.Started(), 63u);
 }
 
+// A job of far more places than the machine has cores starts no more
+// workers than MostPlaces() allows: each is kept for the process's life.
+TEST(WorkerPool, AJobOfThousandsOfPlacesKeepsAFewWorkers) {
+  WorkerPool pool;
+  Items items(5000);
+  std::atomic<int> highest{0};
+  pool.Run(1024, [&](int index) {
+    for (int seen = highest.load(); index > seen && !highest.compare_exchange_weak(seen, index);) {
+    }
+    items.Take();
+  });
+  EXPECT_TRUE(items.EachOnce());
+  EXPECT_LT(highest.load(), WorkerPool::MostPlaces());
+  EXPECT_LE(pool.Started(), static_cast<std::size_t>(WorkerPool::MostPlaces() - 1));
+}
+
 TEST(WorkerPool, AnExceptionOfAnyPlaceIsThrownToTheCaller) {
   WorkerPool pool;
   for (int round = 0; round < 50; ++round) {
