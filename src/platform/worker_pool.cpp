@@ -103,7 +103,9 @@ std::size_t WorkerPool::Started() const {
 }
 
 int WorkerPool::MostPlaces() {
-  return std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  // (Asked once: the system reads its list of processors to say.)
+  static const int most = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  return most;
 }
 
 void WorkerPool::RunJob(int count, Job job, const void* work) {
