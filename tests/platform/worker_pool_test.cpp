@@ -79,6 +79,40 @@ TEST(WorkerPool, AnExceptionOfAnyPlaceIsThrownToTheCaller) {
   EXPECT_TRUE(items.EachOnce());
 }
 
+// Jobs one after another whose caller is done at once, so that places not
+// started yet are taken back while their workers wake, and whose caller
+// throws at once while its workers still run: each place runs at most
+// once, nothing a place touches is gone before it returns, and the next
+// job starts clean.
+TEST(WorkerPool, PlacesTakenBackOrOutlivingTheCallersFailureRunOnce) {
+  WorkerPool pool;
+  for (int round = 0; round < 300; ++round) {
+    const int count = 2 + round % 15;
+    const bool caller_throws = round % 3 == 0;
+    std::vector<std::atomic<int>> ran(static_cast<std::size_t>(count));
+    std::vector<int> written(static_cast<std::size_t>(count), 0);
+    const auto job = [&](int index) {
+      ++ran[static_cast<std::size_t>(index)];
+      if (index == 0) {
+        if (caller_throws) throw std::runtime_error("the caller's place");
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(round % 5 * 50));
+      written[static_cast<std::size_t>(index)] = index;
+    };
+    if (caller_throws) {
+      EXPECT_THROW(pool.Run(count, job), std::runtime_error) << round;
+    } else {
+      pool.Run(count, job);
+    }
+    for (int i = 0; i < count; ++i) {
+      const int times = ran[static_cast<std::size_t>(i)].load();
+      EXPECT_TRUE(i == 0 ? times == 1 : times <= 1) << "place " << i << ", round " << round;
+      EXPECT_EQ(written[static_cast<std::size_t>(i)], i > 0 && times == 1 ? i : 0) << round;
+    }
+  }
+}
+
 TEST(WorkerPool, AJobInsideAJobRunsOnItsCaller) {
   WorkerPool pool;
   Items outer(16);
