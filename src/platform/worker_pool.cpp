@@ -73,10 +73,10 @@ void WorkerPool::Serve(State& shared, Worker& me) {
 
 WorkerPool& WorkerPool::Shared() {
   // Never destroyed: the process may end while another thread is inside a
-  // job (std::exit from elsewhere, or Python ending with a daemon thread
-  // still analysing), and a destructor run then would tell running workers
-  // to stop and wait for ever for them to join. The end of the process
-  // takes the sleeping workers with it.
+  // job (std::exit called elsewhere, or a program holding the module ending
+  // while one of its threads still analyses), and a destructor run then
+  // would tell running workers to stop and wait for ever for them to join.
+  // The end of the process takes the sleeping workers with it.
   static WorkerPool* const pool = new WorkerPool;
   return *pool;
 }
