@@ -1,6 +1,7 @@
 // The acquisition simulation's goals: a run with a thousand cycle slips in
 // 20 ms, the limit search of the worked example in a second, and the
-// acquisition screen's answer to a key (a run and a drawing) in 50 ms.
+// acquisition screen's answer to a key (a run and a drawing) in 50 ms; and
+// a stiff loop's run and limit search, which its budget bounds.
 
 #include <benchmark/benchmark.h>
 
@@ -55,10 +56,57 @@ void BM_LimitsOfTheWorkedExample(benchmark::State& state) {
   const DesignRecord r = WorkedExample(state.range(0) == 1 ? kPassiveLoop : kActiveLoop);
   for (auto _ : state) {
     const AcquisitionLimits l = FindAcquisitionLimits(r, {});
-    benchmark::DoNotOptimize(l.pull_in_limit_hz);
+    benchmark::DoNotOptimize(l.steps);
   }
 }
 BENCHMARK(BM_LimitsOfTheWorkedExample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A stiff loop (active, detector 2, a damping factor of about 100): its run
+// at 0.8 FP, and its limit search, which stops at the budget of steps.
+DesignRecord StiffLoop(float detector) {
+  DesignRecord r;
+  r.loop_type = kActiveLoop;
+  r.detector_type = detector;
+  r.KV = static_cast<float>(2.89e7 * 2.0 * 3.141592653589793);
+  r.KD = 0.796f;
+  r.KA = 10;
+  r.KO = 60000;
+  r.N = 363;
+  r.FR = 376970;
+  r.R1 = 730;
+  r.C1 = 8.46e-7f;
+  r.R2 = 3000;
+  DesignFlags flags;
+  RunOldDesign(r, flags);
+  return r;
+}
+
+void BM_StiffRun(benchmark::State& state) {
+  const DesignRecord r = StiffLoop(static_cast<float>(state.range(0)));
+  AcquisitionSettings s;
+  s.keep_series = false;
+  s.offset_hz = 0.8 * r.FP;
+  long long steps = 0;
+  for (auto _ : state) {
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    steps = run.steps;
+    benchmark::DoNotOptimize(run.lock_time_s);
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_StiffRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_StiffLimits(benchmark::State& state) {
+  const DesignRecord r = StiffLoop(static_cast<float>(state.range(0)));
+  long long steps = 0;
+  for (auto _ : state) {
+    const AcquisitionLimits l = FindAcquisitionLimits(r, {});
+    steps = l.steps;
+    benchmark::DoNotOptimize(l.steps);
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_StiffLimits)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 class QuietBackend final : public Backend {
  public:

@@ -145,11 +145,13 @@ enum class Place {
   SaveDialogue,
   LoadDialogue,
   CircuitPages,
+  Acquisition,
+  AcquisitionField,
   ErrorScreen,
   Unknown,
 };
 
-constexpr std::array<const char*, 22> kPlaceNames = {"title",
+constexpr std::array<const char*, 24> kPlaceNames = {"title",
                                                      "loop type menu",
                                                      "selection method menu",
                                                      "new design field",
@@ -169,6 +171,8 @@ constexpr std::array<const char*, 22> kPlaceNames = {"title",
                                                      "save dialogue",
                                                      "load dialogue",
                                                      "circuit pages",
+                                                     "acquisition",
+                                                     "acquisition offset field",
                                                      "error screen",
                                                      "unknown"};
 
@@ -181,6 +185,9 @@ Place PlaceOf(const Video& v) {
   if (v.InGraphicsMode()) {
     if (At(v, 2, 50, "BODE PLOT UTILITY")) return Place::BodePlot;
     if (At(v, 2, 52, "STEP RESPONSE")) return Place::StepResponse;
+    if (At(v, 2, 52, "ACQUISITION")) {
+      return OnRow(v, 25, "Offset (HZ) ?") ? Place::AcquisitionField : Place::Acquisition;
+    }
     if (At(v, 23, 10, "Esc to Return")) return Place::CircuitPages;
     return Place::Title;
   }
@@ -576,11 +583,33 @@ void SoakBackend::Plan(Place place, const Video& v) {
                                           key::kLeft,  key::kRight, key::kTab,  key::kShiftF1,
                                           key::kEnter, 'x'};
       const int which = Chance(15) ? 8 : Pick(10);
+      if (place == Place::StepResponse && Chance(5)) {
+        Press('a');
+        Note("step response A");
+        break;
+      }
       Press(kPlotKeys[which]);
       Note(std::string(place == Place::BodePlot ? "Bode plot " : "step response ") +
            KeyNameOf(kPlotKeys[which]).value_or("other"));
       break;
     }
+    case Place::Acquisition: {
+      // The limit search takes a second or so: seldom.
+      static const KeyCode kKeys[] = {key::kUp,  key::kDown,    key::kPgUp,  key::kPgDn, 'o',
+                                      key::kTab, key::kShiftF1, key::kEnter, 'x'};
+      if (Chance(2)) {
+        Press('l');
+        Note("acquisition L");
+        break;
+      }
+      const KeyCode k = kKeys[Pick(9)];
+      Press(k);
+      Note(std::string("acquisition ") + KeyNameOf(k).value_or("other"));
+      break;
+    }
+    case Place::AcquisitionField:
+      PlanNumber("Offset", false);
+      break;
     case Place::OptionMenu: {
       const int how = Pick(100);
       if (how < 8) {
@@ -593,8 +622,10 @@ void SoakBackend::Plan(Place place, const Video& v) {
         Press(key::kF4);
       } else if (how < 85) {
         Press(key::kF5);
-      } else if (how < 97) {
+      } else if (how < 94) {
         Press('H');
+      } else if (how < 97) {
+        Press('a');
       } else {
         Press('x');
       }

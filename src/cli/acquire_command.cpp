@@ -47,6 +47,7 @@ struct AcquireOptions {
   std::optional<double> vmin_v;
   std::optional<double> vmax_v;
   bool limits = false;
+  long long most_steps = kMostLimitSteps;
   std::optional<std::string> output;
 };
 
@@ -58,9 +59,9 @@ bool EndsWith(const std::string& path, const char* ending) {
 }
 
 // A ratio of two figures, none when the second is 0 or either is missing.
-std::optional<float> Ratio(float a, float b) {
-  if (!(b != 0) || !std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
-  return static_cast<float>(static_cast<double>(a) / b);
+std::optional<float> Ratio(std::optional<float> a, float b) {
+  if (!a || !(b != 0) || !std::isfinite(*a) || !std::isfinite(b)) return std::nullopt;
+  return static_cast<float>(static_cast<double>(*a) / b);
 }
 
 Json OptionalJson(const std::optional<double>& value) {
@@ -96,6 +97,9 @@ Json ResultJson(const DesignRecord& r, const AcquisitionSettings& s, const Acqui
     l["pull_in_limit_hz"] = FloatJson(limits->pull_in_limit_hz);
     l["pull_in_limit_per_FP"] = FloatJson(Ratio(limits->pull_in_limit_hz, r.FP));
     l["pull_in_duration_s"] = FloatJson(limits->duration_s);
+    // A search whose budget of steps ran out leaves its limits null.
+    l["complete"] = limits->complete;
+    l["steps"] = limits->steps;
     j["limits"] = l;
   }
   return j;
@@ -129,17 +133,21 @@ void WriteTable(std::ostream& out, const DesignRecord& r, const AcquireOptions& 
   out << "TP            " << NumberText(r.TP) << " s\n";
   (void)o;
   if (limits) {
+    const auto limit = [&](const std::optional<float>& hz, float figure, const char* name) {
+      return hz ? NumberText(*hz) + " Hz" + RatioText(Ratio(hz, figure), name) : "not found";
+    };
     out << "\nLimits found by bisection:\n";
-    out << "Lock-in, phase 0        " << NumberText(limits->lock_in_limit_hz) << " Hz"
-        << RatioText(Ratio(limits->lock_in_limit_hz, r.FL), "FL") << "\n";
-    out << "Lock-in, worst phase    " << NumberText(limits->lock_in_worst_hz) << " Hz"
-        << RatioText(Ratio(limits->lock_in_worst_hz, r.FL), "FL") << "\n";
+    out << "Lock-in, phase 0        " << limit(limits->lock_in_limit_hz, r.FL, "FL") << "\n";
+    out << "Lock-in, worst phase    " << limit(limits->lock_in_worst_hz, r.FL, "FL") << "\n";
     // The run's length is part of the label, which keeps the column of the
     // two lines above.
     std::string pull_in = "Pull-in within " + NumberText(limits->duration_s) + " s";
     pull_in.resize(std::max<std::size_t>(pull_in.size() + 1, 24), ' ');
-    out << pull_in << NumberText(limits->pull_in_limit_hz) << " Hz"
-        << RatioText(Ratio(limits->pull_in_limit_hz, r.FP), "FP") << "\n";
+    out << pull_in << limit(limits->pull_in_limit_hz, r.FP, "FP") << "\n";
+    if (!limits->complete) {
+      out << "The search stopped after " << limits->steps
+          << " steps of simulation (--most-steps): this design's runs take longer.\n";
+    }
   }
 }
 
@@ -212,6 +220,7 @@ int RunAcquire(const AcquireOptions& o, const CLI::App& app, std::ostream& out, 
       l.duration_s = o.duration_s;
       l.vmin_v = o.vmin_v;
       l.vmax_v = o.vmax_v;
+      l.most_steps = o.most_steps;
       view.limits = FindAcquisitionLimits(r, l);
     }
     std::ostringstream text;
@@ -259,15 +268,19 @@ BatchCommand AddAcquireCommand(CLI::App& root) {
       "(1 + s*T2)/(1 + s*T1). --vmin and --vmax hold v at a limit (the filter's\n"
       "state stops there) until the detector's output reverses.\n"
       "\n"
-      "Locked: the frequency error stayed under 0.1 % of the offset for the last\n"
-      "tenth of the run. Lock time: the last time it exceeded 1 %. Slips: the net\n"
-      "whole cycles theta moved to the lock point it settles at. The run lasts\n"
-      "10*TP*(df/FP)^2 + 50*TL (at most 1 s) unless --duration says. --limits finds\n"
-      "by bisection the largest offset locked without a slip from phase 0, the same\n"
-      "over the starting phases -180, -150, ... 150 degrees, and the largest that\n"
-      "locks within --duration (1000*TP by default, at most 1 s). FILE ending in .csv\n"
-      "receives the run's series (time, theta, frequency error, v), FILE ending in\n"
-      ".png the acquisition screen's picture.\n"
+      "Locked: the frequency error stayed under 0.1 % of the offset, or of the\n"
+      "frequency step KA*KD*g(theta)*(KV/N)*T2/T1 the starting phase gives where\n"
+      "that is larger, for the last tenth of the run. Lock time: the last time it\n"
+      "exceeded 1 %. Slips: the net whole cycles theta moved to the lock point it\n"
+      "settles at. The run lasts 10*TP*(df/FP)^2 + 50*TL (at most 1 s) unless\n"
+      "--duration says. --limits finds by bisection the largest offset locked\n"
+      "without a slip from phase 0, the same over the starting phases -180, -150,\n"
+      "... 150 degrees, and the largest that locks within --duration (1000*TP by\n"
+      "default, at most 1 s), all three within --most-steps steps of simulation: a\n"
+      "search they do not finish gives no limit (null), rather than keep the\n"
+      "machine busy for minutes. FILE ending in .csv receives the run's series\n"
+      "(time, theta, frequency error, v), FILE ending in .png the acquisition\n"
+      "screen's picture.\n"
       "\n"
       "Example:\n"
       "  morva acquire --loop passive --detector 1 --r1 15000 --c1 0.047E-6 \\\n"
@@ -309,6 +322,10 @@ BatchCommand AddAcquireCommand(CLI::App& root) {
       ->type_name("V")
       ->check(NumberCheck());
   app->add_flag("--limits", o->limits, "Also find the lock-in and pull-in limits by bisection");
+  AddWholeNumberOption(*app, "--most-steps", o->most_steps, 1, 1'000'000'000'000,
+                       "The steps of simulation the limit search may take in all (" +
+                           std::to_string(kMostLimitSteps) + " by default)",
+                       "N");
   app->add_flag("--json", o->engine.json, "Print one JSON object instead of the table");
   app->add_option_function<std::string>(
          "-o", [o](const std::string& path) { o->output = path; },

@@ -19,8 +19,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Steps a time constant and steps a beat period.
 constexpr double kStepsPerTimeConstant = 24;
 constexpr double kStepsPerCycle = 32;
-// A run stops here rather than keep a core busy for minutes.
-constexpr long long kMostSteps = 100'000'000;
 // Beyond these the beat cycles of a run and its starting phase outgrow the
 // counts and the precision the integration keeps.
 constexpr double kMostCycles = 1e12;
@@ -32,6 +30,81 @@ bool RunFits(double offset_hz, double phase_deg, double duration_s) {
 
 enum class Shape { Sine, Triangle, Sawtooth, TriState };
 enum class Mode { Free, High, Low };
+
+struct State {
+  double theta = 0;
+  double y = 0;
+};
+
+// On a straight piece of the characteristic (every detector but the sine)
+// and with no voltage limits the loop is linear, with g = sigma*(theta -
+// theta0) and sigma the slope (+1 or -1): the deviation d = (theta, y) -
+// (theta*, y*) from the piece's fixed point moves as exp(A*t)*d with
+//   A = [[-sigma*Kp, -1], [sigma*c/tau, -1/tau]].
+// A step along it is exact for any length, which is what a stiff loop
+// wants: once its fast mode has died away the run goes at the pace of the
+// slow one instead of a small part of the fastest time constant.
+struct Straight {
+  double sigma = 1;
+  double a11 = 0;   // -sigma*Kp
+  double a21 = 0;   // sigma*c/tau
+  double a22 = 0;   // -1/tau
+  double m = 0;     // half the trace
+  double D = 0;     // the determinant, sigma*K*KO/tau
+  double disc = 0;  // m*m - D: real eigenvalues above 0
+  double la = 0;    // the real eigenvalues, |la| >= |lb|
+  double lb = 0;
+  double q = 0;  // sqrt(|disc|)
+};
+
+Straight StraightOf(double sigma, double Kp, double c, double tau) {
+  Straight p;
+  p.sigma = sigma;
+  p.a11 = -sigma * Kp;
+  p.a21 = sigma * c / tau;
+  p.a22 = -1 / tau;
+  p.m = 0.5 * (p.a11 + p.a22);
+  p.D = p.a11 * p.a22 + p.a21;
+  // m*m - D written without its cancellation between m*m and a11*a22.
+  const double half = 0.5 * (p.a11 - p.a22);
+  p.disc = half * half - p.a21;
+  p.q = std::sqrt(std::fabs(p.disc));
+  if (p.disc > 0) {
+    p.la = p.m + std::copysign(p.q, p.m);
+    p.lb = p.la != 0 ? p.D / p.la : 0.0;
+  }
+  return p;
+}
+
+// exp(A*h) = p*I + r*A.
+struct Exponential {
+  double p = 1;
+  double r = 0;
+};
+
+Exponential ExponentialOf(const Straight& s, double h) {
+  if (s.disc > 0 && s.q * h > 0.5) {
+    // Far apart: the two exponentials, each without overflow where the
+    // modes decay.
+    const double ea = std::exp(s.la * h);
+    const double eb = std::exp(s.lb * h);
+    const double span = s.la - s.lb;
+    return {(s.la * eb - s.lb * ea) / span, (ea - eb) / span};
+  }
+  const double em = std::exp(s.m * h);
+  double cosine = 1;
+  double sinc = h;  // sinh(q*h)/q, or sin(q*h)/q
+  if (s.q * h > 0) {
+    if (s.disc > 0) {
+      cosine = std::cosh(s.q * h);
+      sinc = std::sinh(s.q * h) / s.q;
+    } else {
+      cosine = std::cos(s.q * h);
+      sinc = std::sin(s.q * h) / s.q;
+    }
+  }
+  return {em * (cosine - s.m * sinc), em * sinc};
+}
 
 // The loop in the units the integration works in: the filter's state y is
 // the part of the VCO's angular frequency that the filter's capacitor holds,
@@ -52,11 +125,10 @@ struct Loop {
   bool has_high = false;
   double low = 0;  // the limits as (KV/N)*v
   double high = 0;
-};
-
-struct State {
-  double theta = 0;
-  double y = 0;
+  // Straight pieces and no limits: each step exact (see Straight).
+  bool straight = false;
+  Straight rising;   // the pieces of slope +1
+  Straight falling;  // and -1
 };
 
 Shape ShapeOf(float detector_type) {
@@ -172,6 +244,63 @@ State Rk4(const Loop& loop, Mode mode, long long s, const State& x, double h) {
   const Rates k4 = RatesAt(loop, mode, s, {x.theta + h * k3.theta, x.y + h * k3.y});
   return {x.theta + h / 6 * (k1.theta + 2 * k2.theta + 2 * k3.theta + k4.theta),
           x.y + h / 6 * (k1.y + 2 * k2.y + 2 * k3.y + k4.y)};
+}
+
+// The straight of piece s: the falling one for the odd pieces of the
+// triangle, the rising one otherwise.
+const Straight& StraightOfPiece(const Loop& loop, long long s) {
+  return loop.shape == Shape::Triangle && s % 2 != 0 ? loop.falling : loop.rising;
+}
+
+// The deviation of x from the fixed point of its straight piece.
+State Deviation(const Loop& loop, const Straight& p, long long s, const State& x) {
+  const double g_fixed = loop.W / (loop.Kp + loop.c);
+  return {p.sigma * (G(loop.shape, s, x.theta) - g_fixed), x.y - loop.c * g_fixed};
+}
+
+// A step of length h: exact on a straight piece in free running, a
+// fourth-order Runge-Kutta step otherwise.
+State Advance(const Loop& loop, Mode mode, long long s, const State& x, double h) {
+  if (!loop.straight || mode != Mode::Free) return Rk4(loop, mode, s, x, h);
+  const Straight& p = StraightOfPiece(loop, s);
+  const State d = Deviation(loop, p, s, x);
+  const Exponential e = ExponentialOf(p, h);
+  const double ad_theta = p.a11 * d.theta - d.y;
+  const double ad_y = p.a21 * d.theta + p.a22 * d.y;
+  const double theta = e.p * d.theta + e.r * ad_theta;
+  const double y = e.p * d.y + e.r * ad_y;
+  return {x.theta + (theta - d.theta), x.y + (y - d.y)};
+}
+
+// The longest exact step on a straight piece that still gives the watches,
+// the events and the series a small part of each time constant that
+// matters: that of every mode whose part of theta or of its rate is still
+// above `least_theta` or `least_rate`, and always that of a growing one.
+double StraightStepLimit(const Loop& loop, long long s, const State& x, double steps_per_constant,
+                         double least_theta, double least_rate) {
+  const Straight& p = StraightOfPiece(loop, s);
+  const State d = Deviation(loop, p, s, x);
+  const auto matters = [&](double rate, double part) {
+    return rate > 0 || std::fabs(part) > least_theta || std::fabs(rate * part) > least_rate;
+  };
+  if (!(p.disc > 0)) {
+    // A pair of complex modes, or one double one: one pace, sqrt(D).
+    const double rate = std::sqrt(std::fabs(p.D));
+    const double theta_rate = p.a11 * d.theta - d.y;
+    if (p.m > 0 || std::fabs(d.theta) > least_theta || std::fabs(theta_rate) > least_rate) {
+      return 1 / (steps_per_constant * rate);
+    }
+    return kInfinity;
+  }
+  // d = alpha*(-1, la - a11) + beta*(-1, lb - a11): the modes' parts of
+  // theta are -alpha and -beta. (Close eigenvalues make both large, so
+  // that both count.)
+  const double alpha = (d.y + (p.lb - p.a11) * d.theta) / (p.la - p.lb);
+  const double beta = -d.theta - alpha;
+  double limit = kInfinity;
+  if (matters(p.la, -alpha)) limit = std::min(limit, 1 / (steps_per_constant * std::fabs(p.la)));
+  if (matters(p.lb, -beta)) limit = std::min(limit, 1 / (steps_per_constant * std::fabs(p.lb)));
+  return limit;
 }
 
 // The rate of change of dtheta/dt, for the cubic between two samples.
@@ -298,6 +427,8 @@ Loop LoopOf(const DesignRecord& r, double offset_hz, const AcquisitionSettings& 
   loop.gain = gain;
   loop.WN = std::sqrt(K / T1);
   loop.W = kTwoPi * offset_hz;
+  loop.rising = StraightOf(1, loop.Kp, loop.c, loop.tau);
+  loop.falling = StraightOf(-1, loop.Kp, loop.c, loop.tau);
   if (settings.vmin_v) {
     loop.has_low = true;
     loop.low = *settings.vmin_v * gain;
@@ -306,6 +437,7 @@ Loop LoopOf(const DesignRecord& r, double offset_hz, const AcquisitionSettings& 
     loop.has_high = true;
     loop.high = *settings.vmax_v * gain;
   }
+  loop.straight = loop.shape != Shape::Sine && !loop.has_low && !loop.has_high;
   // The discharged filter's 0 V must lie within the limits.
   if ((loop.has_low && !(loop.low <= 0)) || (loop.has_high && !(loop.high >= 0)) ||
       !std::isfinite(loop.low) || !std::isfinite(loop.high)) {
@@ -405,7 +537,7 @@ double EventStep(const Loop& loop, Mode mode, long long s, const State& x, doubl
   for (int i = 0; i < 60 && b - a > 1e-15 * h; ++i) {
     const double m = (a * fb - b * fa) / (fb - fa);
     const double mid = (m > a && m < b) ? m : 0.5 * (a + b);
-    const double fm = EventValue(loop, mode, s, Rk4(loop, mode, s, x, mid), which);
+    const double fm = EventValue(loop, mode, s, Advance(loop, mode, s, x, mid), which);
     if (fm >= 0) {
       b = mid;
       fb = fm;
@@ -556,13 +688,21 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     ++s;
   }
 
-  // The frequency error's bounds: a percentage of the offset, or with no
-  // offset of the starting frequency error.
-  const Rates start = RatesAt(loop, mode, s, x);
-  const double scale_hz =
-      settings.offset_hz != 0 ? std::fabs(settings.offset_hz) : std::fabs(start.theta) / kTwoPi;
+  // The frequency error's bounds: a percentage of the offset, or of the
+  // frequency step the starting phase gives through the proportional path
+  // where that is larger. With little or no offset a phase away from the
+  // lock point is the error the loop has to remove, and a bound on a tiny
+  // offset alone would never see it gone. (The detector's magnitude is the
+  // same on both sides of a jump.)
+  const double scale_hz = std::max(std::fabs(settings.offset_hz),
+                                   loop.Kp * std::fabs(G(loop.shape, s, x.theta)) / kTwoPi);
   ThresholdWatch lock_watch(0.01 * scale_hz);
   ThresholdWatch steady_watch(0.001 * scale_hz);
+  // A mode of a straight piece no longer sets the step once its part of
+  // theta is below a nanoradian and its part of the frequency error a
+  // millionth of the steady bound.
+  const double least_theta = 1e-9;
+  const double least_rate = 1e-6 * kTwoPi * 0.001 * scale_hz;
 
   const double lock_point = PrincipalLockPoint(loop);
   const CycleCount cycles(loop, lock_point);
@@ -653,13 +793,43 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
   };
 
   bool stopped = false;
+  // A run stops at its budget rather than keep a core busy for minutes.
+  const long long most_steps = settings.most_steps.value_or(kMostAcquisitionSteps);
   while (t < duration) {
-    if (result.steps >= kMostSteps) Fail(err::kOverflow);
+    if (result.steps >= most_steps) {
+      if (!settings.most_steps) Fail(err::kOverflow);
+      result.finished = false;
+      break;
+    }
     if (envelope()) continue;
-    double h = std::min(slow_step, cycle_angle / std::max(std::fabs(rates.theta), 1e-300));
-    const bool final_step = h >= duration - t;
-    if (final_step) h = duration - t;
-    State next = Rk4(loop, mode, s, x, h);
+    double h = 0;
+    bool final_step = false;
+    State next;
+    for (bool turned = false;;) {
+      const double pace =
+          loop.straight && mode == Mode::Free
+              ? StraightStepLimit(loop, s, x, kStepsPerTimeConstant / settings.step_scale,
+                                  least_theta, least_rate)
+              : slow_step;
+      h = std::min(pace, cycle_angle / std::max(std::fabs(rates.theta), 1e-300));
+      final_step = h >= duration - t;
+      if (final_step) h = duration - t;
+      next = Advance(loop, mode, s, x, h);
+      // On an end of its piece, where theta turned (its rate 0 there, as
+      // from a corner at exactly FL), it leaves through that end at once:
+      // an event from inside the piece would never see it.
+      if (turned) break;
+      if (x.theta == LowEnd(loop.shape, s) && next.theta < x.theta) {
+        --s;
+      } else if (x.theta == HighEnd(loop.shape, s) && next.theta > x.theta) {
+        ++s;
+      } else {
+        break;
+      }
+      turned = true;
+      mode = ModeAfterJump(loop, mode, s, x);
+      rates = RatesAt(loop, mode, s, x);
+    }
 
     // The earliest event within the step, if any.
     Event first = Event::None;
@@ -678,7 +848,7 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     const long long cycle_before = cycle;
     if (first != Event::None) {
       h = first_h;
-      next = Rk4(loop, mode, s, x, h);
+      next = Advance(loop, mode, s, x, h);
     }
     t = (first == Event::None && final_step) ? duration : t + h;
     x = next;
@@ -744,7 +914,8 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     keeper.Add(t, x.theta, rates.theta / kTwoPi, Steering(loop, mode, g, x.y) / loop.gain, true);
   }
   result.end_time_s = static_cast<float>(t);
-  result.locked = steady_watch.LastTimeAbove() <= 0.9 * duration && scale_hz >= 0;
+  result.locked =
+      result.finished && steady_watch.LastTimeAbove() <= 0.9 * duration && scale_hz >= 0;
   result.lock_time_s = static_cast<float>(lock_watch.LastTimeAbove());
   result.slips = cycle - first_cycle;
   result.last_slip_s = static_cast<float>(last_slip);
@@ -752,6 +923,15 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
 }
 
 namespace {
+
+// The steps left to a limit search; a run that would need more than are
+// left ends the search.
+struct StepBudget {
+  long long left = 0;
+  long long used = 0;
+};
+
+struct BudgetSpent {};
 
 // The largest offset for which `holds` is true, by doubling or halving from
 // `start` and then bisecting to 0.1 %. The search assumes the test holds
@@ -792,12 +972,9 @@ double LargestOffset(double start, Holds holds) {
   return lo;
 }
 
-}  // namespace
-
-namespace {
-
 AcquisitionResult LimitRun(const DesignRecord& record, const LimitSettings& settings,
-                           double offset_hz, double phase_deg, std::optional<double> duration_s) {
+                           StepBudget& budget, double offset_hz, double phase_deg,
+                           std::optional<double> duration_s) {
   AcquisitionSettings s;
   s.offset_hz = offset_hz;
   s.phase_deg = phase_deg;
@@ -817,46 +994,112 @@ AcquisitionResult LimitRun(const DesignRecord& record, const LimitSettings& sett
     beyond.locked = false;
     return beyond;
   }
-  return SimulateAcquisition(record, s);
+  if (budget.left <= 0) throw BudgetSpent{};
+  s.most_steps = budget.left;
+  const AcquisitionResult run = SimulateAcquisition(record, s);
+  budget.left -= run.steps;
+  budget.used += run.steps;
+  if (!run.finished) throw BudgetSpent{};
+  return run;
 }
 
-bool LocksWithoutSlip(const DesignRecord& record, const LimitSettings& settings, double offset_hz,
-                      double phase_deg) {
-  const AcquisitionResult r = LimitRun(record, settings, offset_hz, phase_deg, std::nullopt);
+bool LocksWithoutSlip(const DesignRecord& record, const LimitSettings& settings, StepBudget& budget,
+                      double offset_hz, double phase_deg) {
+  const AcquisitionResult r =
+      LimitRun(record, settings, budget, offset_hz, phase_deg, std::nullopt);
   return r.locked && r.slips == 0;
+}
+
+// A search, or nothing once the budget is spent.
+template <typename Search>
+std::optional<float> Within(Search search) {
+  try {
+    return checked::Store(search());
+  } catch (const BudgetSpent&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<float> LockInLimitWithin(const DesignRecord& record, const LimitSettings& settings,
+                                       StepBudget& budget) {
+  return Within([&] {
+    return LargestOffset(
+        record.FL, [&](double f) { return LocksWithoutSlip(record, settings, budget, f, 0); });
+  });
+}
+
+std::optional<float> WorstPhaseLockInLimitWithin(const DesignRecord& record,
+                                                 const LimitSettings& settings, StepBudget& budget,
+                                                 float start_hz) {
+  return Within([&] {
+    return LargestOffset(start_hz > 0 ? start_hz : record.FL, [&](double f) {
+      for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
+        if (!LocksWithoutSlip(record, settings, budget, f, phase)) return false;
+      }
+      return true;
+    });
+  });
+}
+
+double PullInDuration(const DesignRecord& record, const LimitSettings& settings) {
+  return settings.duration_s ? *settings.duration_s : DefaultPullInDuration(record);
+}
+
+std::optional<float> PullInLimitWithin(const DesignRecord& record, const LimitSettings& settings,
+                                       StepBudget& budget) {
+  const double duration = PullInDuration(record, settings);
+  return Within([&] {
+    return LargestOffset(record.FP, [&](double f) {
+      return LimitRun(record, settings, budget, f, 0, duration).locked;
+    });
+  });
 }
 
 }  // namespace
 
-float LockInLimit(const DesignRecord& record, const LimitSettings& settings) {
-  return checked::Store(
-      LargestOffset(record.FL, [&](double f) { return LocksWithoutSlip(record, settings, f, 0); }));
+std::optional<float> LockInLimit(const DesignRecord& record, const LimitSettings& settings) {
+  StepBudget budget{settings.most_steps};
+  return LockInLimitWithin(record, settings, budget);
 }
 
-float WorstPhaseLockInLimit(const DesignRecord& record, const LimitSettings& settings,
-                            float start_hz) {
-  return checked::Store(LargestOffset(start_hz > 0 ? start_hz : record.FL, [&](double f) {
-    for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
-      if (!LocksWithoutSlip(record, settings, f, phase)) return false;
-    }
-    return true;
-  }));
+std::optional<float> WorstPhaseLockInLimit(const DesignRecord& record,
+                                           const LimitSettings& settings, float start_hz) {
+  StepBudget budget{settings.most_steps};
+  return WorstPhaseLockInLimitWithin(record, settings, budget, start_hz);
 }
 
-float PullInLimit(const DesignRecord& record, const LimitSettings& settings) {
-  const double duration =
-      settings.duration_s ? *settings.duration_s : DefaultPullInDuration(record);
-  return checked::Store(LargestOffset(
-      record.FP, [&](double f) { return LimitRun(record, settings, f, 0, duration).locked; }));
+std::optional<float> PullInLimit(const DesignRecord& record, const LimitSettings& settings) {
+  StepBudget budget{settings.most_steps};
+  return PullInLimitWithin(record, settings, budget);
 }
 
 AcquisitionLimits FindAcquisitionLimits(const DesignRecord& record, const LimitSettings& settings) {
   AcquisitionLimits limits;
-  limits.lock_in_limit_hz = LockInLimit(record, settings);
-  limits.lock_in_worst_hz = WorstPhaseLockInLimit(record, settings, limits.lock_in_limit_hz);
-  limits.duration_s = static_cast<float>(settings.duration_s ? *settings.duration_s
-                                                             : DefaultPullInDuration(record));
-  limits.pull_in_limit_hz = PullInLimit(record, settings);
+  limits.duration_s = static_cast<float>(PullInDuration(record, settings));
+  // Each search may take its share of what is left, so that one search too
+  // long for the budget leaves the others theirs; what a search leaves
+  // goes on to the next.
+  long long left = settings.most_steps;
+  const auto share = [&](int searches_left) {
+    StepBudget budget{left / searches_left};
+    left -= budget.left;
+    return budget;
+  };
+  const auto settle = [&](const StepBudget& budget) {
+    left += budget.left;
+    limits.steps += budget.used;
+  };
+  StepBudget lock_in = share(3);
+  limits.lock_in_limit_hz = LockInLimitWithin(record, settings, lock_in);
+  settle(lock_in);
+  StepBudget worst = share(2);
+  limits.lock_in_worst_hz =
+      WorstPhaseLockInLimitWithin(record, settings, worst, limits.lock_in_limit_hz.value_or(0));
+  settle(worst);
+  StepBudget pull_in = share(1);
+  limits.pull_in_limit_hz = PullInLimitWithin(record, settings, pull_in);
+  settle(pull_in);
+  limits.complete = limits.lock_in_limit_hz && limits.lock_in_worst_hz && limits.pull_in_limit_hz;
   return limits;
 }
 

@@ -46,7 +46,13 @@ struct AcquisitionSettings {
   // good): the verdict, lock time and slips are those of the whole run, the
   // series stops there. For the limit searches.
   bool stop_when_locked = false;
+  // The steps the run may take. Without it a run beyond
+  // kMostAcquisitionSteps fails with error 6; with it the run ends there,
+  // unfinished (AcquisitionResult::finished).
+  std::optional<long long> most_steps;
 };
+
+inline constexpr long long kMostAcquisitionSteps = 100'000'000;
 
 // The run's samples, one for each step (thinned evenly to at most
 // kMostAcquisitionSamples).
@@ -76,6 +82,9 @@ struct AcquisitionResult {
   float last_slip_s = 0;
   float end_time_s = 0;  // the duration, or earlier when stopped when locked
   long long steps = 0;
+  // False when the run's most_steps ran out at end_time_s: then the
+  // verdict says nothing (locked is false).
+  bool finished = true;
   AcquisitionSeries series;
 };
 
@@ -92,6 +101,9 @@ double DefaultAcquisitionDuration(const DesignRecord& record, double offset_hz);
 AcquisitionResult SimulateAcquisition(const DesignRecord& record,
                                       const AcquisitionSettings& settings);
 
+// The limit search's budget of steps by default.
+inline constexpr long long kMostLimitSteps = 20'000'000;
+
 struct LimitSettings {
   // The duration of the pull-in search's runs; by default 1000*TP, at most
   // a second.
@@ -99,16 +111,24 @@ struct LimitSettings {
   std::optional<double> vmin_v;
   std::optional<double> vmax_v;
   double step_scale = 1;
+  // The steps all the searches' runs may take together, so that the search
+  // ends in a bounded time for any design (20 million steps: one to three
+  // seconds on a present machine). A search its share of the budget does
+  // not finish finds nothing.
+  long long most_steps = kMostLimitSteps;
 };
 
 struct AcquisitionLimits {
   // The largest offset locked without a slip from phase 0.
-  float lock_in_limit_hz = 0;
+  std::optional<float> lock_in_limit_hz;
   // The same for each of the starting phases -180, -150, ... 150 degrees.
-  float lock_in_worst_hz = 0;
+  std::optional<float> lock_in_worst_hz;
   // The largest offset that locks within the duration from phase 0.
-  float pull_in_limit_hz = 0;
+  std::optional<float> pull_in_limit_hz;
   float duration_s = 0;  // of the pull-in search
+  long long steps = 0;   // the steps of all the runs
+  // False when the budget ran out: the limits not found are empty.
+  bool complete = true;
 };
 
 // The starting phases of the worst-phase search, 30 degrees apart from -180
@@ -120,13 +140,15 @@ inline constexpr int kWorstPhaseStepDeg = 30;
 double DefaultPullInDuration(const DesignRecord& record);
 
 // The three limits, each found by bisection to 0.1 % of itself, from the
-// closed-form figure (FL, FP) outward, and each search alone. The searches
-// assume that the loop locks below the limit and fails above it. The
-// worst-phase search starts from `start_hz` (FL when 0).
+// closed-form figure (FL, FP) outward, one after the other within one
+// budget of steps; and each search alone, with a budget of its own. The
+// searches assume that the loop locks below the limit and fails above it.
+// The worst-phase search starts from `start_hz` (FL when 0). A search its
+// budget does not finish gives no limit (empty).
 AcquisitionLimits FindAcquisitionLimits(const DesignRecord& record, const LimitSettings& settings);
-float LockInLimit(const DesignRecord& record, const LimitSettings& settings);
-float WorstPhaseLockInLimit(const DesignRecord& record, const LimitSettings& settings,
-                            float start_hz = 0);
-float PullInLimit(const DesignRecord& record, const LimitSettings& settings);
+std::optional<float> LockInLimit(const DesignRecord& record, const LimitSettings& settings);
+std::optional<float> WorstPhaseLockInLimit(const DesignRecord& record,
+                                           const LimitSettings& settings, float start_hz = 0);
+std::optional<float> PullInLimit(const DesignRecord& record, const LimitSettings& settings);
 
 }  // namespace morva

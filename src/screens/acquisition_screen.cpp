@@ -8,6 +8,7 @@
 #include "design/display_units.h"
 #include "design/number_format.h"
 #include "design/program_title.h"
+#include "platform/run_error.h"
 #include "plots/bode_drawing.h"
 #include "plots/step_drawing.h"
 #include "program/showing.h"
@@ -152,7 +153,9 @@ void DrawBox(Program& program, const AcquisitionView& view) {
   PrintAt(video, kBoxTop, c, {w, paper::kBlack}, FrequencyLine("Offset = ", run.offset_hz));
   PrintAt(video, kBoxTop + 1, c, {w, paper::kBlack},
           "Phase  = " + SingleField(run.phase_deg, 7, 3) + "  DEG");
-  if (run.locked) {
+  if (!run.finished) {
+    PrintAt(video, kBoxTop + 2, c, {ink::kLightRed, paper::kBlack}, "  RUN STOPPED: TOO LONG");
+  } else if (run.locked) {
     PrintAt(video, kBoxTop + 2, c, {ink::kLightGreen, paper::kBlack}, "         LOCKED");
   } else {
     PrintAt(video, kBoxTop + 2, c, {ink::kLightRed, paper::kBlack}, "       NOT LOCKED");
@@ -171,13 +174,19 @@ void DrawLimits(Program& program, const AcquisitionLimits& limits) {
   const int left = (kBoxColumn - 1) * 8 - 4;
   g.SetViewport(left, (kLimitsTop - 1) * 14 - 1, left + 26 * 8 + 7, (kLimitsTop + 3) * 14, 0, 3);
   const int c = kBoxColumn;
-  PrintAt(video, kLimitsTop, c, {ink::kLightCyan, paper::kBlack}, "LIMITS FOUND");
-  PrintAt(video, kLimitsTop + 1, c, {ink::kBrightWhite, paper::kBlack},
-          FrequencyLine("Lock-in= ", limits.lock_in_limit_hz));
-  PrintAt(video, kLimitsTop + 2, c, {ink::kBrightWhite, paper::kBlack},
-          FrequencyLine("Worst  = ", limits.lock_in_worst_hz));
-  PrintAt(video, kLimitsTop + 3, c, {ink::kBrightWhite, paper::kBlack},
-          FrequencyLine("Pull-in= ", limits.pull_in_limit_hz));
+  // A search that ran out of steps says so, and shows only what it found.
+  if (limits.complete) {
+    PrintAt(video, kLimitsTop, c, {ink::kLightCyan, paper::kBlack}, "LIMITS FOUND");
+  } else {
+    PrintAt(video, kLimitsTop, c, {ink::kLightRed, paper::kBlack}, "SEARCH STOPPED: TOO LONG");
+  }
+  const auto line = [&](int row, std::string_view label, const std::optional<float>& hz) {
+    PrintAt(video, kLimitsTop + row, c, {ink::kBrightWhite, paper::kBlack},
+            hz ? FrequencyLine(label, *hz) : std::string(label) + "  NOT FOUND");
+  };
+  line(1, "Lock-in= ", limits.lock_in_limit_hz);
+  line(2, "Worst  = ", limits.lock_in_worst_hz);
+  line(3, "Pull-in= ", limits.pull_in_limit_hz);
 }
 
 // The offset typed on the bottom row in a field of 14 cells: digits, a
@@ -217,7 +226,10 @@ std::optional<float> TypeOffset(Program& program) {
   }
 }
 
-AcquisitionResult Run(const DesignRecord& record, const AcquisitionSettings& settings) {
+// A run of the screen, within a budget of steps that keeps a key's answer
+// to about a second: a run that needs more ends unfinished and says so.
+AcquisitionResult Run(const DesignRecord& record, AcquisitionSettings settings) {
+  settings.most_steps = kMostScreenSteps;
   return SimulateAcquisition(record, settings);
 }
 
@@ -273,32 +285,43 @@ Screen AcquisitionScreen(Program& program) {
   const DesignRecord& r = program.record;
   AcquisitionView view;
   view.settings.offset_hz = StartingOffset(r);
-  bool rerun = true;
-  for (;;) {
-    if (rerun) {
-      view.settings.duration_s = ScreenDuration(r, view.settings.offset_hz);
-      view.result = Run(r, view.settings);
-      DrawAcquisition(program, view);
-      rerun = false;
+  view.settings.duration_s = ScreenDuration(r, view.settings.offset_hz);
+  view.result = Run(r, view.settings);
+  DrawAcquisition(program, view);
+  // A key's new run; one the model cannot make (an offset so far that its
+  // beat cycles are beyond counting) is refused with the bell, and the
+  // screen stays as it was.
+  const auto rerun = [&](AcquisitionSettings settings) {
+    settings.duration_s = ScreenDuration(r, settings.offset_hz);
+    try {
+      view.result = Run(r, settings);
+      view.settings = settings;
+    } catch (const RunError& failure) {
+      if (failure.code != err::kOverflow) throw;
+      Beep(program);
     }
+    DrawAcquisition(program, view);
+  };
+  for (;;) {
     const KeyCode k = ReadKey(program);
+    AcquisitionSettings settings = view.settings;
     if (k == key::kUp) {
-      view.settings.offset_hz *= 1.1;
-      rerun = true;
+      settings.offset_hz *= 1.1;
+      rerun(settings);
     } else if (k == key::kDown) {
-      view.settings.offset_hz /= 1.1;
-      rerun = true;
+      settings.offset_hz /= 1.1;
+      rerun(settings);
     } else if (k == key::kPgUp || k == key::kPgDn) {
-      double phase = view.settings.phase_deg + (k == key::kPgUp ? 45 : -45);
+      double phase = settings.phase_deg + (k == key::kPgUp ? 45 : -45);
       if (phase > 180) phase -= 360;
       if (phase <= -180) phase += 360;
-      view.settings.phase_deg = phase;
-      rerun = true;
+      settings.phase_deg = phase;
+      rerun(settings);
     } else if (k == 'O' || k == 'o') {
       if (const std::optional<float> typed = TypeOffset(program)) {
-        view.settings.offset_hz = *typed;
+        settings.offset_hz = *typed;
       }
-      rerun = true;
+      rerun(settings);
     } else if (k == 'L' || k == 'l') {
       PrintAt(program.video, kLimitsTop, kBoxColumn, {ink::kLightCyan, paper::kBlack},
               "SEARCHING THE LIMITS...");

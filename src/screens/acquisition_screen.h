@@ -19,6 +19,9 @@ struct AcquisitionView {
   std::optional<AcquisitionLimits> limits;
 };
 
+// The steps a run of the screen may take (about a second).
+inline constexpr long long kMostScreenSteps = 10'000'000;
+
 // The offset the screen starts from: 0.8*FP (1 Hz when the design has no
 // pull-in range).
 double StartingOffset(const DesignRecord& record);

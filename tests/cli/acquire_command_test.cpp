@@ -145,6 +145,34 @@ TEST(AcquireCommand, RefusesBadInputWithOneLine) {
       << bad_file.err;
 }
 
+// A stiff loop (a damping factor of 100), whose pull-in search beats for a
+// second of loop time at tens of MHz: the search stops at its budget of
+// steps with the limits it found, the missing ones null and named in the
+// table, and a status of 0; before it took a quarter of a minute and ended
+// with error 6.
+TEST(AcquireCommand, ASearchBeyondItsBudgetGivesWhatItFound) {
+  const Args stiff = {"acquire", "--loop",  "active",   "--detector",   "2",      "--r1",   "730",
+                      "--c1",    "8.46E-7", "--r2",     "3000",         "--kv",   "2.89E7", "--kd",
+                      "0.796",   "--ka",    "10",       "--ko",         "60000",  "--n",    "363",
+                      "--fr",    "376970",  "--limits", "--most-steps", "2000000"};
+  const testing::Result json = CallWords(With(stiff, {"--json"}));
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json l = nlohmann::json::parse(json.out)["limits"];
+  EXPECT_FALSE(l["complete"].get<bool>());
+  EXPECT_LE(l["steps"].get<long long>(), 2001000);
+  EXPECT_TRUE(l["pull_in_limit_hz"].is_null());
+  EXPECT_TRUE(l["pull_in_limit_per_FP"].is_null());
+  EXPECT_GT(l["lock_in_worst_hz"].get<float>(), 0);
+
+  const testing::Result table = CallWords(stiff);
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("Pull-in within 1 s      not found\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("The search stopped after "), std::string::npos) << table.out;
+
+  const testing::Result refused = CallWords(With(stiff, {"--most-steps", "0"}));
+  EXPECT_EQ(refused.status, 2);
+}
+
 TEST(AcquireCommand, AnOffsetBeyondCountingIsARunTimeFailure) {
   const testing::Result result = CallWords(With(kPassive, {"--offset", "1E30", "--json"}));
   EXPECT_EQ(result.status, 3);

@@ -113,7 +113,7 @@ TEST(Acquisition, HighGainPullInLimitFollowsGardner) {
   l.duration_s = 1;
   const double w3 = std::pow(static_cast<double>(r.WN), 3);
   const double gardner_hz = std::sqrt(0.9 * 2.0 * r.DF * w3 * *l.duration_s) / kTwoPi;
-  EXPECT_NEAR(PullInLimit(r, l), gardner_hz, 0.03 * gardner_hz);
+  EXPECT_NEAR(PullInLimit(r, l).value_or(0), gardner_hz, 0.03 * gardner_hz);
 }
 
 // The classic pull-in range is derived for the passive loop with the sine
@@ -123,7 +123,7 @@ TEST(Acquisition, PassivePullInLimitIsTheClassicRange) {
   low_damping.R2 = 680;
   for (const DesignRecord& r : {WorkedExample(kPassiveLoop, 1), Analysed(low_damping)}) {
     SCOPED_TRACE(Named(r));
-    const float limit = PullInLimit(r, {});
+    const float limit = PullInLimit(r, {}).value_or(0);
     EXPECT_NEAR(limit, r.FP, 0.05 * r.FP);
   }
 }
@@ -157,7 +157,7 @@ TEST(Acquisition, WorstPhaseLockInOfTheWorkedExample) {
   for (const float loop : {kActiveLoop, kPassiveLoop}) {
     const DesignRecord r = WorkedExample(loop, 1);
     SCOPED_TRACE(Named(r));
-    const float worst = WorstPhaseLockInLimit(r, {});
+    const float worst = WorstPhaseLockInLimit(r, {}).value_or(0);
     EXPECT_GE(worst, 0.66f * r.FL);
     EXPECT_LE(worst, 0.71f * r.FL);
   }
@@ -255,6 +255,144 @@ TEST(Acquisition, RunsFromACornerGoOnAsFromBesideIt) {
       EXPECT_TRUE(a.locked) << detector << " " << corner;
       EXPECT_EQ(a.slips, b.slips) << detector << " " << corner;
       EXPECT_NEAR(a.lock_time_s, b.lock_time_s, 1e-2 * b.lock_time_s) << detector << " " << corner;
+    }
+  }
+}
+
+// A stiff loop: the active loop with a damping factor of about 100, whose
+// proportional path (K*T2/T1, 1.6E7 rad/s) is some 40 000 times as fast as
+// its slow mode (about 400 rad/s).
+DesignRecord StiffLoop(float detector) {
+  DesignRecord r;
+  r.loop_type = kActiveLoop;
+  r.detector_type = detector;
+  r.KV = static_cast<float>(2.89e7 * kTwoPi);
+  r.KD = 0.796f;
+  r.KA = 10;
+  r.KO = 60000;
+  r.N = 363;
+  r.FR = 376970;
+  r.R1 = 730;
+  r.C1 = 8.46e-7f;
+  r.R2 = 3000;
+  return Analysed(r);
+}
+
+// The straight pieces of the characteristics step exactly, as far as the
+// modes that still show allow: the stiff loop's run at 0.8 FP takes a few
+// hundred steps where small Runge-Kutta steps took 7.9 million, and its
+// figures are those of small steps (voltage limits far beyond reach keep a
+// run on them).
+TEST(Acquisition, StiffLoopsGoAtTheirSlowModesPaceAndAgreeWithSmallSteps) {
+  for (const float detector : {2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) {
+    const DesignRecord r = StiffLoop(detector);
+    ASSERT_GT(r.DF, 50);
+    for (const double times_fp : {0.3, 0.8, 2.0}) {
+      for (const double phase : {0.0, 100.0}) {
+        SCOPED_TRACE("detector " + std::to_string(detector) + ", " + std::to_string(times_fp) +
+                     " FP, phase " + std::to_string(phase));
+        AcquisitionSettings s;
+        s.offset_hz = times_fp * r.FP;
+        s.phase_deg = phase;
+        s.keep_series = false;
+        s.duration_s = 3e-4;
+        const AcquisitionResult exact = SimulateAcquisition(r, s);
+        s.vmin_v = -1e30;
+        s.vmax_v = 1e30;
+        const AcquisitionResult small = SimulateAcquisition(r, s);
+        EXPECT_EQ(exact.locked, small.locked);
+        EXPECT_EQ(exact.slips, small.slips);
+        EXPECT_NEAR(exact.lock_time_s, small.lock_time_s, 1e-3 * small.lock_time_s);
+        EXPECT_NEAR(exact.last_slip_s, small.last_slip_s, 1e-3 * small.last_slip_s);
+      }
+    }
+    AcquisitionSettings s;
+    s.offset_hz = 0.8 * r.FP;
+    s.keep_series = false;
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    EXPECT_TRUE(run.locked) << detector;
+    EXPECT_LT(run.steps, 10000) << detector;
+  }
+}
+
+// At exactly FL from 90 degrees the triangle's proportional path meets the
+// offset at the corner, so theta starts with no rate there and turns. It
+// goes on to the piece it turns into instead of running on the wrong side
+// of the corner to the step limit (which the worst-phase search of the
+// stiff loop did, for seconds, before an overflow).
+TEST(Acquisition, ARunTurningOnACornerGoesOnToThePieceItTurnsInto) {
+  for (const float detector : {2.0f, 4.0f}) {
+    const DesignRecord r = StiffLoop(detector);
+    AcquisitionSettings s;
+    s.offset_hz = r.FL;
+    s.phase_deg = 90;
+    s.keep_series = false;
+    s.stop_when_locked = true;
+    s.most_steps = 1'000'000;
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    EXPECT_TRUE(run.finished) << detector;
+    EXPECT_TRUE(run.locked) << detector;
+    EXPECT_EQ(run.slips, 0) << detector;
+  }
+}
+
+// A run given a budget of steps ends there unfinished, with no verdict; a
+// limit search keeps to its budget for any design, and a search the budget
+// does not finish gives no limit rather than a figure. The worked example
+// finds its limits well within the default budget, as published.
+TEST(Acquisition, RunsAndTheLimitSearchKeepToTheirBudgets) {
+  const DesignRecord sine = StiffLoop(1);
+  AcquisitionSettings s;
+  s.offset_hz = 0.8 * sine.FP;
+  s.keep_series = false;
+  s.most_steps = 1000;
+  const AcquisitionResult cut = SimulateAcquisition(sine, s);
+  EXPECT_FALSE(cut.finished);
+  EXPECT_FALSE(cut.locked);
+  EXPECT_LT(cut.end_time_s, cut.duration_s);
+  EXPECT_LE(cut.steps, 1000 + 200);
+
+  for (const float detector : {1.0f, 2.0f}) {
+    SCOPED_TRACE(detector);
+    LimitSettings l;
+    l.most_steps = 1'500'000;
+    const AcquisitionLimits limits = FindAcquisitionLimits(StiffLoop(detector), l);
+    EXPECT_FALSE(limits.complete);
+    EXPECT_FALSE(limits.pull_in_limit_hz.has_value());
+    EXPECT_LE(limits.steps, l.most_steps + 1000);
+    EXPECT_GT(limits.steps, l.most_steps / 2);
+  }
+  const AcquisitionLimits worked = FindAcquisitionLimits(WorkedExample(kActiveLoop, 1), {});
+  EXPECT_TRUE(worked.complete);
+  EXPECT_LT(worked.steps, kMostLimitSteps / 10);
+  EXPECT_FLOAT_EQ(worked.lock_in_limit_hz.value_or(0), 14575.195f);
+  EXPECT_FLOAT_EQ(worked.lock_in_worst_hz.value_or(0), 4647.267f);
+  EXPECT_FLOAT_EQ(worked.pull_in_limit_hz.value_or(0), 915592.56f);
+}
+
+// A tiny offset (or none) from a starting phase away from the lock point:
+// the loop plainly locks. Its bounds come from the frequency step the
+// phase gives through the proportional path; 0.1 % of 1E-30 Hz alone is
+// beyond any run.
+TEST(Acquisition, TinyOffsetsFromAPhaseLock) {
+  for (const float loop : {kActiveLoop, kPassiveLoop}) {
+    for (const float detector : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) {
+      const DesignRecord r = WorkedExample(loop, detector);
+      for (const double offset_hz : {1e-30, -1e-30, 1e-9, 0.0}) {
+        for (const double phase : {45.0, -100.0}) {
+          SCOPED_TRACE(Named(r) + ", offset " + std::to_string(offset_hz) + " Hz, phase " +
+                       std::to_string(phase));
+          AcquisitionSettings s;
+          s.offset_hz = offset_hz;
+          s.phase_deg = phase;
+          s.keep_series = false;
+          const AcquisitionResult run = SimulateAcquisition(r, s);
+          EXPECT_TRUE(run.locked);
+          EXPECT_EQ(run.slips, 0);
+          EXPECT_GT(run.lock_time_s, 0);
+          EXPECT_LT(run.lock_time_s, 0.5 * run.duration_s);
+        }
+      }
     }
   }
 }
@@ -528,7 +666,7 @@ TEST(Acquisition, LockInLimitsAgreeWithAnIndependentModel) {
     if (IndependentSteps(r, 2 * r.FL, DefaultAcquisitionDuration(r, 2 * r.FL)) > 4e5) continue;
     ++n;
     SCOPED_TRACE(Named(r));
-    const float limit = LockInLimit(r, {});
+    const float limit = LockInLimit(r, {}).value_or(0);
     const auto holds = [&](double f) {
       const Independent other = IndependentRun(r, f, DefaultAcquisitionDuration(r, f));
       return other.locked && other.slips == 0;

@@ -77,5 +77,67 @@ TEST(AcquisitionScreen, StartsFromEightTenthsOfThePullInRange) {
             2.0 * DefaultAcquisitionDuration(program.record, StartingOffset(program.record)));
 }
 
+std::string RowText(const Video& video, int row) {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) {
+    const std::uint8_t ch = video.Graphics().CellAt(row, column).ch;
+    text += ch == 0 ? ' ' : static_cast<char>(ch);
+  }
+  return text;
+}
+
+// An offset typed that no run can make (1E30 Hz, or 1E13 Hz over the
+// screen's second: beyond a trillion beat cycles) is refused with the bell: the
+// screen stays as it was, with its offset, instead of going to the error
+// screen and on to the title.
+TEST(AcquisitionScreen, AnOffsetNoRunCanMakeIsRefusedWithTheBell) {
+  const std::string to_screen = kToBode + " Tab \"a\"";
+  testing::FakeBackend before;
+  before.Keys(testing::ScriptKeys(to_screen));
+  Program shown(before, Options{});
+  RunScreens(shown, Screen::Restart);
+
+  for (const std::string typed : {"\"o\" \"1E30\" Enter", "\"o\" \"1E13\" Enter"}) {
+    SCOPED_TRACE(typed);
+    testing::FakeBackend backend;
+    backend.Keys(testing::ScriptKeys(to_screen + " " + typed));
+    Program program(backend, Options{});
+    RunScreens(program, Screen::Restart);
+    EXPECT_EQ(backend.bells, 1);
+    ASSERT_TRUE(program.video.InGraphicsMode());
+    EXPECT_EQ(RowText(program.video, 2), RowText(shown.video, 2));
+    EXPECT_EQ(RowText(program.video, 4), RowText(shown.video, 4));
+    EXPECT_EQ(RowText(program.video, 6), RowText(shown.video, 6));
+    EXPECT_EQ(program.video.Graphics().Pixels(), shown.video.Graphics().Pixels());
+  }
+}
+
+// A run that its budget of steps stops, and a limit search that its budget
+// stops, say so on the screen and show only what they found.
+TEST(AcquisitionScreen, RunsAndSearchesCutShortSaySo) {
+  testing::FakeBackend backend;
+  backend.Keys(testing::ScriptKeys(kToBode + " Tab \"a\""));
+  Program program(backend, Options{});
+  RunScreens(program, Screen::Restart);
+  AcquisitionView view;
+  view.settings.offset_hz = StartingOffset(program.record);
+  view.settings.duration_s = ScreenDuration(program.record, view.settings.offset_hz);
+  view.settings.most_steps = 100;
+  view.result = SimulateAcquisition(program.record, view.settings);
+  ASSERT_FALSE(view.result.finished);
+  AcquisitionLimits limits;
+  limits.lock_in_limit_hz = 14575.195f;
+  limits.complete = false;
+  view.limits = limits;
+  DrawAcquisition(program, view);
+  EXPECT_NE(RowText(program.video, 6).find("RUN STOPPED: TOO LONG"), std::string::npos)
+      << RowText(program.video, 6);
+  EXPECT_NE(RowText(program.video, 15).find("SEARCH STOPPED: TOO LONG"), std::string::npos);
+  EXPECT_NE(RowText(program.video, 16).find("Lock-in=   14575.200  HZ"), std::string::npos)
+      << RowText(program.video, 16);
+  EXPECT_NE(RowText(program.video, 17).find("Worst  =   NOT FOUND"), std::string::npos);
+  EXPECT_NE(RowText(program.video, 18).find("Pull-in=   NOT FOUND"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morva
