@@ -135,7 +135,8 @@ def main():
     a, b = statistics.median(ours), statistics.median(theirs)
     print(f"{count} designs as arrays, medians of {repetitions} interleaved runs on "
           f"{os.cpu_count()} cores: morva.analyze {a * 1e3:.1f} ms, numpy {b * 1e3:.1f} ms, "
-          f"numpy/morva {b / a:.1f}x (goal at least 5x); {a / count * 1e9:.1f} ns a design")
+          f"numpy/morva {b / a:.1f}x (goal at least 5x); {a / count * 1e9:.1f} ns a design; "
+          f"the machine's load average {os.getloadavg()[0]:.1f}")
     one_core = []
     for _ in range(max(repetitions // 2, 1)):
         start = time.perf_counter()

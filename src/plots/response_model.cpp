@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "design/checked_math.h"
 #include "design/constants.h"
+#include "design/lane_math.h"
 #include "plots/hyperbolic.h"
 #include "plots/sweep_vectors.h"
 
@@ -247,43 +250,110 @@ bool ResponsesOfSweep(const SweepTerms& t, const SweepFrequencies& frequencies, 
   return true;
 }
 
-bool SweepCannotFail(const SweepTerms& t, const SweepFrequencies& frequencies) {
+namespace {
+
+// The proof of SweepCannotFail for one design over the angular frequencies
+// from w_low to w_high, every step taken whatever the steps before it gave
+// and their answers joined at the end, so that a row of designs runs through
+// it side by side in the processor's vectors. The answer is the one the
+// proof stopping at its first failed test gives: no test traps, and a value
+// formed from a failed one only joins an answer already false.
+inline bool CannotFail(double T1, double T2, double K, double KO, double K_over_T1,
+                       double closed_loop_gain, double w_low, double w_high) {
   // Bounds within these margins leave room for the roundings of each step
   // and for the stored filter and denominator that later steps take.
   constexpr double kHighest = std::numeric_limits<float>::max() / 4.0;
   constexpr double kLowest = 1e-37;  // a normal float, far above the smallest one
-  const auto safe = [&](double low, double high) { return low >= kLowest && high <= kHighest; };
-  if (!(t.T1 != 0 && t.KO > 0 && t.K > 0 && t.closed_loop_gain > 0)) return false;
-  const double w_low = frequencies.w.front();
-  const double w_high = frequencies.w.back();
-  if (!(w_low > 0 && w_high >= w_low)) return false;
-  const auto lead = [&](double w) { return std::sqrt(1.0 + (w * t.T2) * (w * t.T2)); };
+  // (The tests are joined with & rather than &&, which would branch.)
+  const auto safe = [&](double low, double high) { return (low >= kLowest) & (high <= kHighest); };
+  bool holds = (T1 != 0) & (KO > 0) & (K > 0) & (closed_loop_gain > 0);
+  holds &= (w_low > 0) & (w_high >= w_low);
+  const auto lead = [&](double w) { return std::sqrt(1.0 + (w * T2) * (w * T2)); };
   const auto filter = [&](double w) {
-    return t.KO * lead(w) / std::sqrt(1.0 + (w * t.KO * t.T1) * (w * t.KO * t.T1));
+    return KO * lead(w) / std::sqrt(1.0 + (w * KO * T1) * (w * KO * T1));
   };
   // |F|^2 is a ratio of two linear functions of w^2, so monotone; |G| =
   // K*|F|/w falls with w.
-  const double filter_low = std::min(filter(w_low), filter(w_high));
-  const double filter_high = std::max(filter(w_low), filter(w_high));
-  if (!safe(filter_low, filter_high)) return false;
-  if (!safe(t.K * filter(w_high) / w_high, t.K * filter(w_low) / w_low)) return false;
+  const double filter_at_low = filter(w_low);
+  const double filter_at_high = filter(w_high);
+  holds &= safe(std::min(filter_at_low, filter_at_high), std::max(filter_at_low, filter_at_high));
+  holds &= safe(K * filter_at_high / w_high, K * filter_at_low / w_low);
   // DEN^2 = u*a^2 + (b - u)^2 with u = w^2: lowest at u = b - a^2/2.
-  const double a = t.K * t.T2 / t.T1;
-  const double b = t.K_over_T1;
+  const double a = K * T2 / T1;
+  const double b = K_over_T1;
   const double u_low = w_low * w_low;
   const double u_high = w_high * w_high;
   const auto den = [&](double u) { return std::sqrt(u * a * a + (b - u) * (b - u)); };
   // The stiffness term b - w^2 is computed with an error of about 2^-52
   // times b + w^2; while the damping term w*a stays far above that error,
   // a computed denominator is more than half the exact one.
-  if (!(w_low * std::fabs(a) >= 1e-12 * (std::fabs(b) + u_high))) return false;
-  const double den_low = 0.5 * den(std::clamp(b - a * a / 2.0, u_low, u_high));
+  holds &= w_low * std::fabs(a) >= 1e-12 * (std::fabs(b) + u_high);
+  // (std::clamp, written out: where the window is upside down the answer is
+  // false already.)
+  const double den_low = 0.5 * den(std::min(std::max(b - a * a / 2.0, u_low), u_high));
   const double den_high = std::max(den(u_low), den(u_high));
-  if (!safe(den_low, den_high)) return false;
-  if (!safe(t.closed_loop_gain * lead(w_low) / den_high,
-            t.closed_loop_gain * lead(w_high) / den_low))
-    return false;
-  return safe(u_low / den_high, u_high / den_low);
+  holds &= safe(den_low, den_high);
+  holds &=
+      safe(closed_loop_gain * lead(w_low) / den_high, closed_loop_gain * lead(w_high) / den_low);
+  holds &= safe(u_low / den_high, u_high / den_low);
+  return holds;
+}
+
+// SweepsCannotFail's loop, inlined into a plain build and one for the
+// processor's 256-bit vectors.
+inline void CannotFailRow(std::size_t count, float KO, const SweepRow& row,
+                          unsigned char* cannot_fail) {
+  // The row's pointers held apart from the answers, which could otherwise
+  // be stored over them (as bytes may be) and so be read again each design.
+  const float* const T1s = row.T1;
+  const float* const T2s = row.T2;
+  const float* const Ks = row.K;
+  const float* const w_lows = row.w_low;
+  const float* const w_highs = row.w_high;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double T1 = T1s[i];
+    const double K = Ks[i];
+    // As SweepTermsOf forms K/T1 and, unscaled, the closed-loop gain: 0
+    // where T1 is 0. The quotient is formed either way and masked, so that
+    // the loop does not branch.
+    const std::uint64_t keep = T1 != 0 ? ~std::uint64_t{0} : 0;
+    std::uint64_t bits = 0;
+    const double quotient = K / T1;
+    std::memcpy(&bits, &quotient, sizeof bits);
+    bits &= keep;
+    double K_over_T1 = 0;
+    std::memcpy(&K_over_T1, &bits, sizeof bits);
+    cannot_fail[i] =
+        CannotFail(T1, T2s[i], K, KO, K_over_T1, K_over_T1, w_lows[i], w_highs[i]) ? 1 : 0;
+  }
+}
+
+void PlainCannotFailRow(std::size_t count, float KO, const SweepRow& row,
+                        unsigned char* cannot_fail) {
+  CannotFailRow(count, KO, row, cannot_fail);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void WideCannotFailRow(std::size_t count, float KO,
+                                                       const SweepRow& row,
+                                                       unsigned char* cannot_fail) {
+  CannotFailRow(count, KO, row, cannot_fail);
+}
+#endif
+
+}  // namespace
+
+bool SweepCannotFail(const SweepTerms& t, const SweepFrequencies& frequencies) {
+  return CannotFail(t.T1, t.T2, t.K, t.KO, t.K_over_T1, t.closed_loop_gain, frequencies.w.front(),
+                    frequencies.w.back());
+}
+
+void SweepsCannotFail(std::size_t count, float KO, const SweepRow& row,
+                      unsigned char* cannot_fail) {
+#if defined(__x86_64__)
+  if (lanes::WideLanes()) return WideCannotFailRow(count, KO, row, cannot_fail);
+#endif
+  PlainCannotFailRow(count, KO, row, cannot_fail);
 }
 
 StepSample StepResponseAt(int sample, float DF) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "design/checked_math.h"
 #include "design/design_record.h"
@@ -115,6 +116,22 @@ struct SweepResponses {
 // wants no sample's values may skip such a sweep, which computes nothing
 // else.
 bool SweepCannotFail(const SweepTerms& terms, const SweepFrequencies& frequencies);
+
+// A row of designs of one loop type and one KO, as the analysis left them:
+// T1, T2 and K of design i, and the first and last angular frequency of its
+// sweep (w of sample 1 and of sample 481 of its frequencies).
+struct SweepRow {
+  const float* T1;
+  const float* T2;
+  const float* K;
+  const float* w_low;
+  const float* w_high;
+};
+// cannot_fail[i] = 1 where SweepCannotFail says true for design i of `row`
+// with KO and the closed-loop curve unscaled (SweepTermsOf(record, 0)), 0
+// where it says false: the very answers, the designs taken side by side in
+// the processor's vectors where it has them.
+void SweepsCannotFail(std::size_t count, float KO, const SweepRow& row, unsigned char* cannot_fail);
 
 // Step responses at time sample i (1..481), t = (i-1)/(48*WN): A after a
 // frequency step, B after a phase step, both in degrees (the normalised

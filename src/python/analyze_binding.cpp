@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,7 +19,9 @@
 #include "cli/engine_options.h"
 #include "cli/engine_output.h"
 #include "design/analysis.h"
+#include "design/checked_math.h"
 #include "design/figures.h"
+#include "design/typed_values.h"
 #include "design/warnings.h"
 #include "platform/run_error.h"
 #include "plots/bode_drawing.h"
@@ -256,6 +262,163 @@ class Walker {
   std::vector<py::ssize_t> offsets_;
 };
 
+// The parts that may differ between the designs of the analysis's rows, in
+// the order of RowParts: the argument each comes from and where the record
+// holds it.
+struct Part {
+  std::size_t param;  // in kParams
+  float DesignRecord::*member;
+};
+constexpr std::size_t ParamOf(double EngineOptions::*field) {
+  for (std::size_t i = 0; i < kParamCount; ++i) {
+    if (kParams[i].field == field) return i;
+  }
+  return kParamCount;
+}
+constexpr Part kParts[] = {
+    {ParamOf(&EngineOptions::R1), &DesignRecord::R1},
+    {ParamOf(&EngineOptions::C1), &DesignRecord::C1},
+    {ParamOf(&EngineOptions::R2), &DesignRecord::R2},
+    {ParamOf(&EngineOptions::KV_hz_per_v), &DesignRecord::KV},
+    {ParamOf(&EngineOptions::KD), &DesignRecord::KD},
+};
+constexpr std::size_t kPartCount = std::size(kParts);
+constexpr std::size_t kKVPart = 3;
+
+// The part a figure of the catalogue is, kPartCount for any other figure.
+std::size_t PartOf(float DesignRecord::*member) {
+  for (std::size_t p = 0; p < kPartCount; ++p) {
+    if (kParts[p].member == member) return p;
+  }
+  return kPartCount;
+}
+
+// Part p as StoreInputs stores the typed value (KV from Hz/V); raises
+// RunError 6 where it does.
+float StoredPart(std::size_t p, double typed) {
+  const float stored = checked::Store(typed);
+  return p == kKVPart ? KVFromTyped(stored) : stored;
+}
+
+// The values of array argument `a` at the flat indices [from, from + n) of
+// the broadcast shape, in C order: the innermost axis run by run, the
+// others carried between runs.
+void Gather(const ArrayArgument& a, const std::vector<py::ssize_t>& shape, py::ssize_t from,
+            std::size_t n, double* out) {
+  const char* data = reinterpret_cast<const char*>(a.array.data());
+  const auto read = [&](py::ssize_t offset) {
+    double value;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+  };
+  if (shape.empty()) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = read(0);
+    return;
+  }
+  const std::size_t last = shape.size() - 1;
+  std::vector<py::ssize_t> index(shape.size(), 0);
+  py::ssize_t offset = 0;
+  py::ssize_t rest = from;
+  for (std::size_t j = shape.size(); j-- > 0;) {
+    index[j] = rest % shape[j];
+    rest /= shape[j];
+    offset += index[j] * a.strides[j];
+  }
+  const py::ssize_t step = a.strides[last];
+  std::size_t k = 0;
+  while (true) {
+    const auto run =
+        std::min<std::size_t>(n - k, static_cast<std::size_t>(shape[last] - index[last]));
+    for (std::size_t r = 0; r < run; ++r, offset += step) out[k + r] = read(offset);
+    k += run;
+    if (k == n) return;
+    offset -= step * shape[last];
+    index[last] = 0;
+    for (std::size_t j = last; j-- > 0;) {
+      offset += a.strides[j];
+      if (++index[j] < shape[j]) break;
+      offset -= a.strides[j] * shape[j];
+      index[j] = 0;
+    }
+  }
+}
+
+// The floats in their order as unsigned keys: -inf lowest, +inf highest
+// (the NaNs outside them), so that a bisection can run over them.
+std::uint32_t KeyOf(float x) {
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+float FloatOf(std::uint32_t key) {
+  return std::bit_cast<float>((key & 0x80000000u) != 0 ? key & 0x7FFFFFFFu : ~key);
+}
+
+// The least float from `low` up to `high` at which `reached` holds, for a
+// test that fails below some value and holds from it on; +inf where it
+// holds nowhere up to `high`.
+template <typename Test>
+float LeastReaching(float low, float high, const Test& reached) {
+  if (reached(low)) return low;
+  if (!reached(high)) return std::numeric_limits<float>::infinity();
+  std::uint32_t below = KeyOf(low);
+  std::uint32_t at = KeyOf(high);
+  while (at - below > 1) {
+    const std::uint32_t middle = below + (at - below) / 2;
+    (reached(FloatOf(middle)) ? at : below) = middle;
+  }
+  return FloatOf(at);
+}
+
+// The gain-margin test of a row of designs as a comparison: MarginWarning
+// warns of a margin below a limit (design/warnings.h), which is found once
+// from it. A margin warns when it is below the limit of its code.
+float MarginLimit(int code) {
+  return LeastReaching(-std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::infinity(),
+                       [code](float margin) { return !MarginWarning(code, margin).has_value(); });
+}
+
+// The first and last angular frequency of the sweep that the plot draws for
+// a bandwidth (KeptSweepFrequencies of DecadeExponentOf), by comparisons for
+// a row of bandwidths: the decade exponent counts the digits of the integer
+// part, so it grows with a bandwidth that is not negative, and the least
+// bandwidth of each exponent is found once from DecadeExponentOf itself.
+class SweepWindows {
+ public:
+  SweepWindows() {
+    for (int D = 1; D <= kLast + 1; ++D) {
+      least_[static_cast<std::size_t>(D)] =
+          LeastReaching(0.0f, std::numeric_limits<float>::max(),
+                        [D](float bw) { return DecadeExponentOf(bw) >= D; });
+    }
+    for (int D = 1; D <= kLast; ++D) {
+      const SweepFrequencies* kept = KeptSweepFrequencies(D);
+      if (kept != nullptr)
+        windows_[static_cast<std::size_t>(D)] = {kept->w.front(), kept->w.back()};
+    }
+  }
+
+  // The window for bandwidth `bw`, or none where no table is kept for its
+  // decade exponent.
+  std::optional<std::pair<float, float>> Of(float bw) const {
+    if (!(bw >= 0 && bw <= std::numeric_limits<float>::max())) return Asked(bw);
+    int D = 0;
+    for (int d = 1; d <= kLast + 1; ++d) D += bw >= least_[static_cast<std::size_t>(d)] ? 1 : 0;
+    if (D < 1 || D > kLast) return Asked(bw);
+    return windows_[static_cast<std::size_t>(D)];
+  }
+
+ private:
+  static constexpr int kLast = 9;  // the highest exponent whose frequencies are kept
+  static std::optional<std::pair<float, float>> Asked(float bw) {
+    const SweepFrequencies* kept = KeptSweepFrequencies(DecadeExponentOf(bw));
+    if (kept == nullptr) return std::nullopt;
+    return std::pair{kept->w.front(), kept->w.back()};
+  }
+  std::array<float, kLast + 2> least_{};
+  std::array<std::optional<std::pair<float, float>>, kLast + 1> windows_{};
+};
+
 py::tuple ShapeTuple(const std::vector<py::ssize_t>& shape) {
   py::tuple t(shape.size());
   for (std::size_t i = 0; i < shape.size(); ++i) t[i] = py::int_(shape[i]);
@@ -358,10 +521,14 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
   for (py::ssize_t size : shape) count *= size;
 
   const auto catalogue = FigureCatalogue();
-  // The figures and the detector types in one block of memory, in pages of
-  // 2 MiB where it is large (the spread's workspace), which the arrays keep
-  // until the last of them goes: a million designs then fault in a few
-  // dozen pages instead of thirty thousand.
+  const std::size_t figure_count = catalogue.size();
+  const auto size = static_cast<std::size_t>(count);
+  // Every result in one block of memory, in pages of 2 MiB where it is
+  // large (the spread's workspace), which the arrays keep until the last of
+  // them goes: the figures and the detector types a float each, the errors
+  // an int32 each and the four flags a byte each, 136 bytes a design. A
+  // million designs then fault in a few dozen pages instead of thirty
+  // thousand, and none at all where the last result was let go.
   SpreadWorkspace* workspace = std::exchange(SpareWorkspace(), nullptr);
   if (workspace == nullptr) workspace = new SpreadWorkspace;
   const py::capsule owner(workspace, [](void* kept) {
@@ -374,17 +541,20 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
       delete done;
     }
   });
-  float* block = workspace->Values((catalogue.size() + 1) * static_cast<std::size_t>(count));
+  float* block = workspace->Values((figure_count + 3) * size);
   std::vector<py::array_t<float>> figures;
-  for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    figures.emplace_back(shape, block + i * static_cast<std::size_t>(count), owner);
+  for (std::size_t i = 0; i < figure_count; ++i) {
+    figures.emplace_back(shape, block + i * size, owner);
   }
-  py::array_t<float> detectors(shape, block + catalogue.size() * static_cast<std::size_t>(count),
-                               owner);
-  py::array_t<std::int32_t> errors(shape);
-  py::array_t<bool> passive(shape);
+  py::array_t<float> detectors(shape, block + figure_count * size, owner);
+  py::array_t<std::int32_t> errors(
+      shape, reinterpret_cast<std::int32_t*>(block + (figure_count + 1) * size), owner);
+  bool* flags = reinterpret_cast<bool*>(block + (figure_count + 2) * size);
+  py::array_t<bool> passive(shape, flags, owner);
   std::vector<py::array_t<bool>> warnings;
-  for (std::size_t i = 0; i < kWarningCount; ++i) warnings.emplace_back(shape);
+  for (std::size_t i = 0; i < kWarningCount; ++i) {
+    warnings.emplace_back(shape, flags + (i + 1) * size, owner);
+  }
   std::vector<float*> figure_out;
   for (auto& f : figures) figure_out.push_back(f.mutable_data());
   std::vector<bool*> warning_out;
@@ -411,6 +581,12 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
 
   constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   std::atomic<py::ssize_t> first_refused = count;
+  const auto note_refused = [&](py::ssize_t i) {
+    py::ssize_t seen = first_refused.load();
+    while (i < seen && !first_refused.compare_exchange_weak(seen, i)) {
+    }
+    for (float* f : figure_out) f[i] = kNone;
+  };
   // Reads element i's arguments (the walker at i), writes what every road
   // writes, and tells whether the command takes them.
   const auto take = [&](Walker& walk, py::ssize_t i, Element& e) {
@@ -421,10 +597,7 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
     for (std::size_t w = 0; w < kWarningCount; ++w) warning_out[w][i] = false;
     error_out[i] = 0;
     if (Acceptable(e)) return true;
-    py::ssize_t seen = first_refused.load();
-    while (i < seen && !first_refused.compare_exchange_weak(seen, i)) {
-    }
-    for (float* f : figure_out) f[i] = kNone;
+    note_refused(i);
     return false;
   };
   // Element i down the old design road, alone.
@@ -432,7 +605,7 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
     AnalyzeElement(e, o);
     error_out[i] = o.error;
     const Computed& computed = which[o.run.figures_computed][KnownDetector(o.record.detector_type)];
-    for (std::size_t f = 0; f < catalogue.size(); ++f) {
+    for (std::size_t f = 0; f < figure_count; ++f) {
       figure_out[f][i] =
           o.error == 0 && computed[f]
               ? (f == kv_index ? TypedValue(o.record, FigureId::KV) : o.record.*members[f])
@@ -452,100 +625,166 @@ py::object AnalyzeArrays(const py::object& loop, const std::array<py::object, kP
       // Every design fails the same way: each goes alone and says so.
     }
   }
-  {
+  if (common == nullptr) {
     const py::gil_scoped_release unlocked;
-    if (common == nullptr) {
-      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
-        Walker walk(shape, args, from);
-        Element e = first;
-        Outcome o;
-        for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
-          if (take(walk, i, e)) alone(i, e, o);
-        }
-      });
-    } else {
-      // Designs that differ only in R1, C1, R2, KV and KD: a block of them at
-      // a time through the rows of the analysis (design/analysis.h), as they
-      // are stored; each design the rows analysed then gets what the old
-      // design road adds, the plot's gain-margin warnings and a sweep that
-      // cannot fail. Any other design goes down the road alone.
-      std::vector<RowFigure> analysed;
-      std::vector<std::size_t> given, rest;  // catalogue indices the rows give, and the others
-      for (std::size_t f = 0; f < catalogue.size(); ++f) {
-        if (RowComputes(catalogue[f].id)) {
-          analysed.push_back({catalogue[f].id, nullptr});
-          given.push_back(f);
-        } else {
-          rest.push_back(f);
-        }
+    InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+      Walker walk(shape, args, from);
+      Element e = first;
+      Outcome o;
+      for (py::ssize_t i = from; i < to; ++i, walk.Next()) {
+        if (take(walk, i, e)) alone(i, e, o);
       }
-      bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
-      bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
-      InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
-        const auto n = static_cast<std::size_t>(to - from);
-        enum Road : unsigned char { kRow, kAlone, kRefused };
-        std::vector<unsigned char> road(n, kRow);
-        std::vector<unsigned char> doubtful(n, 0);
-        std::array<std::vector<float>, 5> parts;
-        for (std::vector<float>& part : parts) part.assign(n, 0.0f);
-        Walker walk(shape, args, from);
-        Element e = first;
-        DesignRecord stored;
-        for (std::size_t at = 0; at < n; ++at, walk.Next()) {
-          if (!take(walk, from + static_cast<py::ssize_t>(at), e)) {
+    });
+  } else {
+    // Designs that differ only in R1, C1, R2, KV and KD: a block of them at
+    // a time through the rows of the analysis (design/analysis.h), as they
+    // are stored; each design the rows analysed then gets what the old
+    // design road adds, the plot's gain-margin warnings and a sweep that
+    // cannot fail. Any other design goes down the road alone. What the
+    // designs share is written a block at a time, and only the parts given
+    // as arrays are read and stored design by design.
+    const bool active = common_record.loop_type == kActiveLoop;
+    // The record as the road leaves it for every design, the parts aside
+    // (the rows take the stored inputs and set KO themselves).
+    DesignRecord shared = common_record;
+    if (!active) shared.KO = 1;
+    std::vector<RowFigure> analysed;
+    std::vector<std::size_t> given;  // catalogue indices the rows give
+    std::vector<std::pair<std::size_t, float>> constant_figures;
+    std::vector<std::pair<std::size_t, std::size_t>> part_figures;  // index, part
+    std::array<float, kPartCount> constant_parts{};
+    for (std::size_t p = 0; p < kPartCount; ++p) constant_parts[p] = shared.*kParts[p].member;
+    for (std::size_t f = 0; f < figure_count; ++f) {
+      if (RowComputes(catalogue[f].id)) {
+        analysed.push_back({catalogue[f].id, nullptr});
+        given.push_back(f);
+        continue;
+      }
+      const std::size_t p = PartOf(catalogue[f].member);
+      if (p < kPartCount && numbers[kParts[p].param].is_array) {
+        part_figures.emplace_back(f, p);
+      } else {
+        constant_figures.emplace_back(
+            f, f == kv_index ? TypedValue(shared, FigureId::KV) : shared.*members[f]);
+      }
+    }
+    const auto figure_of = [&](FigureId id) { return figure_out[static_cast<std::size_t>(id)]; };
+    const bool passive_flag = !active;
+    const auto detector_value = static_cast<float>(first.numbers[0]);
+    static const SweepWindows windows;
+    static const float low_limit = MarginLimit(kLowMarginWarning);
+    static const float high_limit = MarginLimit(kHighMarginWarning);
+    bool* low_warning = warning_out[WarningIndex(kLowMarginWarning)];
+    bool* high_warning = warning_out[WarningIndex(kHighMarginWarning)];
+    const py::gil_scoped_release unlocked;
+    InBlocks(count, threads, [&](py::ssize_t from, py::ssize_t to) {
+      const auto n = static_cast<std::size_t>(to - from);
+      enum Road : unsigned char { kRow, kAlone, kRefused };  // in order of precedence
+      std::vector<unsigned char> road(n, kRow);
+      std::array<std::vector<float>, kPartCount> parts;
+      std::vector<double> typed(n);
+      for (std::size_t p = 0; p < kPartCount; ++p) {
+        const ArrayArgument& arg = numbers[kParts[p].param];
+        std::vector<float>& part = parts[p];
+        if (!arg.is_array) {
+          part.assign(n, constant_parts[p]);
+          continue;
+        }
+        part.assign(n, 0.0f);
+        Gather(arg, shape, from, n, typed.data());
+        for (std::size_t at = 0; at < n; ++at) {
+          // The command's check, then the entry's store (error 6 beyond 32
+          // bits, which the design alone then raises).
+          if (!std::isfinite(typed[at])) {
             road[at] = kRefused;
             continue;
           }
           try {
-            StoreInputs(OptionsOf(e), stored);
+            part[at] = StoredPart(p, typed[at]);
           } catch (const RunError&) {
-            road[at] = kAlone;
-            continue;
+            road[at] = std::max<unsigned char>(road[at], kAlone);
           }
-          parts[0][at] = stored.R1;
-          parts[1][at] = stored.C1;
-          parts[2][at] = stored.R2;
-          parts[3][at] = stored.KV;
-          parts[4][at] = stored.KD;
         }
-        std::vector<RowFigure> wanted = analysed;
-        for (std::size_t w = 0; w < wanted.size(); ++w) wanted[w].out = figure_out[given[w]] + from;
-        AnalyseRow(common_record, n,
-                   RowParts{parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(),
-                            parts[4].data()},
-                   wanted, doubtful.data());
-        Outcome o;
+      }
+      std::fill(passive_out + from, passive_out + to, passive_flag);
+      std::fill(detector_out + from, detector_out + to, detector_value);
+      std::fill(error_out + from, error_out + to, 0);
+      for (bool* w : warning_out) std::fill(w + from, w + to, false);
+      for (const auto& [f, value] : constant_figures) {
+        std::fill(figure_out[f] + from, figure_out[f] + to, value);
+      }
+      for (const auto& [f, p] : part_figures) {
+        float* out = figure_out[f] + from;
+        if (f != kv_index) {
+          std::copy(parts[p].begin(), parts[p].end(), out);
+          continue;
+        }
+        DesignRecord r;
         for (std::size_t at = 0; at < n; ++at) {
-          if (road[at] == kRefused) continue;
-          const py::ssize_t i = from + static_cast<py::ssize_t>(at);
-          if (road[at] == kRow && doubtful[at] == 0) {
-            DesignRecord r = common_record;
-            r.R1 = parts[0][at];
-            r.C1 = parts[1][at];
-            r.R2 = parts[2][at];
-            r.KV = parts[3][at];
-            r.KD = parts[4][at];
-            if (r.loop_type == kPassiveLoop) r.KO = 1;
-            for (const std::size_t f : given) r.*members[f] = figure_out[f][i];
-            r.BW = r.F3;
-            const SweepFrequencies* kept = KeptSweepFrequencies(DecadeExponentOf(r.BW));
-            if (kept && SweepCannotFail(SweepTermsOf(r, 0), *kept)) {
-              low_warning[i] = r.loop_type == kActiveLoop &&
-                               MarginWarning(kLowMarginWarning, r.gain_margin_lo).has_value();
-              high_warning[i] = MarginWarning(kHighMarginWarning, r.gain_margin_hi).has_value();
-              for (const std::size_t f : rest) {
-                figure_out[f][i] = f == kv_index ? TypedValue(r, FigureId::KV) : r.*members[f];
-              }
-              continue;
-            }
-          }
-          Walker at_i(shape, args, i);
-          e.loop = static_cast<float>(at_i.Value(0));
-          for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = at_i.Value(p + 1);
-          alone(i, e, o);
+          r.KV = parts[p][at];
+          out[at] = TypedValue(r, FigureId::KV);
         }
-      });
-    }
+      }
+      std::vector<RowFigure> wanted = analysed;
+      for (std::size_t w = 0; w < wanted.size(); ++w) wanted[w].out = figure_out[given[w]] + from;
+      std::vector<unsigned char> doubtful(n, 0);
+      AnalyseRow(common_record, n,
+                 RowParts{parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(),
+                          parts[4].data()},
+                 wanted, doubtful.data());
+      // The sweep of each design analysed, over the frequencies its
+      // bandwidth gives, proved not to fail, all of the block's at once.
+      const float* bandwidth = figure_of(FigureId::F3) + from;
+      std::vector<float> w_low(n, 0.0f), w_high(n, 0.0f);
+      for (std::size_t at = 0; at < n; ++at) {
+        if (road[at] != kRow) continue;
+        const auto window = doubtful[at] == 0 ? windows.Of(bandwidth[at])
+                                              : std::optional<std::pair<float, float>>();
+        if (!window) {
+          road[at] = kAlone;
+          continue;
+        }
+        w_low[at] = window->first;
+        w_high[at] = window->second;
+      }
+      std::vector<unsigned char> cannot_fail(n);
+      SweepsCannotFail(n, shared.KO,
+                       SweepRow{figure_of(FigureId::T1) + from, figure_of(FigureId::T2) + from,
+                                figure_of(FigureId::K) + from, w_low.data(), w_high.data()},
+                       cannot_fail.data());
+      // The plot's gain-margin warnings of every design of the block, as
+      // plain comparisons over it (the pointers held in locals, which the
+      // stored flags could otherwise alias); a design that goes alone or is
+      // refused has its flags set again below.
+      {
+        const float* const low_margin = figure_of(FigureId::GainMarginLO) + from;
+        const float* const high_margin = figure_of(FigureId::GainMarginHI) + from;
+        bool* const low = low_warning + from;
+        bool* const high = high_warning + from;
+        const float low_at = active ? low_limit : -std::numeric_limits<float>::infinity();
+        const float high_at = high_limit;
+        for (std::size_t at = 0; at < n; ++at) {
+          low[at] = low_margin[at] < low_at;
+          high[at] = high_margin[at] < high_at;
+        }
+      }
+      Element e = first;
+      Outcome o;
+      for (std::size_t at = 0; at < n; ++at) {
+        if (road[at] == kRow && cannot_fail[at] != 0) continue;
+        const py::ssize_t i = from + static_cast<py::ssize_t>(at);
+        low_warning[i] = false;
+        high_warning[i] = false;
+        if (road[at] == kRefused) {
+          note_refused(i);
+          continue;
+        }
+        Walker at_i(shape, args, i);
+        e.loop = static_cast<float>(at_i.Value(0));
+        for (std::size_t p = 0; p < kParamCount; ++p) e.numbers[p] = at_i.Value(p + 1);
+        alone(i, e, o);
+      }
+    });
   }
   if (first_refused.load() < count) {
     Walker walk(shape, args, first_refused.load());

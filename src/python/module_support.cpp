@@ -2,11 +2,13 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <system_error>
+#include <thread>
 
 #include "cli/batch_command.h"
 #include "cli/engine_errors.h"

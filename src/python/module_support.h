@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cli/engine_options.h"
+#include "platform/worker_pool.h"
 
 // What the functions of the module share: the module's exception for a
 // run-time failure of the engine, Python values from the commands' JSON,
@@ -112,38 +112,39 @@ void AddNoiseSources(std::vector<std::string>& words, const py::object& ref_nois
 int ThreadsOf(const py::object& threads);
 
 // Runs work(first, last) over [0, count) in blocks, on up to `threads`
-// threads, the calling one among them (fewer where the system gives no
-// more). The first exception a block raised (memory running out) is raised
-// again once every thread has ended; the blocks after it are not run.
+// threads, the calling one among them: the workers kept for the process
+// (platform/worker_pool.h), fewer where the system gives no more or the
+// pool is busy with another caller. The blocks shrink towards the end, so that the threads finish
+// at nearly the same time. The first exception a block raised (memory running out) is raised again
+// once every thread has ended; the blocks after it are not run.
 template <typename Work>
 void InBlocks(py::ssize_t count, int threads, const Work& work) {
   constexpr py::ssize_t kBlock = 2048;
+  constexpr py::ssize_t kLeast = 256;
   const py::ssize_t blocks = (count + kBlock - 1) / kBlock;
   threads = static_cast<int>(std::clamp<py::ssize_t>(threads, 1, std::max<py::ssize_t>(blocks, 1)));
   std::atomic<py::ssize_t> next = 0;
   std::exception_ptr failure;
   std::mutex noting;
-  const auto run = [&] {
+  const auto run = [&](int) {
     try {
-      for (py::ssize_t b = next++; b < blocks; b = next++) {
-        work(b * kBlock, std::min(count, (b + 1) * kBlock));
+      py::ssize_t from = next.load();
+      while (true) {
+        py::ssize_t size = 0;
+        do {
+          if (from >= count) return;
+          size = std::clamp<py::ssize_t>((count - from) / (4 * threads), kLeast, kBlock);
+        } while (!next.compare_exchange_weak(from, from + size));
+        work(from, std::min(count, from + size));
+        from = next.load();
       }
     } catch (...) {
-      next = blocks;
+      next = count;
       const std::lock_guard lock(noting);
       if (!failure) failure = std::current_exception();
     }
   };
-  std::vector<std::thread> pool;
-  for (int i = 1; i < threads; ++i) {
-    try {
-      pool.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  run();
-  for (std::thread& t : pool) t.join();
+  WorkerPool::Shared().Run(threads, run);
   if (failure) std::rethrow_exception(failure);
 }
 

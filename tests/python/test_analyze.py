@@ -3,6 +3,9 @@
 
 import json
 import math
+import os
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -205,8 +208,11 @@ def test_designs_that_differ_in_their_parts_alone_equal_the_single_calls(loop, d
                       kd=spread(0.796, 1))
     designs["c1"][::101] = 0.0
     designs["kv"][::131] = 1e39  # beyond 32 bits
+    designs["kv"][5::157] = 1e13  # bandwidths of 1 GHz and more: no kept sweep frequencies
     kinds = compare_with_single_calls(designs, count)
     assert "error" in kinds and () in kinds and len(kinds) >= 3
+    out = morva.analyze(**designs)
+    assert np.any((out["F3"] >= 1e9) & (out["error"] == 0))
 
 
 def test_arrays_broadcast_and_threads_agree():
@@ -238,6 +244,54 @@ def test_arrays_broadcast_and_threads_agree():
             np.testing.assert_array_equal(values, every_core[name])
     with pytest.raises(ValueError):
         morva.analyze(**changed(r1=np.ones(3), c1=np.ones(4)))
+
+
+def assert_same_results(a, b):
+    for name, values in a.items():
+        if isinstance(values, np.ndarray):
+            np.testing.assert_array_equal(values, b[name], err_msg=name)
+    for text, flags in a["warnings"].items():
+        np.testing.assert_array_equal(flags, b["warnings"][text], err_msg=text)
+
+
+def test_threads_serve_callers_at_once_and_children_of_fork():
+    # The threads an analysis shares are kept between calls: two Python
+    # threads analysing at the same time, and a child process made by fork
+    # after the parent's threads ran, still get every design's figures.
+    designs = random_designs(30000, 11)
+    expected = morva.analyze(**designs, threads=1)
+    results = {}
+
+    def analyse(key):
+        results[key] = morva.analyze(**designs, threads=6)
+
+    callers = [threading.Thread(target=analyse, args=(key,)) for key in range(3)]
+    for caller in callers:
+        caller.start()
+    for caller in callers:
+        caller.join()
+    for key in range(3):
+        assert_same_results(expected, results[key])
+    if not hasattr(os, "fork"):
+        return
+    child = os.fork()
+    if child == 0:
+        try:
+            assert_same_results(expected, morva.analyze(**designs))
+            os._exit(0)
+        except BaseException:
+            os._exit(1)
+    deadline = time.monotonic() + 60
+    while True:
+        done, status = os.waitpid(child, os.WNOHANG)
+        if done:
+            break
+        if time.monotonic() > deadline:
+            os.kill(child, 9)
+            os.waitpid(child, 0)
+            pytest.fail("the child's analysis did not end")
+        time.sleep(0.05)
+    assert os.waitstatus_to_exitcode(status) == 0
 
 
 def test_odd_arrays_do_not_crash():
