@@ -108,6 +108,44 @@ void BM_StiffLimits(benchmark::State& state) {
 }
 BENCHMARK(BM_StiffLimits)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The tri-state worked example (active) far beyond FL: its run at 64 FL
+// (pulling in from many thousands of cycles out and back, 0.289 s), and its
+// limit search, which its budget ends (its limits, near 4.7 MHz, take some
+// 224 million steps).
+void BM_TriStateFarRun(benchmark::State& state) {
+  DesignRecord r = WorkedExample(kActiveLoop);
+  r.detector_type = 6;
+  DesignFlags flags;
+  RunOldDesign(r, flags);
+  AcquisitionSettings s;
+  s.keep_series = false;
+  s.offset_hz = 64 * r.FL;
+  s.duration_s = 1;
+  long long steps = 0;
+  for (auto _ : state) {
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    steps = run.steps;
+    benchmark::DoNotOptimize(run.lock_time_s);
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_TriStateFarRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TriStateLimits(benchmark::State& state) {
+  DesignRecord r = WorkedExample(kActiveLoop);
+  r.detector_type = 6;
+  DesignFlags flags;
+  RunOldDesign(r, flags);
+  long long steps = 0;
+  for (auto _ : state) {
+    const AcquisitionLimits l = FindAcquisitionLimits(r, {});
+    steps = l.steps;
+    benchmark::DoNotOptimize(l.steps);
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_TriStateLimits)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 class QuietBackend final : public Backend {
  public:
   void Present(const Video&) override {}

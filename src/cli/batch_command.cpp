@@ -7,9 +7,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -34,6 +40,45 @@ void GatherWords(const CLI::App& app, std::vector<std::string>& words) {
   }
 }
 
+// A hash of a window of bytes that slides one byte at a time: two residues
+// below 2^31, so that every product stays inside 64 bits.
+class WindowHash {
+ public:
+  explicit WindowHash(std::size_t length) {
+    for (std::size_t i = 1; i < length; ++i) {
+      for (int k = 0; k < 2; ++k) lead_[k] = lead_[k] * kBase % kPrimes[k];
+    }
+  }
+  void Start(std::string_view window) {
+    residue_[0] = residue_[1] = 0;
+    for (char c : window) Push(c);
+  }
+  // The window one byte on: `out` leaves it, `in` enters it.
+  void Slide(char out, char in) {
+    for (int k = 0; k < 2; ++k) {
+      const std::uint64_t gone = Byte(out) * lead_[k] % kPrimes[k];
+      residue_[k] = (residue_[k] + kPrimes[k] - gone) % kPrimes[k];
+    }
+    Push(in);
+  }
+  std::uint64_t Key() const { return residue_[0] << 31 | residue_[1]; }
+  static std::uint64_t KeyOf(std::string_view text) {
+    WindowHash hash(text.size());
+    hash.Start(text);
+    return hash.Key();
+  }
+
+ private:
+  static constexpr std::uint64_t kPrimes[2] = {2147483647, 2147483629};
+  static constexpr std::uint64_t kBase = 257;
+  static std::uint64_t Byte(char c) { return static_cast<unsigned char>(c) + 1; }
+  void Push(char c) {
+    for (int k = 0; k < 2; ++k) residue_[k] = (residue_[k] * kBase + Byte(c)) % kPrimes[k];
+  }
+  std::uint64_t lead_[2] = {1, 1};  // kBase to the window's length less one
+  std::uint64_t residue_[2] = {0, 0};
+};
+
 }  // namespace
 
 std::string ShownProblem(const CLI::App& app, const std::string& problem) {
@@ -43,43 +88,59 @@ std::string ShownProblem(const CLI::App& app, const std::string& problem) {
   GatherWords(*root, given);
   const std::string line = ShowControlBytes(problem);
   // The words that ShowWord shows otherwise than ShowControlBytes (a long
-  // one, one with bytes that are no UTF-8), each as the line holds it.
-  struct Word {
-    std::string in_line;
-    std::string shown;
-  };
-  std::vector<Word> words;
+  // one, one with bytes that are no UTF-8), each once, by the text the line
+  // holds it as, grouped by that text's length, longest first.
+  std::map<std::size_t, std::unordered_map<std::string, std::string>, std::greater<>> words;
   for (const std::string& word : given) {
-    Word w{ShowControlBytes(word), ShowWord(word)};
-    if (w.shown != w.in_line && w.in_line.size() <= line.size()) words.push_back(std::move(w));
+    std::string in_line = ShowControlBytes(word);
+    if (in_line.size() > line.size()) continue;
+    std::string shown = ShowWord(word);
+    if (shown != in_line) words[in_line.size()].emplace(std::move(in_line), std::move(shown));
   }
   // The line in spans, each either its own text or a word found in it. The
   // longest words are looked for first, and a shorter one only in the text
-  // between those found: a word inside a longer one is part of it, and the
-  // search never goes over a long word twice.
-  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
-    return a.in_line.size() > b.in_line.size();
-  });
+  // between those found: a word inside a longer one is part of it. All the
+  // words of one length are looked for in one pass of a sliding hash over
+  // that text, so that neither many words nor a word given many times can
+  // make the search long.
   struct Span {
     std::size_t at;
     std::size_t length;
-    const Word* word;  // none for the line's own text
+    const std::string* shown;  // none for the line's own text
   };
   std::vector<Span> spans = {{0, line.size(), nullptr}};
-  for (const Word& w : words) {
+  for (const auto& [length, of_length] : words) {
+    std::unordered_multimap<std::uint64_t, const std::pair<const std::string, std::string>*> keys;
+    for (const auto& word : of_length) keys.emplace(WindowHash::KeyOf(word.first), &word);
+    WindowHash hash(length);
     std::vector<Span> next;
     for (const Span& span : spans) {
-      if (span.word || span.length < w.in_line.size()) {
+      if (span.shown || span.length < length) {
         next.push_back(span);
         continue;
       }
       const std::string_view text(line.data() + span.at, span.length);
-      std::size_t from = 0;
-      for (std::size_t at = text.find(w.in_line); at != std::string_view::npos;
-           at = text.find(w.in_line, from)) {
-        if (at > from) next.push_back({span.at + from, at - from, nullptr});
-        next.push_back({span.at + at, w.in_line.size(), &w});
-        from = at + w.in_line.size();
+      std::size_t from = 0;  // the text not yet passed on
+      std::size_t at = 0;    // where the window starts
+      hash.Start(text.substr(0, length));
+      while (true) {
+        const std::string* found = nullptr;
+        const auto [first, last] = keys.equal_range(hash.Key());
+        for (auto it = first; it != last && !found; ++it) {
+          if (text.substr(at, length) == it->second->first) found = &it->second->second;
+        }
+        if (found) {
+          if (at > from) next.push_back({span.at + from, at - from, nullptr});
+          next.push_back({span.at + at, length, found});
+          at += length;
+          from = at;
+          if (at + length > text.size()) break;
+          hash.Start(text.substr(at, length));
+        } else {
+          if (at + length >= text.size()) break;
+          hash.Slide(text[at], text[at + length]);
+          ++at;
+        }
       }
       if (from < span.length) next.push_back({span.at + from, span.length - from, nullptr});
     }
@@ -87,8 +148,8 @@ std::string ShownProblem(const CLI::App& app, const std::string& problem) {
   }
   std::string shown;
   for (const Span& span : spans) {
-    if (span.word) {
-      shown += span.word->shown;
+    if (span.shown) {
+      shown += *span.shown;
     } else {
       shown.append(line, span.at, span.length);
     }

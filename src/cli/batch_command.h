@@ -43,9 +43,9 @@ BatchCommand AddNoiseCommand(CLI::App& root);
 std::string ShownProblem(const CLI::App& app, const std::string& problem);
 
 // Writes "morva COMMAND: PROBLEM" as one line (control bytes shown as
-// "\xHH") and gives status 2. A problem that names a refused word shows it
-// as ShownProblem does; a file's name is shown whole, up to the longest a
-// path can be.
+// "\xHH") and gives status 2. It does not shorten the words of PROBLEM: a
+// parser complaint goes through ShownProblem first, and a file's name is
+// given as ShowWord shows it up to kShownPathColumns.
 int BadInput(std::ostream& err, const CLI::App& command, const std::string& problem);
 
 // Writes the run-time failure line of error `code` and gives status 3.

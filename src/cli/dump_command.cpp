@@ -60,17 +60,34 @@ int PaperColour(const DumpOptions& options) {
   return PlotColour(config.plot_background);
 }
 
+// A name the file system refuses outright (too long, or in an encoding
+// or with a character it cannot hold), or none at all, is a bad name, as
+// it is for a design file: 64.
+void FailOnRefusedName(const std::string& path, int errno_value) {
+  if (path.empty() || errno_value == ENAMETOOLONG || errno_value == EILSEQ ||
+      errno_value == EINVAL) {
+    Fail(err::kBadFileNameDialogue);
+  }
+}
+
 // Reads the picture onto the graphics screen, failing as a design file that
-// cannot be loaded does: 76 for a folder that is not there, 53 for a file
-// that is not, 75 for one that cannot be opened or is no regular file (a
-// FIFO would hold the program), 2 for one that is no 640x350 PNG picture.
+// cannot be loaded does: 64 for a name that is none, 76 for a folder that
+// is not there, 53 for a file that is not, 75 for one that cannot be opened
+// or is no regular file (a FIFO would hold the program), 2 for one that is
+// no 640x350 PNG picture.
 void ReadPicture(const std::string& path, Video& video) {
+  FailOnRefusedName(path, 0);
   struct stat st {};
-  if (Sys().stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (Sys().stat(DirectoryOf(path).c_str(), &st) != 0) {
+    FailOnRefusedName(path, errno);
     Fail(err::kPathNotFound);
   }
+  if (!S_ISDIR(st.st_mode)) Fail(err::kPathNotFound);
   const int fd = Sys().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) Fail(errno == ENOENT ? err::kFileNotFound : err::kPathFileAccess);
+  if (fd < 0) {
+    FailOnRefusedName(path, errno);
+    Fail(errno == ENOENT ? err::kFileNotFound : err::kPathFileAccess);
+  }
   const bool regular = Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   Sys().close(fd);
   if (!regular) Fail(err::kPathFileAccess);
@@ -96,12 +113,15 @@ int RunDump(const DumpOptions& options, std::ostream& err) {
     }
     if (options.output) {
       const std::string& path = *options.output;
-      // A device or a FIFO takes the bytes as they come (opening a FIFO to
-      // empty it would wait for a reader for ever); a file is replaced only
-      // by a whole dump, so that a failure leaves the old one as it was.
+      // A device or a FIFO takes the bytes as they come, as a printer port
+      // does; a file is replaced only by a whole dump, so that a failure
+      // leaves the old one as it was, and anything else (a folder, no name)
+      // fails as plot -o fails on it.
+      FailOnRefusedName(path, 0);
       struct stat st {};
-      const bool exists = Sys().stat(path.c_str(), &st) == 0;
-      if (!exists || S_ISREG(st.st_mode)) {
+      const bool device = Sys().stat(path.c_str(), &st) == 0 &&
+                          (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode));
+      if (!device) {
         MemoryPrinterChannel dump;
         ScreenDump(video, settings, dump, paper);
         // Written as morva plot writes its files, with the same codes: 76

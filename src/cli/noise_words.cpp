@@ -43,6 +43,13 @@ std::string CutNote(const LoopNoise& noise) {
 std::optional<std::string> BandProblem(std::optional<double> from_hz, std::optional<double> to_hz) {
   if (from_hz && !(*from_hz > 0)) return "option --from wants a frequency above 0 Hz";
   if (to_hz && !(*to_hz > 0)) return "option --to wants a frequency above 0 Hz";
+  // The offsets a profile may hold: beyond them the loop's response itself
+  // overflows, whatever the levels.
+  const auto beyond = [](double hz) {
+    return hz < kLeastProfileOffsetHz || hz > kMostProfileOffsetHz;
+  };
+  if (from_hz && beyond(*from_hz)) return "option --from wants a frequency from 1e-9 Hz to 1e15 Hz";
+  if (to_hz && beyond(*to_hz)) return "option --to wants a frequency from 1e-9 Hz to 1e15 Hz";
   if (from_hz && to_hz && !(*from_hz < *to_hz)) return "option --from wants a frequency below --to";
   return std::nullopt;
 }

@@ -28,8 +28,9 @@ std::string CutNote(const std::string& what, double from_hz, double to_hz);
 // WHAT naming each of them ("the reference and the VCO profile").
 std::string CutNote(const LoopNoise& noise);
 
-// What is wrong with a band as typed: an edge not above 0, or the lower
-// one not below the upper one.
+// What is wrong with a band as typed: an edge not above 0 or outside the
+// offsets a profile may hold (1e-9 Hz to 1e15 Hz), or the lower one not
+// below the upper one.
 std::optional<std::string> BandProblem(std::optional<double> from_hz, std::optional<double> to_hz);
 
 // A number option that may be left out.

@@ -8,9 +8,12 @@ namespace morva::lanes {
 
 namespace {
 
+// The wide rows call the vector library's AVX2 functions, which also use
+// fused multiply-adds: a processor (or a virtual one) may offer AVX2 without
+// them.
 bool Built() {
 #if defined(MORVA_WIDE_LANES)
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
   return false;
 #endif

@@ -17,9 +17,9 @@ using FloatRow = float __attribute__((vector_size(kWidth * sizeof(float))));
 using Bits = std::int64_t __attribute__((vector_size(kWidth * sizeof(std::int64_t))));
 
 // Whether rows run on the processor's 256-bit vectors: where the processor
-// has them and they were built, unless the environment variable
-// MORVA_VECTORS is "plain" or ForcePlainLanes(true) was called. Either way
-// every value is the same.
+// has them (AVX2, and fused multiply-adds) and they were built, unless the
+// environment variable MORVA_VECTORS is "plain" or ForcePlainLanes(true)
+// was called. Either way every value is the same.
 bool WideLanes();
 
 // Whether the plain rows are taken whatever the processor has (tests

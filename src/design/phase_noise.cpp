@@ -122,13 +122,20 @@ std::string JitterText(double seconds) {
   constexpr Unit kUnits[] = {{1e15, "fs"}, {1e12, "ps"}, {1e9, "ns"},
                              {1e6, "us"},  {1e3, "ms"},  {1, "s"}};
   const double size = std::fabs(seconds);
+  char text[48];
+  // Beyond the units (under a thousandth of a femtosecond, a thousand
+  // seconds and more, or no number) with its power of ten, so that a tiny
+  // jitter does not read as none and a huge one as a long row of digits.
+  if (!(size == 0 || (size >= 0.9995e-18 && size < 999.95))) {
+    std::snprintf(text, sizeof text, "%.3e s", seconds);
+    return text;
+  }
   std::size_t u = 0;
   while (u + 1 < std::size(kUnits) && size * kUnits[u].scale >= 999.95) ++u;
   const double value = seconds * kUnits[u].scale;
   // Four significant digits: the decimals left after the whole digits.
   const double whole = std::fabs(value);
   const int decimals = whole >= 99.995 ? 1 : whole >= 9.9995 ? 2 : 3;
-  char text[48];
   std::snprintf(text, sizeof text, "%.*f %s", decimals, value, kUnits[u].word);
   return text;
 }

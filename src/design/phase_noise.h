@@ -62,7 +62,8 @@ std::optional<ProfileJitter> JitterOfProfile(const NoiseProfile& profile, double
                                              double from_hz, double to_hz);
 
 // A time in the unit its size calls for (fs, ps, ns, us, ms, s) with four
-// significant digits: "68.70 ps".
+// significant digits: "68.70 ps"; in seconds with its power of ten beyond
+// them: "4.200e-22 s".
 std::string JitterText(double seconds);
 
 }  // namespace morva

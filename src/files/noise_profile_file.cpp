@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/control_bytes.h"
 #include "platform/system_calls.h"
@@ -25,7 +27,7 @@ void SkipBlanks(std::string_view& s) {
 
 // A number at the start of `s`, taken off it: an optional sign, digits with
 // an optional point, an optional exponent. "nan" and "inf" are not numbers
-// here, nor is a number beyond double range.
+// here, nor is a number too large for double range; one too small is 0.
 enum class Read { Number, NotANumber, NotFinite };
 Read TakeNumber(std::string_view& s, double& value) {
   std::string_view view = s;
@@ -49,10 +51,14 @@ Read TakeNumber(std::string_view& s, double& value) {
   }
   const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (end != word.data() + word.size()) return Read::NotANumber;
-  if (ec == std::errc::result_out_of_range || (ec == std::errc{} && !std::isfinite(value))) {
-    return Read::NotFinite;
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond double range: too large is no finite number, too small is 0,
+    // as the command line takes such a number.
+    value = std::strtod(std::string(word).c_str(), nullptr);
+  } else if (ec != std::errc{}) {
+    return Read::NotANumber;
   }
-  if (ec != std::errc{}) return Read::NotANumber;
+  if (!std::isfinite(value)) return Read::NotFinite;
   s.remove_prefix(static_cast<std::size_t>(word.data() + word.size() - s.data()));
   return Read::Number;
 }

@@ -59,6 +59,41 @@ std::string ShowControlBytes(std::string_view text) {
   return shown;
 }
 
+// The code point of a valid UTF-8 character of `length` bytes.
+char32_t CodePoint(std::string_view character) {
+  const auto at = [&character](std::size_t i) { return static_cast<unsigned char>(character[i]); };
+  if (character.size() == 1) return at(0);
+  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t code = at(0) & kLeadBits[character.size()];
+  for (std::size_t i = 1; i < character.size(); ++i) code = (code << 6) | (at(i) & 0x3F);
+  return code;
+}
+
+// Characters that would reorder or break the line they are shown in: the
+// direction marks, embeddings, overrides and isolates, and the line and
+// paragraph separators.
+bool MovesTheLine(char32_t code) {
+  return code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+// Whether a character takes two columns of a terminal: the wide and full-
+// width characters of East Asian scripts, and pictographs.
+bool TakesTwoColumns(char32_t code) {
+  static constexpr struct {
+    char32_t from, to;
+  } kWide[] = {
+      {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+      {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+      {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+      {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+  };
+  for (const auto& range : kWide) {
+    if (code >= range.from && code <= range.to) return true;
+  }
+  return false;
+}
+
 std::string ShowWord(std::string_view word, std::size_t most_columns) {
   static constexpr std::string_view kCut = "...";
   // Each character as shown, with the columns it takes, until the word no
@@ -72,15 +107,18 @@ std::string ShowWord(std::string_view word, std::size_t most_columns) {
     const auto byte = static_cast<unsigned char>(word[at]);
     // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
     const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(word[at + 1]) < 0xA0;
-    if (length == 0 || byte < 0x20 || byte == 0x7F || c1) {
-      for (std::size_t i = 0; i < (c1 ? 2 : 1); ++i) {
+    const char32_t code = length == 0 ? 0 : CodePoint(word.substr(at, length));
+    if (length == 0 || byte < 0x20 || byte == 0x7F || c1 || MovesTheLine(code)) {
+      // A stray byte alone, a control or line-moving character byte by byte.
+      const std::size_t escaped = length == 0 ? 1 : length;
+      for (std::size_t i = 0; i < escaped; ++i) {
         AppendEscaped(shown, static_cast<unsigned char>(word[at + i]));
         columns += 4;
       }
-      at += c1 ? 2 : 1;
+      at += escaped;
     } else {
       shown.append(word.substr(at, length));
-      ++columns;
+      columns += TakesTwoColumns(code) ? 2 : 1;
       at += length;
     }
     if (columns <= before_cut) fitting = shown.size();

@@ -13,9 +13,12 @@ namespace morva {
 std::string ShowControlBytes(std::string_view text);
 
 // A word the user gave as one error line shows it, however long: at most
-// `most_columns` characters, the end cut off and marked "..." when it is
-// longer. Control characters (C0, DEL and C1) and bytes that are no UTF-8
-// are written as "\xHH", four characters each; UTF-8 characters stay.
+// `most_columns` columns, the end cut off and marked "..." when it is
+// longer. Control characters (C0, DEL and C1), characters that reorder or
+// break the line (direction marks and overrides, line separators) and bytes
+// that are no UTF-8 are written as "\xHH" byte by byte, four columns each;
+// other UTF-8 characters stay, the wide ones of East Asian scripts taking
+// two columns.
 inline constexpr std::size_t kShownWordColumns = 60;
 std::string ShowWord(std::string_view word, std::size_t most_columns = kShownWordColumns);
 

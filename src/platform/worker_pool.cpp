@@ -72,8 +72,13 @@ void WorkerPool::Serve(State& shared, Worker& me) {
 }
 
 WorkerPool& WorkerPool::Shared() {
-  static WorkerPool pool;
-  return pool;
+  // Never destroyed: the process may end while another thread is inside a
+  // job (std::exit called elsewhere, or a program holding the module ending
+  // while one of its threads still analyses), and a destructor run then
+  // would tell running workers to stop and wait for ever for them to join.
+  // The end of the process takes the sleeping workers with it.
+  static WorkerPool* const pool = new WorkerPool;
+  return *pool;
 }
 
 WorkerPool::WorkerPool() : state_(std::make_unique<State>()), owner_(getpid()) {}
@@ -97,7 +102,17 @@ std::size_t WorkerPool::Started() const {
   return workers_.size();
 }
 
+int WorkerPool::MostPlaces() {
+  // (Asked once: the system reads its list of processors to say.)
+  static const int most = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  return most;
+}
+
 void WorkerPool::RunJob(int count, Job job, const void* work) {
+  // Beyond the machine's cores a worker only waits for its turn, and one
+  // kept holds its stack and what its jobs keep (a spread's scratch, a
+  // third of a megabyte) for as long as the process lives.
+  count = std::min(count, MostPlaces());
   if (count <= 1 || in_job) return job(work, 0);
   std::unique_lock lock(job_, std::try_to_lock);
   if (!lock.owns_lock()) return job(work, 0);

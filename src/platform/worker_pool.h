@@ -17,7 +17,7 @@ namespace morva {
 
 class WorkerPool {
  public:
-  // The pool of the process.
+  // The pool of the process, kept until the process ends.
   static WorkerPool& Shared();
 
   WorkerPool();
@@ -28,14 +28,18 @@ class WorkerPool {
   // Runs work(0) on the calling thread and work(1) to work(count - 1) on
   // workers, and returns when they have all returned; the first exception
   // one threw is thrown here again. Fewer run where the system gives no
-  // more threads, or where the pool is busy with another caller's job (or
-  // this is called from inside a job): then work(0) alone may run. So
+  // more threads, where count is beyond MostPlaces(), or where the pool is
+  // busy with another caller's job (or this is called from inside a job):
+  // then work(0) alone may run. So
   // `work` must share its items out among those that run, and none may wait
   // for a fellow to start.
   template <typename Work>
   void Run(int count, const Work& work) {
     RunJob(count, &Call<Work>, &work);
   }
+
+  // The most places a job runs on: twice the machine's cores, at least 64.
+  static int MostPlaces();
 
   // How many workers have started (for tests).
   std::size_t Started() const;

@@ -747,14 +747,42 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
     const CycleChange c1 = OneCycle(loop, x.theta, s, x.y, dir, per_cycle, nothing);
     // Cycles whose change of the beat stays within 1 %.
     const double room = (duration - t) / c1.dt - 2;
-    const double how_many = std::min(
+    double how_many = std::min(
         0.01 * settings.step_scale * std::fabs(beat) / std::max(std::fabs(c1.dy), 1e-300), room);
+    // The tri-state's cycles are alike only on one side of its principal
+    // piece, where the sign of its output turns: the cycles of a macro step
+    // (and the one after it) stop short of that piece.
+    if (loop.shape == Shape::TriState && (dir > 0) == (s < 0)) {
+      how_many = std::min(how_many, std::fabs(static_cast<double>(s)) - 2);
+    }
     if (!(how_many >= 16)) {
       // Not worth it here: the next try some cycles on.
       next_try = result.steps + 4 * static_cast<long long>(kStepsPerCycle / settings.step_scale);
       return false;
     }
-    const double M = std::floor(how_many);
+    // The macro step over M cycles: the smooth envelope through them moves
+    // at D - D*D'/2 (and its time at P - P'*D/2), D' and P' taken across
+    // the macro step.
+    struct Macro {
+      double dy = 0;
+      double dt = 0;
+      double last_dt = 0;  // the last cycle's time
+    };
+    const auto macro = [&](double M) {
+      const CycleChange c2 =
+          OneCycle(loop, x.theta, s, x.y + M / 2 * c1.dy, dir, per_cycle, nothing);
+      const CycleChange c3 =
+          OneCycle(loop, x.theta, s, x.y + M / 2 * c2.dy, dir, per_cycle, nothing);
+      const CycleChange c4 = OneCycle(loop, x.theta, s, x.y + M * c3.dy, dir, per_cycle, nothing);
+      const double span = M * c3.dy;
+      const double dD = span != 0 ? (c4.dy - c1.dy) / span : 0.0;
+      const double dP = span != 0 ? (c4.dt - c1.dt) / span : 0.0;
+      const auto y_rate = [dD](const CycleChange& c) { return c.dy * (1 - 0.5 * dD); };
+      const auto t_rate = [dP](const CycleChange& c) { return c.dt - 0.5 * dP * c.dy; };
+      return Macro{M / 6 * (y_rate(c1) + 2 * y_rate(c2) + 2 * y_rate(c3) + y_rate(c4)),
+                   M / 6 * (t_rate(c1) + 2 * t_rate(c2) + 2 * t_rate(c3) + t_rate(c4)), c4.dt};
+    };
+    double M = std::floor(how_many);
     // A beat so fast that the cycles it slips are beyond counting (an
     // offset of the order of 1e300 Hz) overflows, as a value too large for
     // its store does.
@@ -762,9 +790,25 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
           std::fabs(static_cast<double>(s)) + M * PiecesPerCycle(loop.shape) < 0x1p62)) {
       Fail(err::kOverflow);
     }
-    const CycleChange c2 = OneCycle(loop, x.theta, s, x.y + M / 2 * c1.dy, dir, per_cycle, nothing);
-    const CycleChange c3 = OneCycle(loop, x.theta, s, x.y + M / 2 * c2.dy, dir, per_cycle, nothing);
-    const CycleChange c4 = OneCycle(loop, x.theta, s, x.y + M * c3.dy, dir, per_cycle, nothing);
+    // The room was reckoned at the first cycle's pace; where the beat
+    // slows the cycles take longer, and the macro step must still end
+    // some cycles before the run does (or the run, its lock time and its
+    // slips would go past its duration).
+    const long long cycle_steps = static_cast<long long>(std::ceil(per_cycle));
+    Macro step = macro(M);
+    for (int tries = 0;; ++tries) {
+      const double room_s = duration - t - 2 * std::max(c1.dt, step.last_dt);
+      if (step.dt <= room_s) break;
+      M = std::floor(M * std::max(room_s, 0.0) / step.dt * 0.9);
+      if (tries == 3 || !(M >= 16)) {
+        result.steps += 4 * cycle_steps;
+        next_try = result.steps + 4 * static_cast<long long>(kStepsPerCycle / settings.step_scale);
+        return false;
+      }
+      result.steps += 3 * cycle_steps;
+      step = macro(M);
+    }
+    result.steps += 5 * cycle_steps;
     // The first cycle as the run goes through it, for the series.
     const double t0 = t;
     OneCycle(loop, x.theta, s, x.y, dir, per_cycle,
@@ -773,17 +817,8 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
                const double w = loop.Kp * g + y;
                keeper.Add(t0 + dt, theta, (loop.W - w) / kTwoPi, w / loop.gain, false);
              });
-    result.steps += 5 * static_cast<long long>(std::ceil(per_cycle));
-    // The cycles are steps of one: the smooth envelope through them moves
-    // at D - D*D'/2 (and its time at P - P'*D/2), D' and P' taken across
-    // the macro step.
-    const double span = M * c3.dy;
-    const double dD = span != 0 ? (c4.dy - c1.dy) / span : 0.0;
-    const double dP = span != 0 ? (c4.dt - c1.dt) / span : 0.0;
-    const auto y_rate = [dD](const CycleChange& c) { return c.dy * (1 - 0.5 * dD); };
-    const auto t_rate = [dP](const CycleChange& c) { return c.dt - 0.5 * dP * c.dy; };
-    x.y += M / 6 * (y_rate(c1) + 2 * y_rate(c2) + 2 * y_rate(c3) + y_rate(c4));
-    t += M / 6 * (t_rate(c1) + 2 * t_rate(c2) + 2 * t_rate(c3) + t_rate(c4));
+    x.y += step.dy;
+    t += step.dt;
     x.theta += dir * M * kTwoPi;
     s += dir * static_cast<long long>(M) * PiecesPerCycle(loop.shape);
     rates = observe(false);
@@ -902,8 +937,17 @@ AcquisitionResult SimulateAcquisition(const DesignRecord& record,
       const bool within_limits =
           (!loop.has_high || w < loop.high) && (!loop.has_low || w > loop.low);
       const double bound = 0.5 * kTwoPi * 0.001 * scale_hz;
-      if (within_limits && std::fabs(off) < 0.05 &&
-          rates.theta * rates.theta + stiffness * off * off < bound * bound) {
+      const double energy = rates.theta * rates.theta + stiffness * off * off;
+      // Where theta may still go, which must stay on the lock point's piece
+      // of the characteristic: a lock point beside a jump (the tri-state's
+      // off its principal piece lie a small fraction of a radian above
+      // one) holds nothing that passes it on its way out.
+      const double reach = std::fabs(off) + std::sqrt(energy / stiffness);
+      const long long lock_piece = SegmentOf(loop.shape, lock);
+      const bool on_its_piece = lock_piece == SegmentOf(loop.shape, x.theta) &&
+                                lock - reach > LowEnd(loop.shape, lock_piece) &&
+                                lock + reach < HighEnd(loop.shape, lock_piece);
+      if (within_limits && on_its_piece && std::fabs(off) < 0.05 && energy < bound * bound) {
         stopped = true;
         break;
       }
@@ -934,21 +978,24 @@ struct StepBudget {
 struct BudgetSpent {};
 
 // The largest offset for which `holds` is true, by doubling or halving from
-// `start` and then bisecting to 0.1 %. The search assumes the test holds
-// below some offset and fails above it.
+// `start` and then bisecting to 0.1 %, never above `ceiling`. The search
+// assumes the test holds below some offset and fails above it.
 template <typename Holds>
-double LargestOffset(double start, Holds holds) {
+double LargestOffset(double start, Holds holds, double ceiling = kInfinity) {
   constexpr int kMostDoublings = 40;
   if (!(start > 0) || !std::isfinite(start)) start = 1;
+  start = std::min(start, ceiling);
   double lo = 0;
   double hi = 0;
   if (holds(start)) {
     lo = start;
-    hi = 2 * start;
+    if (lo >= ceiling) return lo;
+    hi = std::min(2 * start, ceiling);
     int n = 0;
     while (holds(hi)) {
       lo = hi;
-      hi *= 2;
+      if (lo >= ceiling) return lo;
+      hi = std::min(2 * hi, ceiling);
       if (++n >= kMostDoublings) return lo;
     }
   } else {
@@ -1030,14 +1077,17 @@ std::optional<float> LockInLimitWithin(const DesignRecord& record, const LimitSe
 
 std::optional<float> WorstPhaseLockInLimitWithin(const DesignRecord& record,
                                                  const LimitSettings& settings, StepBudget& budget,
-                                                 float start_hz) {
+                                                 float start_hz, double ceiling_hz = kInfinity) {
   return Within([&] {
-    return LargestOffset(start_hz > 0 ? start_hz : record.FL, [&](double f) {
-      for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
-        if (!LocksWithoutSlip(record, settings, budget, f, phase)) return false;
-      }
-      return true;
-    });
+    return LargestOffset(
+        start_hz > 0 ? start_hz : record.FL,
+        [&](double f) {
+          for (int phase = -180; phase < 180; phase += kWorstPhaseStepDeg) {
+            if (!LocksWithoutSlip(record, settings, budget, f, phase)) return false;
+          }
+          return true;
+        },
+        ceiling_hz);
   });
 }
 
@@ -1065,7 +1115,8 @@ std::optional<float> LockInLimit(const DesignRecord& record, const LimitSettings
 std::optional<float> WorstPhaseLockInLimit(const DesignRecord& record,
                                            const LimitSettings& settings, float start_hz) {
   StepBudget budget{settings.most_steps};
-  return WorstPhaseLockInLimitWithin(record, settings, budget, start_hz);
+  return WorstPhaseLockInLimitWithin(record, settings, budget, start_hz,
+                                     start_hz > 0 ? start_hz : kInfinity);
 }
 
 std::optional<float> PullInLimit(const DesignRecord& record, const LimitSettings& settings) {
@@ -1093,8 +1144,12 @@ AcquisitionLimits FindAcquisitionLimits(const DesignRecord& record, const LimitS
   limits.lock_in_limit_hz = LockInLimitWithin(record, settings, lock_in);
   settle(lock_in);
   StepBudget worst = share(2);
+  // Phase 0 is one of the worst-phase search's phases: its limit is no
+  // higher than the limit from phase 0, and the search does not spend its
+  // budget above it.
   limits.lock_in_worst_hz =
-      WorstPhaseLockInLimitWithin(record, settings, worst, limits.lock_in_limit_hz.value_or(0));
+      WorstPhaseLockInLimitWithin(record, settings, worst, limits.lock_in_limit_hz.value_or(0),
+                                  limits.lock_in_limit_hz.value_or(kInfinity));
   settle(worst);
   StepBudget pull_in = share(1);
   limits.pull_in_limit_hz = PullInLimitWithin(record, settings, pull_in);

@@ -143,8 +143,10 @@ double DefaultPullInDuration(const DesignRecord& record);
 // closed-form figure (FL, FP) outward, one after the other within one
 // budget of steps; and each search alone, with a budget of its own. The
 // searches assume that the loop locks below the limit and fails above it.
-// The worst-phase search starts from `start_hz` (FL when 0). A search its
-// budget does not finish gives no limit (empty).
+// The worst-phase search starts from `start_hz` (FL when 0) and, phase 0
+// being one of its phases, looks no higher: given the limit from phase 0
+// it finds no more than that. A search its budget does not finish gives
+// no limit (empty).
 AcquisitionLimits FindAcquisitionLimits(const DesignRecord& record, const LimitSettings& settings);
 std::optional<float> LockInLimit(const DesignRecord& record, const LimitSettings& settings);
 std::optional<float> WorstPhaseLockInLimit(const DesignRecord& record,

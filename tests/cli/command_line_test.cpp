@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "cli/batch_command.h"
 #include "cli/commands.h"
 #include "support/cli_support.h"
 #include "support/run_morva.h"
@@ -197,6 +200,9 @@ TEST(CommandLine, BadInputSaysOneLineAndStatus2) {
        "morva noise: option --floor wants a level from -500 to +300 dBc/Hz, not \"low\""},
       {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--floor", "300.1"})),
        "morva tolerance: option --floor wants a level from -500 to +300 dBc/Hz, not \"300.1\""},
+      {Concat({"tolerance"}, Concat(kDesign, {"--r-tol", "1", "--c-tol", "5", "--floor", "-150",
+                                              "--to", "1E100"})),
+       "morva tolerance: option --to wants a frequency from 1e-9 Hz to 1e15 Hz"},
       // An unknown series, and a capacitor series alone.
       {Concat({"synthesize"}, Concat(kWanted, {"--series", "E10"})),
        "morva synthesize: option --series wants E6, E12, E24, E48, E96 or E192, not \"E10\""},
@@ -331,6 +337,39 @@ TEST(CommandLine, ARefusedWordIsShownByItsStart) {
     const Outcome o = Parse(c.args);
     EXPECT_EQ(o.status, 2) << c.line;
     EXPECT_EQ(o.err, c.line + "\n");
+  }
+}
+
+// The words of a complaint are found however the line holds them: a word
+// given twice and said twice, a word inside a longer one, two words side by
+// side, a short word of bytes that are no UTF-8 said many times, and the
+// line's own text kept as it is around them.
+TEST(CommandLine, AComplaintShowsEachWordWhereverItStands) {
+  const std::string a(70, 'a');
+  const std::string b = std::string(65, 'b') + "\x01";
+  const std::string cut_a = std::string(57, 'a') + "...";
+  const std::string cut_b = std::string(57, 'b') + "...";
+  const struct {
+    Args words;
+    std::string problem;
+    std::string shown;
+  } cases[] = {
+      {{a}, "not \"" + a + "\"", "not \"" + cut_a + "\""},
+      {{a, a}, a + " and " + a, cut_a + " and " + cut_a},
+      {{a, "x" + a + "y"}, "x" + a + "y or " + a, "x" + std::string(56, 'a') + "... or " + cut_a},
+      {{a, b}, a + b, cut_a + cut_b},
+      {{b}, "got " + b, "got " + cut_b},
+      {{"\xff"}, "\xff, \xff and \xff", "\\xFF, \\xFF and \\xFF"},
+      {{a}, std::string(69, 'a'), std::string(69, 'a')},
+      {{"short"}, "not \"short\"", "not \"short\""},
+  };
+  for (const auto& c : cases) {
+    CLI::App app;
+    app.allow_extras();
+    Args given = c.words;
+    std::reverse(given.begin(), given.end());
+    app.parse(given);
+    EXPECT_EQ(ShownProblem(app, c.problem), c.shown) << c.problem;
   }
 }
 

@@ -233,6 +233,16 @@ TEST(NoiseCommand, BadInputIsOneLineAndStatus2) {
       {With(kProfiles, {"--file", "X", "--r1", "1"}), "option --file goes without --r1"},
       {With(With(design, kProfiles), {"--from", "1E3", "--to", "10"}),
        "option --from wants a frequency below --to"},
+      // A band beyond the offsets a profile may hold, where the loop's
+      // response itself overflows: refused, with a floor alone too.
+      {With(design, {"--floor", "-150", "--to", "1E100"}),
+       "option --to wants a frequency from 1e-9 Hz to 1e15 Hz"},
+      {With(design, {"--floor", "300", "--to", "1.0000000000000002E15"}),
+       "option --to wants a frequency from 1e-9 Hz to 1e15 Hz"},
+      {With(design, {"--floor", "-150", "--from", "9.999999999999999E-10"}),
+       "option --from wants a frequency from 1e-9 Hz to 1e15 Hz"},
+      {With(With(design, kProfiles), {"--from", "1E-300"}),
+       "option --from wants a frequency from 1e-9 Hz to 1e15 Hz"},
       {With(With(design, kProfiles), {"--from", "2E6", "--to", "3E6"}),
        "the band 2 MHz to 3 MHz lies outside the profiles"},
       {With(With(design, kProfiles), {"-o", "noise.gif"}),

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -30,14 +31,20 @@ using testing::StandardDesign;
 using testing::TempDir;
 using testing::With;
 
-TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
-  const TempDir dir("morva-batch-outputs");
+// A black 640x350 picture, screen.png in `dir`, for morva dump to print.
+std::string BlackPicture(const TempDir& dir) {
   const std::string picture = (dir / "screen.png").string();
   std::string error;
-  ASSERT_TRUE(WritePng(picture, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
+  EXPECT_TRUE(WritePng(picture, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
                        std::vector<std::uint32_t>(GraphicsScreen::kWidth * GraphicsScreen::kHeight),
                        error))
       << error;
+  return picture;
+}
+
+TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
+  const TempDir dir("morva-batch-outputs");
+  const std::string picture = BlackPicture(dir);
   const Args design = StandardDesign("active", "1");
   const struct {
     const char* file;
@@ -78,12 +85,7 @@ TEST(BatchOutputFiles, FullDiskLeavesTheOldFile) {
 // way of one) is 76, as for a saved design, and nothing is written.
 TEST(BatchOutputFiles, AMissingFolderIsPathNotFoundForEveryCommand) {
   const TempDir dir("morva-batch-outputs");
-  const std::string picture = (dir / "screen.png").string();
-  std::string error;
-  ASSERT_TRUE(WritePng(picture, GraphicsScreen::kWidth, GraphicsScreen::kHeight,
-                       std::vector<std::uint32_t>(GraphicsScreen::kWidth * GraphicsScreen::kHeight),
-                       error))
-      << error;
+  const std::string picture = BlackPicture(dir);
   dir.Write("plain", "a file, not a folder");
   const Args design = StandardDesign("active", "1");
   const std::string missing = (dir / "none").string() + "/";
@@ -104,6 +106,31 @@ TEST(BatchOutputFiles, AMissingFolderIsPathNotFoundForEveryCommand) {
     }
   }
   EXPECT_EQ(dir.Listing(), "plain screen.png");
+}
+
+// A folder where the file would go is no file to replace, whichever
+// command writes it: 75, as for a saved design, and the folder stays.
+TEST(BatchOutputFiles, AFolderInTheWayIsPathFileAccessForEveryCommand) {
+  const TempDir dir("morva-batch-outputs");
+  const std::string picture = BlackPicture(dir);
+  for (const char* folder : {"bode.png", "step.csv", "dump.prn", "noise.csv", "SAVED.MRV"}) {
+    std::filesystem::create_directory(dir / folder);
+  }
+  const Args design = StandardDesign("active", "1");
+  const Args commands[] = {
+      With({"plot", "bode", "-o", (dir / "bode.png").string()}, design),
+      With({"plot", "step", "-o", (dir / "step.csv").string()}, design),
+      {"dump", picture, "-o", (dir / "dump.prn").string()},
+      With({"noise", "--floor", "-150", "-o", (dir / "noise.csv").string()}, design),
+      With({"analyze", "--save", (dir / "saved").string()}, design),
+  };
+  for (const Args& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const Result r = CallWords(args);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "morva: error 75: Path/File Access Error\n");
+  }
+  EXPECT_EQ(dir.Listing(), "SAVED.MRV bode.png dump.prn noise.csv screen.png step.csv");
 }
 
 // Every run-time failure is said with its message, also those the error

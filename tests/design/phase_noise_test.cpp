@@ -95,8 +95,10 @@ TEST(PhaseNoiseProfile, JitterIsShownInTheUnitOfItsSize) {
   const struct {
     double s;
     const char* text;
-  } cases[] = {{68.7e-12, "68.70 ps"}, {1.5e-15, "1.500 fs"}, {999.96e-15, "1.000 ps"},
-               {123.4e-9, "123.4 ns"}, {2e-6, "2.000 us"},    {0.25e-15, "0.250 fs"}};
+  } cases[] = {{68.7e-12, "68.70 ps"}, {1.5e-15, "1.500 fs"},   {999.96e-15, "1.000 ps"},
+               {123.4e-9, "123.4 ns"}, {2e-6, "2.000 us"},      {0.25e-15, "0.250 fs"},
+               {0.0, "0.000 fs"},      {1e-18, "0.001 fs"},     {4.2e-22, "4.200e-22 s"},
+               {999.9, "999.9 s"},     {5.6e10, "5.600e+10 s"}, {INFINITY, "inf s"}};
   for (const auto& c : cases) EXPECT_EQ(JitterText(c.s), c.text) << c.s;
 }
 

@@ -179,6 +179,15 @@ TEST_F(DumpCommandTest, RefusedInputsSayOneLine) {
       {{"no/such/folder/picture.png"}, 3, "morva: error 76: Path not Found\n"},
       {{"folder.png"}, 3, "morva: error 75: Path/File Access Error\n"},
       {{"fifo.png"}, 3, "morva: error 75: Path/File Access Error\n"},
+      // A name that is none, or one no file can have, is a bad name, as
+      // it is for a design file and for -o.
+      {{""}, 3, "morva: error 64: No Name Specified\n"},
+      {{std::string(5000, 'p')}, 3, "morva: error 64: No Name Specified\n"},
+      {{"picture.png", "-o", ""}, 3, "morva: error 64: No Name Specified\n"},
+      {{"picture.png", "-o", std::string(5000, 'o')}, 3, "morva: error 64: No Name Specified\n"},
+      // A folder named as the output is no printer port: it fails as it
+      // does for plot -o.
+      {{"picture.png", "-o", "folder.png"}, 3, "morva: error 75: Path/File Access Error\n"},
       {{"picture.png", "--config", "none.cfg", "-o", "x"}, 3, "error 53"},
       {{"picture.png", "--config", "bad_scale.cfg", "-o", "x"}, 3, "error 5"},
       {{"picture.png", "--config", "bad_port.cfg"}, 3, "error 68"},

@@ -34,6 +34,14 @@ TEST(NoiseProfileFile, TheBoundsOfOffsetsAndLevelsAreTaken) {
   EXPECT_EQ(std::get<NoiseProfile>(read).offset_hz, (std::vector<double>{1e-9, 1, 1e15}));
 }
 
+// A number too small for double range is 0, as on the command line: a level
+// of 1e-400 dBc/Hz is one of 0 dBc/Hz, not a number that is not finite.
+TEST(NoiseProfileFile, ANumberBelowDoubleRangeIsZero) {
+  const auto read = ParseNoiseProfile("10 1e-400\n100 -1e-400\n1000 1e-310\n");
+  ASSERT_TRUE(std::holds_alternative<NoiseProfile>(read));
+  EXPECT_EQ(std::get<NoiseProfile>(read).dbc_per_hz, (std::vector<double>{0, 0, 1e-310}));
+}
+
 TEST(NoiseProfileFile, BadFilesNameTheLine) {
   const struct {
     std::string text;
@@ -64,6 +72,8 @@ TEST(NoiseProfileFile, BadFilesNameTheLine) {
       {"1e-300 300\n1000 -100\n", 1, "the offset 1e-300 Hz lies outside 1e-9 Hz to 1e15 Hz"},
       {"9.9e-10 -80\n10 -90\n", 1, "the offset 9.9e-10 Hz lies outside 1e-9 Hz to 1e15 Hz"},
       {"10 -80\n1.1e15 -90\n", 2, "the offset 1.1e+15 Hz lies outside 1e-9 Hz to 1e15 Hz"},
+      {"1e-400 -80\n10 -90\n", 1, "the offset 0 Hz is not above 0"},
+      {"10 -80\n-1e999 -90\n", 2, "an offset that is not a finite number: \"-1e999 -90\""},
   };
   for (const auto& c : cases) {
     const auto read = ParseNoiseProfile(c.text);

@@ -409,5 +409,30 @@ TEST(ScriptGrammar, ErrorLineShowsTheStartOfALongToken) {
   }
 }
 
+// A shown word cannot reorder or break the terminal line it is shown in,
+// and its columns count as a terminal shows them.
+TEST(ShownWords, LineMovingCharactersAreEscapedAndWideOnesTakeTwoColumns) {
+  const std::string rlo = "\xE2\x80\xAE";             // U+202E, right-to-left override
+  const std::string line_separator = "\xE2\x80\xA8";  // U+2028
+  const std::string isolate = "\xE2\x81\xA6";         // U+2066, left-to-right isolate
+  const std::string han = "\xE6\xBC\xA2";             // U+6F22, two columns
+  const std::string e_acute = "\xC3\xA9";             // one column
+  const struct {
+    std::string word;
+    std::string shown;
+  } cases[] = {
+      {"ab" + rlo + "cd", "ab\\xE2\\x80\\xAEcd"},
+      {"x" + line_separator + "y", "x\\xE2\\x80\\xA8y"},
+      {isolate, "\\xE2\\x81\\xA6"},
+      {Times(30, han), Times(30, han)},
+      {Times(31, han), Times(28, han) + "..."},
+      {Times(60, e_acute), Times(60, e_acute)},
+      {"a" + Times(40, han), "a" + Times(28, han) + "..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShowWord(c.word), c.shown) << ShowWord(c.word);
+  }
+}
+
 }  // namespace
 }  // namespace morva

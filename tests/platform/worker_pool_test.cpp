@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -42,6 +45,22 @@ TEST(WorkerPool, EveryItemIsDoneOnceWhateverTheCount) {
   EXPECT_LE(pool.Started(), 63u);
 }
 
+// A job of far more places than the machine has cores starts no more
+// workers than MostPlaces() allows: each is kept for the process's life.
+TEST(WorkerPool, AJobOfThousandsOfPlacesKeepsAFewWorkers) {
+  WorkerPool pool;
+  Items items(5000);
+  std::atomic<int> highest{0};
+  pool.Run(1024, [&](int index) {
+    for (int seen = highest.load(); index > seen && !highest.compare_exchange_weak(seen, index);) {
+    }
+    items.Take();
+  });
+  EXPECT_TRUE(items.EachOnce());
+  EXPECT_LT(highest.load(), WorkerPool::MostPlaces());
+  EXPECT_LE(pool.Started(), static_cast<std::size_t>(WorkerPool::MostPlaces() - 1));
+}
+
 TEST(WorkerPool, AnExceptionOfAnyPlaceIsThrownToTheCaller) {
   WorkerPool pool;
   for (int round = 0; round < 50; ++round) {
@@ -58,6 +77,40 @@ TEST(WorkerPool, AnExceptionOfAnyPlaceIsThrownToTheCaller) {
   Items items(500);
   pool.Run(8, [&](int) { items.Take(); });
   EXPECT_TRUE(items.EachOnce());
+}
+
+// Jobs one after another whose caller is done at once, so that places not
+// started yet are taken back while their workers wake, and whose caller
+// throws at once while its workers still run: each place runs at most
+// once, nothing a place touches is gone before it returns, and the next
+// job starts clean.
+TEST(WorkerPool, PlacesTakenBackOrOutlivingTheCallersFailureRunOnce) {
+  WorkerPool pool;
+  for (int round = 0; round < 300; ++round) {
+    const int count = 2 + round % 15;
+    const bool caller_throws = round % 3 == 0;
+    std::vector<std::atomic<int>> ran(static_cast<std::size_t>(count));
+    std::vector<int> written(static_cast<std::size_t>(count), 0);
+    const auto job = [&](int index) {
+      ++ran[static_cast<std::size_t>(index)];
+      if (index == 0) {
+        if (caller_throws) throw std::runtime_error("the caller's place");
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(round % 5 * 50));
+      written[static_cast<std::size_t>(index)] = index;
+    };
+    if (caller_throws) {
+      EXPECT_THROW(pool.Run(count, job), std::runtime_error) << round;
+    } else {
+      pool.Run(count, job);
+    }
+    for (int i = 0; i < count; ++i) {
+      const int times = ran[static_cast<std::size_t>(i)].load();
+      EXPECT_TRUE(i == 0 ? times == 1 : times <= 1) << "place " << i << ", round " << round;
+      EXPECT_EQ(written[static_cast<std::size_t>(i)], i > 0 && times == 1 ? i : 0) << round;
+    }
+  }
 }
 
 TEST(WorkerPool, AJobInsideAJobRunsOnItsCaller) {
@@ -110,6 +163,40 @@ TEST(WorkerPool, AForkedChildRunsJobsOfItsOwn) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A process that ends (std::exit, or Python's end with a daemon thread
+// still analysing) while another thread is inside a job of the shared pool
+// ends: it does not wait for the job's workers to be told to stop.
+TEST(WorkerPool, TheProcessEndsWhileAnotherThreadRunsAJob) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread checker cannot follow threads started after a fork";
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<int> started{0};
+    std::thread([&] {
+      WorkerPool::Shared().Run(4, [&](int) {
+        ++started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      });
+    }).detach();
+    while (started.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::exit(0);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int waited = 0; waited < 1000 && done == 0; ++waited) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the process did not end within 10 s";
+  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

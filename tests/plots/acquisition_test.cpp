@@ -437,6 +437,113 @@ TEST(Acquisition, RunsBeyondTheirCountsFailWithAnOverflow) {
   EXPECT_NEAR(static_cast<double>(run.slips), 1e11, 1e8);
 }
 
+// Far outside lock a run goes many beat cycles at a time; where the beat
+// slows as the filter charges, those cycles take longer than the first one
+// did, and a run near its end went past it: a lock time, a last slip and an
+// end after the duration, and the slips of the time beyond counted.
+TEST(Acquisition, RunsGoingCyclesAtATimeEndAtTheirDuration) {
+  struct Case {
+    float detector;
+    float R1;
+    float C1;
+    float R2;
+    double offset_hz;
+  };
+  const Case cases[] = {
+      {5, 91393.0781f, 3.87368999e-07f, 1326.39917f, 63448.4203},
+      {3, 47004.8164f, 4.44109872e-07f, 1513.12048f, 93681.7125},
+      {4, 136946.281f, 3.43729624e-07f, 2584.88672f, 36101.4258},
+      {2, 124985.914f, 1.73874483e-07f, 7004.66602f, 61102.8516},
+  };
+  for (const Case& c : cases) {
+    DesignRecord inputs = testing::StandardTestComponents(kPassiveLoop, c.detector);
+    inputs.R1 = c.R1;
+    inputs.C1 = c.C1;
+    inputs.R2 = c.R2;
+    const DesignRecord r = Analysed(inputs);
+    SCOPED_TRACE(Named(r));
+    AcquisitionSettings s;
+    s.offset_hz = c.offset_hz;
+    s.duration_s = 1;
+    s.keep_series = false;
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    EXPECT_FALSE(run.locked);
+    EXPECT_LE(run.end_time_s, 1.0f);
+    EXPECT_LE(run.lock_time_s, 1.0f);
+    EXPECT_LE(run.last_slip_s, 1.0f);
+    // The slips of the same run in small steps, without whole cycles at a
+    // time (voltage limits far beyond reach), within 0.05 % (the envelope's
+    // own error over 55 000 slips is some 20).
+    s.vmin_v = -1e30;
+    s.vmax_v = 1e30;
+    const AcquisitionResult small = SimulateAcquisition(r, s);
+    EXPECT_NEAR(static_cast<double>(run.slips), static_cast<double>(small.slips),
+                5e-4 * static_cast<double>(small.slips));
+  }
+}
+
+// The tri-state detector far beyond FL pulls in with its phase error some
+// hundred thousand cycles out and back. Going many cycles at a time, a
+// run took cycles past the principal piece, where the detector's output
+// turns its sign, as like those before it: at 32 FL the lock time was
+// 0.0800 s against 0.0723 s in small steps, at 64 FL 0.499 s against 0.289.
+TEST(Acquisition, TheTriStatesCyclesAtATimeStopAtItsPrincipalPiece) {
+  const DesignRecord r = WorkedExample(kActiveLoop, 6);
+  for (const double times_fl : {32.0, 40.0}) {
+    SCOPED_TRACE(times_fl);
+    AcquisitionSettings s;
+    s.offset_hz = times_fl * r.FL;
+    s.duration_s = 1;
+    s.keep_series = false;
+    const AcquisitionResult run = SimulateAcquisition(r, s);
+    s.vmin_v = -1e30;
+    s.vmax_v = 1e30;
+    const AcquisitionResult small = SimulateAcquisition(r, s);
+    ASSERT_TRUE(small.locked);
+    EXPECT_TRUE(run.locked);
+    EXPECT_EQ(run.slips, small.slips);
+    EXPECT_NEAR(run.lock_time_s, small.lock_time_s, 1e-3 * small.lock_time_s);
+  }
+}
+
+// A run stopped once locked must say what the whole run says. The
+// tri-state far beyond its pull-in limit turns back from hundreds of
+// thousands of cycles out, its frequency error passing through zero beside
+// a lock point of the piece it is on; those lie a thousandth of a radian
+// above a jump, and the run stopped there as locked: the pull-in search of
+// the worked active example went on doubling to 397 MHz (1800 FP).
+TEST(Acquisition, ARunStoppedWhenLockedSaysWhatTheWholeRunSays) {
+  const DesignRecord r = WorkedExample(kActiveLoop, 6);
+  for (const double offset_hz : {7.18e6, 1.44e7, 5.74e7}) {
+    SCOPED_TRACE(offset_hz);
+    AcquisitionSettings s;
+    s.offset_hz = offset_hz;
+    s.duration_s = 0.1;
+    s.keep_series = false;
+    const AcquisitionResult whole = SimulateAcquisition(r, s);
+    s.stop_when_locked = true;
+    const AcquisitionResult stopped = SimulateAcquisition(r, s);
+    EXPECT_FALSE(whole.locked);
+    EXPECT_EQ(stopped.locked, whole.locked);
+    EXPECT_EQ(stopped.end_time_s, whole.end_time_s);
+  }
+}
+
+// Phase 0 is one of the worst-phase search's phases, so its limit is no
+// higher than the limit from phase 0. The tri-state's lock without a slip
+// is not one interval of offsets, and from the limit from phase 0 (2.003
+// MHz for this active loop with KO 100) the worst-phase search went on
+// above it to 2.072 MHz, spending most of the budget there.
+TEST(Acquisition, TheWorstPhaseLimitIsNoHigherThanTheLimitFromPhaseZero) {
+  DesignRecord inputs = testing::StandardTestComponents(kActiveLoop, 6);
+  inputs.KO = 100;
+  const DesignRecord r = Analysed(inputs);
+  const float from_phase_zero = 2003171.4f;
+  const std::optional<float> worst = WorstPhaseLockInLimit(r, {}, from_phase_zero);
+  ASSERT_TRUE(worst.has_value());
+  EXPECT_LE(*worst, from_phase_zero);
+}
+
 // --- The independent model ---------------------------------------------
 
 // The same loop integrated with the control voltage itself as the state
@@ -655,6 +762,60 @@ TEST(Acquisition, RunsAgreeWithAnIndependentModel) {
       EXPECT_NEAR(run.lock_time_s, other.lock_time_s, 0.01 * other.lock_time_s);
     }
   }
+}
+
+// The exact steps of the straight pieces over the dampings where their
+// matrix exponential changes form (complex modes, a double one at a
+// damping of 1, real ones far apart) and over time scales a million apart
+// (the components scaled against KV, which keeps the damping): runs of the
+// detectors 2 to 6 from the lock-in range to beyond the pull-in range agree
+// with the independent model.
+TEST(Acquisition, ExactStepsAgreeWithAnIndependentModelOverDampingAndTimeScale) {
+  std::mt19937 rng(2027);
+  std::uniform_int_distribution<int> detector(2, 6);
+  std::uniform_int_distribution<int> loop(0, 1);
+  std::uniform_real_distribution<double> where(0.3, 1.6);
+  int n = 0;
+  int compared = 0;
+  for (const double damping : {0.15, 0.5, 0.999, 1.0, 1.001, 3.0, 8.0}) {
+    for (const double time_scale : {1e-3, 1.0, 1e3}) {
+      DesignRecord r = testing::StandardTestComponents(loop(rng) ? kPassiveLoop : kActiveLoop,
+                                                       static_cast<float>(detector(rng)));
+      r.C1 = static_cast<float>(r.C1 * time_scale);
+      r.KV = static_cast<float>(r.KV / time_scale);
+      // R2 to the damping wanted, a few times over for the passive loop's
+      // term in 1/K.
+      for (int i = 0; i < 6; ++i) {
+        r = Analysed(r);
+        r.R2 = static_cast<float>(r.R2 * damping / r.DF);
+      }
+      r = Analysed(r);
+      const double offset_hz = where(rng) * (n % 2 == 0 ? r.FL : r.FP);
+      ++n;
+      std::ostringstream design;
+      design.precision(9);
+      design << Named(r) << ", DF " << r.DF << ", C1 " << r.C1 << ", R2 " << r.R2 << ", KV " << r.KV
+             << ", offset " << offset_hz << " Hz";
+      SCOPED_TRACE(design.str());
+      ASSERT_NEAR(r.DF, damping, 1e-3 * damping);
+      const double duration_s =
+          std::min(DefaultAcquisitionDuration(r, offset_hz), 0.05 * time_scale);
+      if (IndependentSteps(r, offset_hz, duration_s) > 4e5) continue;
+      ++compared;
+      AcquisitionSettings s;
+      s.offset_hz = offset_hz;
+      s.keep_series = false;
+      s.duration_s = duration_s;
+      const AcquisitionResult run = SimulateAcquisition(r, s);
+      const Independent other = IndependentRun(r, offset_hz, duration_s);
+      EXPECT_EQ(run.locked, other.locked);
+      if (run.locked && other.locked) {
+        EXPECT_EQ(run.slips, other.slips);
+        EXPECT_NEAR(run.lock_time_s, other.lock_time_s, 0.01 * other.lock_time_s);
+      }
+    }
+  }
+  EXPECT_GE(compared, 12);
 }
 
 // The lock-in limit from phase 0 by bisection over the independent model
