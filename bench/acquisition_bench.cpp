@@ -9,6 +9,7 @@
 #include "plots/design_runs.h"
 #include "program/program.h"
 #include "screens/acquisition_screen.h"
+#include "support/design_fixture.h"
 
 namespace {
 
@@ -16,18 +17,7 @@ using namespace morva;
 
 // The worked example: the test gains with R1 15000, C1 0.047 uF, R2 1000.
 DesignRecord WorkedExample(float loop_type) {
-  DesignRecord r;
-  r.loop_type = loop_type;
-  r.detector_type = 1;
-  r.KV = static_cast<float>(5000000.0 * 2.0 * 3.141592653589793);
-  r.KD = 0.796f;
-  r.KA = 10;
-  r.KO = 100000;
-  r.N = 400;
-  r.FR = 500000;
-  r.R1 = 15000;
-  r.C1 = 0.047e-6f;
-  r.R2 = 1000;
+  DesignRecord r = testing::StandardTestComponents(loop_type, 1);
   DesignFlags flags;
   RunOldDesign(r, flags);
   return r;

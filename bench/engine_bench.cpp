@@ -11,24 +11,14 @@
 #include "plots/bode_drawing.h"
 #include "plots/response_model.h"
 #include "plots/tolerance_spread.h"
+#include "support/design_fixture.h"
 
 namespace {
 
 using namespace morva;
 
 DesignRecord StandardLoop(float detector_type, float DF_override = 0) {
-  DesignRecord r;
-  r.loop_type = kActiveLoop;
-  r.detector_type = detector_type;
-  r.KV = static_cast<float>(5000000.0f * 2.0 * PI);
-  r.KD = 0.796f;
-  r.KA = 10;
-  r.KO = 100000;
-  r.N = 400;
-  r.FR = 500000;
-  r.R1 = 15000;
-  r.C1 = 0.047e-6f;
-  r.R2 = 1000;
+  DesignRecord r = testing::StandardTestComponents(kActiveLoop, detector_type);
   AnalyzeComponents(r);
   if (DF_override != 0) r.DF = DF_override;
   return r;

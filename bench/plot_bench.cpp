@@ -18,6 +18,7 @@
 #include "platform/png_writer.h"
 #include "screens/bode_plot.h"
 #include "screens/step_response.h"
+#include "support/design_fixture.h"
 
 namespace {
 
@@ -39,17 +40,7 @@ Program WorkedExample(NullBackend& backend, float loop_type, float detector_type
   Program program(backend, Options{});
   program.config = DefaultProgramConfig();
   DesignRecord& r = program.record;
-  r.loop_type = loop_type;
-  r.detector_type = detector_type;
-  r.KV = static_cast<float>(5000000.0f * 2.0 * PI);
-  r.KD = 0.796f;
-  r.KA = 10;
-  r.KO = 100000;
-  r.N = 400;
-  r.FR = 500000;
-  r.R1 = 15000;
-  r.C1 = 0.047e-6f;
-  r.R2 = 1000;
+  r = testing::StandardTestComponents(loop_type, detector_type);
   AnalyzeComponents(r);
   program.flags = {0, 1};
   program.plot.decade_exponent = 4;
