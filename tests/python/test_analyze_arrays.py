@@ -363,7 +363,8 @@ def test_results_kept_while_other_threads_analyse():
 # --- the interpreter's end -------------------------------------------------
 
 # A daemon thread analyses arrays without end while the main thread ends the
-# interpreter: after `sleep` seconds, with the designs spread over `threads`.
+# interpreter: after `sleep` seconds, with the designs spread over `threads`
+# (or, with `raw`, draws the designs of a tolerance spread).
 ENDING = textwrap.dedent("""
     import sys, threading, time
     import numpy as np, morva
@@ -371,12 +372,16 @@ ENDING = textwrap.dedent("""
     design["r1"] = np.linspace(10000.0, 20000.0, count)
     if {alone}:
         design["ka"] = np.full(count, 10.0)  # each design alone
+    nominal = morva.analyze(**dict(design, r1=15000.0, ka=10.0))
     started = threading.Event()
 
     def analyse():
         while True:
             started.set()
-            morva.analyze(**design, threads=threads)
+            if {raw}:  # every drawn design of a spread, as arrays
+                morva.tolerance(nominal, r_tol=1, c_tol=1, samples=count, raw=True)
+            else:
+                morva.analyze(**design, threads=threads)
 
     threading.Thread(target=analyse, daemon=True).start()
     started.wait()
@@ -385,12 +390,13 @@ ENDING = textwrap.dedent("""
 """)
 
 
-@pytest.mark.parametrize("count, threads, sleep, alone", [
-    (200_000, None, 0.0, False), (200_000, None, 0.05, False), (2_000_000, 2, 0.01, False),
-    (20_000, 4, 0.02, True), (1000, 1, 0.0, False)])
-def test_the_interpreter_ends_cleanly_while_a_thread_analyses(count, threads, sleep, alone):
+@pytest.mark.parametrize("count, threads, sleep, alone, raw", [
+    (200_000, None, 0.0, False, False), (200_000, None, 0.05, False, False),
+    (2_000_000, 2, 0.01, False, False), (20_000, 4, 0.02, True, False),
+    (1000, 1, 0.0, False, False), (200_000, None, 0.3, False, True)])
+def test_the_interpreter_ends_cleanly_while_a_thread_analyses(count, threads, sleep, alone, raw):
     script = ENDING.format(design=dict(EXAMPLE), count=count, threads=threads, sleep=sleep,
-                           alone=alone)
+                           alone=alone, raw=raw)
     for _ in range(3):
         done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                               timeout=120)
