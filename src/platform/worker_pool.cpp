@@ -66,8 +66,11 @@ void WorkerPool::Serve(State& shared, Worker& me) {
     } catch (...) {
       shared.failures[static_cast<std::size_t>(me.index)] = std::current_exception();
     }
-    me.state.store(kIdle, std::memory_order_release);
+    // Back to idle, unless told to stop meanwhile.
+    int running = kRunning;
+    const bool idle = me.state.compare_exchange_strong(running, kIdle, std::memory_order_acq_rel);
     shared.Done();
+    if (!idle) return;
   }
 }
 

@@ -115,8 +115,8 @@ struct SpreadSettings {
   const SpreadNoise* noise = nullptr;
 };
 
-// The nominal design comes from `inputs`// The nominal design comes from `inputs` (loop and
-// detector types, R1, C1, R2, KV in rad/s/V, KD, KA, KO, N, FR) by the old design road, whose
+// The nominal design comes from `inputs` (loop and detector types, R1, C1,
+// R2, KV in rad/s/V, KD, KA, KO, N, FR) by the old design road, whose
 // run-time failure is raised as RunError. Then `samples` designs: R1, C1,
 // R2, KV and KD drawn in that order from a 64-bit Mersenne Twister seeded
 // with `seed` (each draw (x >> 11) * 2^-53, so the stream is the same on
