@@ -54,18 +54,7 @@ BENCHMARK(BM_LimitsOfTheWorkedExample)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 // A stiff loop (active, detector 2, a damping factor of about 100): its run
 // at 0.8 FP, and its limit search, which stops at the budget of steps.
 DesignRecord StiffLoop(float detector) {
-  DesignRecord r;
-  r.loop_type = kActiveLoop;
-  r.detector_type = detector;
-  r.KV = static_cast<float>(2.89e7 * 2.0 * 3.141592653589793);
-  r.KD = 0.796f;
-  r.KA = 10;
-  r.KO = 60000;
-  r.N = 363;
-  r.FR = 376970;
-  r.R1 = 730;
-  r.C1 = 8.46e-7f;
-  r.R2 = 3000;
+  DesignRecord r = testing::StiffTestComponents(detector);
   DesignFlags flags;
   RunOldDesign(r, flags);
   return r;

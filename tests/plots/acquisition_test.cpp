@@ -259,23 +259,9 @@ TEST(Acquisition, RunsFromACornerGoOnAsFromBesideIt) {
   }
 }
 
-// A stiff loop: the active loop with a damping factor of about 100, whose
-// proportional path (K*T2/T1, 1.6E7 rad/s) is some 40 000 times as fast as
-// its slow mode (about 400 rad/s).
+// The stiff loop of the fixture, analysed.
 DesignRecord StiffLoop(float detector) {
-  DesignRecord r;
-  r.loop_type = kActiveLoop;
-  r.detector_type = detector;
-  r.KV = static_cast<float>(2.89e7 * kTwoPi);
-  r.KD = 0.796f;
-  r.KA = 10;
-  r.KO = 60000;
-  r.N = 363;
-  r.FR = 376970;
-  r.R1 = 730;
-  r.C1 = 8.46e-7f;
-  r.R2 = 3000;
-  return Analysed(r);
+  return Analysed(testing::StiffTestComponents(detector));
 }
 
 // The straight pieces of the characteristics step exactly, as far as the

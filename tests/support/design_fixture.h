@@ -49,4 +49,21 @@ inline DesignRecord StandardTestComponents(float loop_type, float detector_type)
   return r;
 }
 
+// A stiff loop as old design entry holds it: the active loop with a
+// damping factor of about 100 (R1 730, C1 0.846 uF, R2 3000 ohms, KV
+// 28.9 MHz/V, KO 60000, N 363, FR 376970 Hz, the test KD and KA), whose
+// proportional path (K*T2/T1, 1.6E7 rad/s) is some 40 000 times as fast as
+// its slow mode (about 400 rad/s).
+inline DesignRecord StiffTestComponents(float detector_type) {
+  DesignRecord r = StandardTestComponents(kActiveLoop, detector_type);
+  r.KV = static_cast<float>(2.89e7 * 2.0 * PI);
+  r.KO = 60000;
+  r.N = 363;
+  r.FR = 376970;
+  r.R1 = 730;
+  r.C1 = 8.46e-7f;
+  r.R2 = 3000;
+  return r;
+}
+
 }  // namespace morva::testing
