@@ -188,6 +188,10 @@ int RunAcquire(const AcquireOptions& o, const CLI::App& app, std::ostream& out, 
   if (o.duration_s && !(*o.duration_s > 0)) {
     return BadInput(err, app, "--duration wants a time above 0 s");
   }
+  // A budget for a search that is not made would be ignored without a word.
+  if (!o.limits && app.get_option("--most-steps")->count() > 0) {
+    return BadInput(err, app, "option --most-steps goes with --limits");
+  }
   // Start-up reads MORVA.CFG for the picture's colours.
   BatchBackend backend;
   Program program(backend, Options{});

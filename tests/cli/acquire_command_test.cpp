@@ -130,6 +130,8 @@ TEST(AcquireCommand, RefusesBadInputWithOneLine) {
       {With(kPassive, {"--duration", "0"}), "morva acquire: --duration wants a time above 0 s\n"},
       {With(kPassive, {"--phase", "1E30"}),
        "morva acquire: --phase wants a phase from -1E6 to 1E6 deg\n"},
+      {With(kPassive, {"--most-steps", "1000"}),
+       "morva acquire: option --most-steps goes with --limits\n"},
       {{"acquire", "--file", "TEST", "--r1", "1000"},
        "morva acquire: option --file goes without --r1\n"},
       {{"acquire", "--loop", "active"}, "morva acquire: missing option --file or --detector\n"},
