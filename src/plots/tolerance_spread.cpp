@@ -11,8 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <stdexcept>
-#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -60,11 +58,6 @@ constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 // Designs are drawn, analysed and counted in blocks of this many.
 constexpr std::size_t kBlock = 4096;
 constexpr std::size_t kDrawsPerDesign = 5;
-
-// The number of all the machine's cores, one where it does not say.
-int AllCores() {
-  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-}
 
 // Runs work(0) on the calling thread and work(1) to work(count - 1) on
 // the process's workers, and waits for them all. Fewer run when the system
@@ -753,37 +746,6 @@ float* SpreadWorkspace::Values(std::size_t count) {
   values_ = static_cast<float*>(memory);
   capacity_ = bytes / sizeof(float);
   return values_;
-}
-
-void AnalyseDesigns(const DesignRecord& common, const DesignParts& parts,
-                    std::span<const RowFigure> figures, std::span<int> outcomes, int threads) {
-  const std::size_t n = outcomes.size();
-  for (const std::span<const float>* part :
-       {&parts.R1, &parts.C1, &parts.R2, &parts.KV, &parts.KD}) {
-    if (part->size() != n) throw std::invalid_argument("the parts and outcomes differ in length");
-  }
-  for (const RowFigure& figure : figures) {
-    if (!RowComputes(figure.id)) throw std::invalid_argument("a figure the rows do not compute");
-  }
-  const std::size_t chunks = (n + kBlock - 1) / kBlock;
-  if (threads <= 0) threads = AllCores();
-  threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
-                                                     std::max<std::size_t>(chunks / 2, 1)));
-  std::atomic<std::size_t> next_chunk = 0;
-  OnThreads(threads, [&](int) {
-    ThreadScratch lease;
-    Scratch& scratch = *lease;
-    std::vector<RowFigure> at(figures.begin(), figures.end());
-    for (std::size_t c = next_chunk++; c < chunks; c = next_chunk++) {
-      const std::size_t first = c * kBlock;
-      const std::size_t count = std::min(kBlock, n - first);
-      for (std::size_t f = 0; f < at.size(); ++f) at[f].out = figures[f].out + first;
-      std::fill_n(outcomes.data() + first, count, kDesignAnalysed);
-      const RowParts row{parts.R1.data() + first, parts.C1.data() + first, parts.R2.data() + first,
-                         parts.KV.data() + first, parts.KD.data() + first};
-      AnalyseSpan(common, count, row, at, outcomes.data() + first, scratch);
-    }
-  });
 }
 
 SpreadDesigns DrawSpreadDesigns(const DesignRecord& inputs, const Tolerances& tolerances,

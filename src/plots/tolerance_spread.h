@@ -155,24 +155,4 @@ struct SpreadDesigns {
 SpreadDesigns DrawSpreadDesigns(const DesignRecord& inputs, const Tolerances& tolerances,
                                 long long samples, std::uint64_t seed);
 
-// The five parts of many designs, one array each, all of one length.
-struct DesignParts {
-  std::span<const float> R1, C1, R2, KV, KD;
-};
-
-// Many designs given as arrays, for a caller such as a scripting module:
-// designs that share the loop and detector types, KA, KO, N and FR of
-// `common` and differ in their parts (KV in rad/s/V), each analysed as the
-// Bode plot analyses an old design entered by hand (the components, the VCO
-// noise, the figures with the pull-in test), on `threads` threads (0: every
-// core), rows of them in the processor's vectors. outcomes[i] is design i's
-// outcome (kDesignAnalysed, kDesignFailedPullIn or its error code); each
-// wanted figure's out[i] (an array as long as `outcomes`) its value, NaN
-// where the design was not analysed and for detector figures of a detector
-// type outside 1 to 6. The figures are those RowComputes gives
-// (design/analysis.h). Throws std::invalid_argument when the arrays differ
-// in length or a figure is not one of those.
-void AnalyseDesigns(const DesignRecord& common, const DesignParts& parts,
-                    std::span<const RowFigure> figures, std::span<int> outcomes, int threads = 0);
-
 }  // namespace morva
