@@ -268,15 +268,31 @@ struct Tally {
   }
 };
 
-// Keys that order as the 32-bit values they come from (-0 before +0; a
-// stored figure is never a NaN), and back.
-std::uint32_t KeyOf(float x) {
-  const auto bits = std::bit_cast<std::uint32_t>(x);
-  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+// A value's bits as a signed number that orders as the values do (-0
+// before +0; a stored figure is never a NaN): all but the sign flipped where
+// the sign is set.
+std::int32_t Ordered(std::int32_t bits) {
+  return bits ^ ((bits >> 31) & 0x7FFFFFFF);
 }
 
+// Keys that order as the 32-bit values they come from: the ordered bits
+// with their top bit flipped, so that they order as unsigned numbers; and
+// back.
+std::uint32_t KeyOfOrdered(std::int32_t ordered) {
+  return static_cast<std::uint32_t>(ordered) ^ 0x80000000u;
+}
+std::int32_t OrderedOfKey(std::uint32_t key) {
+  return static_cast<std::int32_t>(key ^ 0x80000000u);
+}
+
+std::uint32_t KeyOf(float x) {
+  return KeyOfOrdered(Ordered(std::bit_cast<std::int32_t>(x)));
+}
+
+// (Ordered gives back the bits it was given: the sign it keeps says what
+// it flipped.)
 float ValueOf(std::uint32_t key) {
-  return std::bit_cast<float>((key & 0x80000000u) != 0 ? key & 0x7FFFFFFFu : ~key);
+  return std::bit_cast<float>(Ordered(OrderedOfKey(key)));
 }
 
 // Keys held in memory, visited as SelectKeys visits them.
@@ -302,22 +318,18 @@ struct KeyRange {
   }
 };
 
-// The range of the keys of `count` values. As signed numbers, the bits of
-// a value with all but the sign flipped where the sign is set order as the
-// keys do, so the smallest and largest are found on the processor's
-// vectors.
+// The range of the keys of `count` values: the smallest and largest of
+// their ordered bits, found on the processor's vectors.
 KeyRange RangeOfKeysPlain(const float* values, std::size_t count) {
   if (count == 0) return {};
   std::int32_t low = std::numeric_limits<std::int32_t>::max();
   std::int32_t high = std::numeric_limits<std::int32_t>::min();
   for (std::size_t i = 0; i < count; ++i) {
-    const auto bits = std::bit_cast<std::int32_t>(values[i]);
-    const std::int32_t ordered = bits ^ ((bits >> 31) & 0x7FFFFFFF);
+    const std::int32_t ordered = Ordered(std::bit_cast<std::int32_t>(values[i]));
     low = std::min(low, ordered);
     high = std::max(high, ordered);
   }
-  return {static_cast<std::uint32_t>(low) ^ 0x80000000u,
-          static_cast<std::uint32_t>(high) ^ 0x80000000u};
+  return {KeyOfOrdered(low), KeyOfOrdered(high)};
 }
 
 #if defined(MORVA_WIDE_LANES)
@@ -334,7 +346,7 @@ KeyRange RangeOfKeys(const float* values, std::size_t count) {
 }
 
 // Intervals of keys, each from low to high, as the signed numbers that
-// RangeOfKeys orders (a key with its top bit flipped).
+// Ordered gives (OrderedOfKey of the keys).
 struct KeyIntervals {
   static constexpr std::size_t kMost = 8;
   std::int32_t low[kMost];
@@ -356,12 +368,14 @@ std::size_t KeysWithinPlain(const float* values, std::size_t count, const KeyInt
     for (std::size_t j = 0; j < within.count; ++j) {
       in = in || (key >= within.low[j] && key <= within.high[j]);
     }
-    if (in) out[found++] = static_cast<std::uint32_t>(key) ^ 0x80000000u;
+    if (in) out[found++] = KeyOfOrdered(key);
   };
   std::size_t i = 0;
   for (; i + kGroup <= count; i += kGroup) {
     Group bits;
     std::memcpy(&bits, values + i, sizeof bits);
+    // Ordered, eight at a time (written out: a vector passed to or from a
+    // function would pass differently in the plain and the wide build).
     const Group key = bits ^ ((bits >> 31) & 0x7FFFFFFF);
     Group hit = {};
     for (std::size_t j = 0; j < within.count; ++j) {
@@ -373,8 +387,7 @@ std::size_t KeysWithinPlain(const float* values, std::size_t count, const KeyInt
     for (std::size_t k = 0; k < kGroup; ++k) take(key[k]);
   }
   for (; i < count; ++i) {
-    const auto bits = std::bit_cast<std::int32_t>(values[i]);
-    take(bits ^ ((bits >> 31) & 0x7FFFFFFF));
+    take(Ordered(std::bit_cast<std::int32_t>(values[i])));
   }
   return found;
 }
@@ -440,8 +453,8 @@ std::vector<Wanted> WantedBuckets(std::span<const std::size_t> count,
 KeyIntervals IntervalsOf(const Buckets& buckets, std::uint32_t high,
                          const std::vector<Wanted>& wanted) {
   KeyIntervals out;
-  const auto signed_key = [](std::uint64_t key) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) ^ 0x80000000u);
+  const auto ordered = [](std::uint64_t key) {
+    return OrderedOfKey(static_cast<std::uint32_t>(key));
   };
   std::uint64_t from = 0;
   std::uint64_t to = 0;  // the open interval's keys, from..to
@@ -455,16 +468,16 @@ KeyIntervals IntervalsOf(const Buckets& buckets, std::uint32_t high,
       continue;
     }
     if (open) {
-      out.low[out.count] = signed_key(from);
-      out.high[out.count++] = signed_key(to);
+      out.low[out.count] = ordered(from);
+      out.high[out.count++] = ordered(to);
     }
     from = first;
     to = last;
     open = true;
   }
   if (open) {
-    out.low[out.count] = signed_key(from);
-    out.high[out.count++] = signed_key(to);
+    out.low[out.count] = ordered(from);
+    out.high[out.count++] = ordered(to);
   }
   return out;
 }
