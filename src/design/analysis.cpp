@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "design/checked_math.h"
@@ -426,9 +427,10 @@ struct Mark {
     const Row width = Abs(value) * 0x1p-46 + 0x1p-1000;
     return {value - width, value + width};
   }
-  template <void (*Function)(const double*, double*)>
-  static Row OnVectors(const Row& x) {
-    double in[kWidth];
+  // Function of a row of doubles (or floats), through memory.
+  template <auto Function, typename Lanes>
+  static Row OnVectors(const Lanes& x) {
+    std::remove_cvref_t<decltype(x[0])> in[kWidth];
     double out[kWidth];
     std::memcpy(in, &x, sizeof in);
     Function(in, out);
@@ -475,13 +477,7 @@ struct Mark {
     Flag(~(Abs(x) <= kLargestFloat));
     const lanes::FloatRow narrow = __builtin_convertvector(x, lanes::FloatRow);
     if constexpr (kWide) {
-      float in[kWidth];
-      double out[kWidth];
-      std::memcpy(in, &narrow, sizeof in);
-      WideFloats(in, out);
-      Row r;
-      std::memcpy(&r, out, sizeof r);
-      return r;
+      return OnVectors<WideFloats>(narrow);
     } else {
       return __builtin_convertvector(narrow, Row);
     }
