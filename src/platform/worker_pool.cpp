@@ -87,12 +87,7 @@ WorkerPool& WorkerPool::Shared() {
 WorkerPool::WorkerPool() : state_(std::make_unique<State>()), owner_(getpid()) {}
 
 WorkerPool::~WorkerPool() {
-  if (owner_ != getpid()) {
-    // A child of a fork has none of its parent's threads: what is left of
-    // them cannot be joined, only left.
-    for (std::unique_ptr<Worker>& worker : workers_) static_cast<void>(worker.release());
-    return;
-  }
+  if (LeftByAFork()) return;
   for (const std::unique_ptr<Worker>& worker : workers_) {
     worker->state.store(kStop, std::memory_order_release);
     worker->state.notify_one();
@@ -111,6 +106,15 @@ int WorkerPool::MostPlaces() {
   return most;
 }
 
+bool WorkerPool::LeftByAFork() {
+  const int process = getpid();
+  if (owner_ == process) return false;
+  for (std::unique_ptr<Worker>& worker : workers_) static_cast<void>(worker.release());
+  workers_.clear();
+  owner_ = process;
+  return true;
+}
+
 void WorkerPool::RunJob(int count, Job job, const void* work) {
   // Beyond the machine's cores a worker only waits for its turn, and one
   // kept holds its stack and what its jobs keep (a spread's scratch, a
@@ -119,11 +123,7 @@ void WorkerPool::RunJob(int count, Job job, const void* work) {
   if (count <= 1 || in_job) return job(work, 0);
   std::unique_lock lock(job_, std::try_to_lock);
   if (!lock.owns_lock()) return job(work, 0);
-  if (owner_ != getpid()) {
-    for (std::unique_ptr<Worker>& worker : workers_) static_cast<void>(worker.release());
-    workers_.clear();
-    owner_ = getpid();
-  }
+  LeftByAFork();
   while (workers_.size() < static_cast<std::size_t>(count - 1)) {
     auto worker = std::make_unique<Worker>();
     try {

@@ -55,6 +55,9 @@ class WorkerPool {
   struct Worker;
   struct State;
   static void Serve(State& state, Worker& me);
+  // In a child of a fork: whether the workers are the parent's, which it
+  // has none of. They cannot be joined, only left; the pool starts anew.
+  bool LeftByAFork();
   std::unique_ptr<State> state_;
   mutable std::mutex job_;                        // held by the caller whose job the workers run
   std::vector<std::unique_ptr<Worker>> workers_;  // under job_
